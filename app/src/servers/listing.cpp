@@ -1,0 +1,115 @@
+#include "servers/listing.h"
+
+#include "platform/shell_quote.h"
+
+#include <QRegularExpression>
+#include <limits>
+
+namespace pellara {
+
+namespace {
+
+// Lines 1–4 shared by the list and size scripts.
+QString loopHead(const QString& dir)
+{
+    return QStringLiteral("cd -- ") + singleQuote(dir) +
+           QStringLiteral(" || exit 3\n"
+                          "for f in * .[!.]* ..?*; do\n"
+                          "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
+                          "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n");
+}
+
+std::optional<qint64> scaled(const QString& digits, qint64 unit)
+{
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    if (!ok || (unit != 0 && value > std::numeric_limits<qint64>::max() / unit))
+        return std::nullopt;
+    return value * unit;
+}
+
+std::optional<SpaceFigure> figure(const QString& text, const QString& name)
+{
+    const QRegularExpression re(QLatin1Char('^') + QRegularExpression::escape(name) +
+                                    QStringLiteral(" (\\d+) (\\d+) (\\d+)"),
+                                QRegularExpression::MultilineOption);
+    const auto match = re.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto total = scaled(match.captured(1), 1024);
+    const auto used = scaled(match.captured(2), 1024);
+    const auto free = scaled(match.captured(3), 1024);
+    if (!total || !used || !free)
+        return std::nullopt;
+    return SpaceFigure{*total, *used, *free};
+}
+
+}  // namespace
+
+QString listScript(const QString& dir)
+{
+    return loopHead(dir) +
+           QStringLiteral("  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
+                          "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
+                          "done\n");
+}
+
+QString sizeScript(const QString& dir)
+{
+    return loopHead(dir) +
+           QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+                          "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
+                          "done\n");
+}
+
+QString statsScript()
+{
+    return QStringLiteral(
+        "df -Pk / | awk 'NR==2{print \"disk\", $2, $3, $4}'\n"
+        "if [ -r /proc/meminfo ]; then awk '/^MemTotal/{t=$2} /^MemAvailable/{a=$2} END{print \"ram\", t, t-a, a}' "
+        "/proc/meminfo; fi\n");
+}
+
+QString localStatsScript(const QString& home)
+{
+    QString script = statsScript();
+    const QString first = QStringLiteral("df -Pk /");
+    script.replace(script.indexOf(first), first.size(), QStringLiteral("df -Pk ") + singleQuote(home));
+    return script;
+}
+
+std::optional<Entry> parseEntry(const QString& record, qint64 unit)
+{
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("([df]) (\\d+) (\\d+) (.+)")),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const auto match = re.match(record);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString name = match.captured(4);
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return std::nullopt;
+    const auto size = scaled(match.captured(2), unit);
+    const auto seconds = scaled(match.captured(3), 1000);
+    if (!size || !seconds)
+        return std::nullopt;
+    Entry entry;
+    entry.name = name;
+    entry.isDir = match.capturedView(1) == QLatin1String("d");
+    entry.size = *size;
+    if (*seconds != 0)
+        entry.modified = QDateTime::fromMSecsSinceEpoch(*seconds);
+    return entry;
+}
+
+Stats parseStats(const QString& text)
+{
+    return {figure(text, QStringLiteral("disk")), figure(text, QStringLiteral("ram"))};
+}
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+}  // namespace pellara

@@ -1,0 +1,412 @@
+#include "servers/transfer.h"
+
+#include "core/app_error.h"
+#include "core/async.h"
+#include "platform/shell_quote.h"
+#include "platform/ssh.h"
+#include "platform/tool_path.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellara {
+
+namespace {
+
+enum class RelayEnd { Done, ReadFailed, WriteFailed, Cancelled };
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Waits until `fd` is ready for `events` or the cancel pipe is readable; false on cancel.
+bool waitFor(int fd, short events, int cancelFd)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || fds[1].revents != 0)
+            return false;
+        return true;
+    }
+}
+
+// Copies everything from `in` to `out`, counting bytes, until `in` ends. Runs on a worker
+// thread and owns both descriptors.
+RelayEnd relay(int in, int out, int cancelFd, std::shared_ptr<std::atomic<qint64>> bytes)
+{
+    constexpr size_t chunk = 256 * 1024;
+    std::unique_ptr<char[]> buffer(new char[chunk]);
+    RelayEnd end = RelayEnd::Done;
+    for (;;) {
+        if (!waitFor(in, POLLIN, cancelFd)) {
+            end = RelayEnd::Cancelled;
+            break;
+        }
+        const ssize_t got = ::read(in, buffer.get(), chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            end = RelayEnd::ReadFailed;
+            break;
+        }
+        ssize_t sent = 0;
+        while (sent < got && end == RelayEnd::Done) {
+            if (!waitFor(out, POLLOUT, cancelFd)) {
+                end = RelayEnd::Cancelled;
+                break;
+            }
+            const ssize_t n = ::send(out, buffer.get() + sent, size_t(got - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                end = RelayEnd::WriteFailed;
+                break;
+            }
+            sent += n;
+        }
+        if (end != RelayEnd::Done)
+            break;
+        bytes->fetch_add(got);
+    }
+    closeFd(in);
+    closeFd(out);
+    return end;
+}
+
+bool existsNoFollow(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+QString decoded(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+}  // namespace
+
+struct Transfer::Run {
+    std::shared_ptr<QPromise<void>> promise;
+    std::unique_ptr<QProcess> check;
+    std::unique_ptr<QProcess> producer;
+    std::unique_ptr<QProcess> consumer;
+    bool producerIsSsh = false;
+    int producerExit = -1;
+    int consumerExit = -1;
+    bool producerDone = false;
+    bool consumerDone = false;
+    bool relayDone = true;
+    RelayEnd relayEnd = RelayEnd::Done;
+    QByteArray producerErr;
+    QByteArray consumerErr;
+    QString startError;
+    QFuture<RelayEnd> relayFuture;
+    int cancelRead = -1;
+    int cancelWrite = -1;
+    bool cancelled = false;
+    bool settled = false;
+
+    ~Run()
+    {
+        closeFd(cancelRead);
+        closeFd(cancelWrite);
+    }
+};
+
+Transfer::Transfer(QObject* parent) : QObject(parent), _bytes(std::make_shared<std::atomic<qint64>>(0))
+{
+    _progressTimer.setInterval(100);
+    connect(&_progressTimer, &QTimer::timeout, this, &Transfer::_reportProgress);
+}
+
+Transfer::~Transfer()
+{
+    cancel();
+    if (_run && _run->relayFuture.isValid())
+        _run->relayFuture.waitForFinished();
+}
+
+bool Transfer::_claim()
+{
+    if (_busy)
+        return false;
+    _busy = true;
+    _bytes->store(0);
+    _reported = -1;
+    _run = std::make_unique<Run>();
+    _run->promise = std::make_shared<QPromise<void>>();
+    _run->promise->start();
+    return true;
+}
+
+QFuture<void> Transfer::download(const Server& server, const QString& remoteFolder, const QString& name,
+                                 const QString& localFolder)
+{
+    if (_busy)
+        return failedFuture<void>(AppError(QStringLiteral("Já há uma cópia em andamento.")));
+    if (auto problem = server.problem())
+        return failedFuture<void>(AppError(*problem));
+    if (!isPlainName(name))
+        return failedFuture<void>(AppError(QStringLiteral("Nome inválido para baixar: “%1”.").arg(name)));
+    if (existsNoFollow(localFolder + QLatin1Char('/') + name))
+        return failedFuture<void>(AppError(
+            QStringLiteral("Já existe “%1” nessa pasta deste computador. Não baixei, para não passar por cima.").arg(name)));
+
+    auto ssh = std::make_unique<QProcess>();
+    ssh->setProgram(toolPath(QStringLiteral("ssh")));
+    ssh->setArguments(Ssh::_args(server.target())
+                      << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -cf - -- ") +
+                             singleQuote(name));
+
+    // Only the requested member; GNU tar already drops leading "/" and refuses "..", links
+    // to absolute or ".." targets are held back until the end; owners and set-id bits are
+    // not restored and nothing existing is replaced.
+    auto tar = std::make_unique<QProcess>();
+    tar->setProgram(toolPath(QStringLiteral("tar")));
+    tar->setArguments({QStringLiteral("-xf"), QStringLiteral("-"), QStringLiteral("-C"), localFolder,
+                       QStringLiteral("--keep-old-files"), QStringLiteral("--no-same-owner"),
+                       QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
+                       QStringLiteral("--no-unquote"), QStringLiteral("--"), name});
+    _claim();
+    const auto future = _run->promise->future();
+    _pipe(std::move(ssh), std::move(tar), true);
+    return future;
+}
+
+QFuture<void> Transfer::upload(const Server& server, const QString& localPath, const QString& remoteFolder)
+{
+    if (_busy)
+        return failedFuture<void>(AppError(QStringLiteral("Já há uma cópia em andamento.")));
+    if (auto problem = server.problem())
+        return failedFuture<void>(AppError(*problem));
+    const qsizetype slash = localPath.lastIndexOf(QLatin1Char('/'));
+    const QString name = localPath.mid(slash + 1);
+    if (!isPlainName(name))
+        return failedFuture<void>(AppError(QStringLiteral("Nome inválido para enviar: “%1”.").arg(name)));
+    if (!existsNoFollow(localPath))
+        return failedFuture<void>(AppError(QStringLiteral("Não achei “%1” neste computador.").arg(name)));
+    const QString target =
+        remoteFolder == QLatin1String("/") ? QLatin1Char('/') + name : remoteFolder + QLatin1Char('/') + name;
+    const QString parent = slash > 0 ? localPath.left(slash) : QStringLiteral("/");
+    const SshTarget sshTarget = server.target();
+
+    _claim();
+    const auto future = _run->promise->future();
+
+    // A dangling link also holds the name: test -L beside -e.
+    _run->check = std::make_unique<QProcess>();
+    QProcess* check = _run->check.get();
+    check->setStandardInputFile(QProcess::nullDevice());
+    connect(check, &QProcess::errorOccurred, this, [this, check](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart || !_run || _run->check.get() != check)
+            return;
+        _run->startError = QStringLiteral("Não consegui iniciar o ssh.");
+        _settle();
+    });
+    connect(check, &QProcess::finished, this,
+            [this, check, name, parent, remoteFolder, sshTarget](int code, QProcess::ExitStatus status) {
+                if (!_run || _run->check.get() != check || _run->settled)
+                    return;
+                if (status != QProcess::NormalExit || code != 0) {
+                    _run->startError = Ssh::explain(QString::fromUtf8(check->readAllStandardError()));
+                    _settle();
+                    return;
+                }
+                if (check->readAllStandardOutput().contains("existe")) {
+                    _run->startError = QStringLiteral("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.")
+                                           .arg(name);
+                    _settle();
+                    return;
+                }
+                auto tar = std::make_unique<QProcess>();
+                tar->setProgram(toolPath(QStringLiteral("tar")));
+                tar->setArguments({QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parent,
+                                   QStringLiteral("--no-unquote"), QStringLiteral("--"), name});
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1"));
+                tar->setProcessEnvironment(environment);
+
+                auto ssh = std::make_unique<QProcess>();
+                ssh->setProgram(toolPath(QStringLiteral("ssh")));
+                ssh->setArguments(Ssh::_args(sshTarget)
+                                  << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -k -xf -"));
+                _pipe(std::move(tar), std::move(ssh), false);
+            });
+    check->start(toolPath(QStringLiteral("ssh")),
+                 Ssh::_args(sshTarget) << QStringLiteral("if [ -e ") + singleQuote(target) + QStringLiteral(" ] || [ -L ") +
+                                              singleQuote(target) + QStringLiteral(" ]; then echo existe; fi"));
+    return future;
+}
+
+QFuture<void> Transfer::_pipe(std::unique_ptr<QProcess> producer, std::unique_ptr<QProcess> consumer, bool producerIsSsh)
+{
+    Run& run = *_run;
+    run.producerIsSsh = producerIsSsh;
+    const auto future = run.promise->future();
+
+    int fromProducer[2] = {-1, -1};
+    int toConsumer[2] = {-1, -1};
+    int cancelPipe[2] = {-1, -1};
+    if (::pipe2(fromProducer, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toConsumer) != 0 ||
+        ::pipe2(cancelPipe, O_CLOEXEC) != 0) {
+        for (int* fd : {&fromProducer[0], &fromProducer[1], &toConsumer[0], &toConsumer[1], &cancelPipe[0], &cancelPipe[1]})
+            closeFd(*fd);
+        run.startError = QStringLiteral("Não consegui preparar a cópia.");
+        _settle();
+        return future;
+    }
+    run.cancelRead = cancelPipe[0];
+    run.cancelWrite = cancelPipe[1];
+
+    // The producer reads nothing and writes into our pipe; the consumer reads our socket
+    // and its own output is discarded. Both standard error streams are kept.
+    producer->setStandardInputFile(QProcess::nullDevice());
+    producer->setStandardOutputFile(QProcess::nullDevice());
+    const int producerOut = fromProducer[1];
+    producer->setChildProcessModifier([producerOut] { ::dup2(producerOut, STDOUT_FILENO); });
+    consumer->setStandardInputFile(QProcess::nullDevice());
+    consumer->setStandardOutputFile(QProcess::nullDevice());
+    const int consumerIn = toConsumer[0];
+    consumer->setChildProcessModifier([consumerIn] { ::dup2(consumerIn, STDIN_FILENO); });
+
+    run.producer = std::move(producer);
+    run.consumer = std::move(consumer);
+    struct Side {
+        QProcess* process;
+        bool* done;
+        int* exit;
+        QByteArray* err;
+    };
+    for (Side side : {Side{run.producer.get(), &run.producerDone, &run.producerExit, &run.producerErr},
+                      Side{run.consumer.get(), &run.consumerDone, &run.consumerExit, &run.consumerErr}}) {
+        QProcess* process = side.process;
+        connect(process, &QProcess::readyReadStandardError, this, [process, side] { *side.err += process->readAllStandardError(); });
+        connect(process, &QProcess::finished, this, [this, process, side](int code, QProcess::ExitStatus status) {
+            *side.err += process->readAllStandardError();
+            *side.exit = status == QProcess::NormalExit ? code : -1;
+            *side.done = true;
+            _settle();
+        });
+        connect(process, &QProcess::errorOccurred, this, [this, process, side](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            _run->startError = QStringLiteral("Não consegui iniciar %1.").arg(process->program());
+            *side.done = true;
+            cancel();
+        });
+    }
+
+    run.relayDone = false;
+    run.producer->start();
+    run.consumer->start();
+    // The children hold their own copies now; ours must go so the stream can end.
+    closeFd(fromProducer[1]);
+    closeFd(toConsumer[0]);
+
+    run.relayFuture = QtConcurrent::run(relay, fromProducer[0], toConsumer[1], run.cancelRead, _bytes);
+    Run* current = &run;
+    run.relayFuture.then(this, [this, current](RelayEnd end) {
+        if (!_run || _run.get() != current)
+            return;
+        _run->relayEnd = end;
+        _run->relayDone = true;
+        if (end == RelayEnd::WriteFailed || end == RelayEnd::ReadFailed) {
+            if (_run->producer && _run->producer->state() != QProcess::NotRunning)
+                _run->producer->kill();
+        }
+        _settle();
+    });
+    _progressTimer.start();
+    return future;
+}
+
+void Transfer::cancel()
+{
+    if (!_run || _run->settled)
+        return;
+    _run->cancelled = _run->startError.isEmpty();
+    if (_run->cancelWrite >= 0) {
+        const char stop = 1;
+        [[maybe_unused]] auto n = ::write(_run->cancelWrite, &stop, 1);
+    }
+    for (QProcess* process : {_run->check.get(), _run->producer.get(), _run->consumer.get()}) {
+        if (process && process->state() != QProcess::NotRunning)
+            process->kill();
+    }
+    if (!_run->producer)  // nothing else to wait for
+        _settle();
+}
+
+void Transfer::_settle()
+{
+    Run* run = _run.get();
+    if (!run || run->settled)
+        return;
+    const bool piping = run->producer != nullptr;
+    if (piping && (!run->producerDone || !run->consumerDone || !run->relayDone))
+        return;
+    run->settled = true;
+    _progressTimer.stop();
+    _reportProgress();
+
+    auto promise = run->promise;
+    if (run->cancelled) {
+        promise->future().cancel();
+    } else if (!run->startError.isEmpty()) {
+        promise->setException(std::make_exception_ptr(AppError(run->startError)));
+    } else {
+        const bool sshIsProducer = run->producerIsSsh;
+        const int sshExit = sshIsProducer ? run->producerExit : run->consumerExit;
+        const int tarExit = sshIsProducer ? run->consumerExit : run->producerExit;
+        const QByteArray& sshErr = sshIsProducer ? run->producerErr : run->consumerErr;
+        const QByteArray& tarErr = sshIsProducer ? run->consumerErr : run->producerErr;
+        // When the local tar stopped reading we killed ssh ourselves: its exit says nothing.
+        const bool sshKilledByUs = sshIsProducer && run->relayEnd == RelayEnd::WriteFailed && tarExit != 0;
+        if (sshExit != 0 && !sshKilledByUs) {
+            promise->setException(std::make_exception_ptr(AppError(Ssh::explain(decoded(sshErr)))));
+        } else if (tarExit != 0) {
+            const QString text = decoded(tarErr);
+            promise->setException(
+                std::make_exception_ptr(AppError(text.isEmpty() ? QStringLiteral("A cópia falhou.") : text)));
+        } else if (run->relayEnd != RelayEnd::Done) {
+            promise->setException(std::make_exception_ptr(AppError(QStringLiteral("A cópia falhou."))));
+        }
+    }
+    promise->finish();
+    _busy = false;
+}
+
+void Transfer::_reportProgress()
+{
+    const qint64 now = _bytes->load();
+    if (now == _reported)
+        return;
+    _reported = now;
+    Q_EMIT progress(now);
+}
+
+}  // namespace pellara
