@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers for the one asynchronous convention of App: QFuture<T> whose
+// continuations run on a context object's thread, failures carried as AppError.
+
+#include "core/app_error.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QTimer>
+
+namespace pellara {
+
+template <typename T>
+QFuture<T> failedFuture(const AppError& error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(std::make_exception_ptr(error));
+    promise.finish();
+    return promise.future();
+}
+
+template <typename T>
+QFuture<T> failedFuture(std::exception_ptr error)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+template <typename T>
+QFuture<std::decay_t<T>> readyFuture(T&& value)
+{
+    return QtFuture::makeReadyFuture(std::forward<T>(value));
+}
+
+inline QFuture<void> readyFuture()
+{
+    return QtFuture::makeReadyFuture();
+}
+
+// Completes after `ms` milliseconds on the calling thread's event loop.
+QFuture<void> delay(int ms);
+
+}  // namespace pellara

@@ -1,0 +1,298 @@
+#include "engine_client.h"
+
+#include "core/async.h"
+#include "engine_launcher.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "core/path_bytes.h"
+
+#include <cmath>
+#include <memory>
+
+namespace pellara {
+
+namespace {
+
+[[noreturn]] void typeError(const QString& key, const char* expected)
+{
+    throw AppError(QStringLiteral("Resposta inesperada do engine: \"%1\" deveria ser %2.")
+                       .arg(key, QString::fromLatin1(expected)));
+}
+
+QJsonObject object(const QJsonValue& json)
+{
+    if (!json.isObject())
+        throw AppError(QStringLiteral("Resposta inesperada do engine: objeto esperado."));
+    return json.toObject();
+}
+
+QString text(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isString())
+        typeError(key, "texto");
+    return v.toString();
+}
+
+bool truth(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isBool())
+        typeError(key, "verdadeiro ou falso");
+    return v.toBool();
+}
+
+double number(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble())
+        typeError(key, "número");
+    return v.toDouble();
+}
+
+// Any JSON number cut to an integer; whole numbers keep their full 64-bit value.
+qint64 integer(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    if (!v.isDouble())
+        typeError(key, "número");
+    const qint64 exact = v.toInteger(std::numeric_limits<qint64>::min());
+    if (exact != std::numeric_limits<qint64>::min())
+        return exact;
+    return static_cast<qint64>(std::trunc(v.toDouble()));
+}
+
+bool connectionFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class TransportError : public AppError {
+public:
+    TransportError(QString message, bool connection) : AppError(std::move(message)), connection(connection) {}
+    bool connection;
+};
+
+}  // namespace
+
+FileEntry FileEntry::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    FileEntry e;
+    e.name = text(o, QStringLiteral("name"));
+    e.path = text(o, QStringLiteral("path"));
+    e.isDir = truth(o, QStringLiteral("isDir"));
+    e.size = integer(o, QStringLiteral("size"));
+    e.modified = QDateTime::fromMSecsSinceEpoch(integer(o, QStringLiteral("modTime")) * 1000).toLocalTime();
+    return e;
+}
+
+CleanupTarget CleanupTarget::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    CleanupTarget t;
+    t.id = text(o, QStringLiteral("id"));
+    t.label = text(o, QStringLiteral("label"));
+    text(o, QStringLiteral("path"));  // required, not kept
+    return t;
+}
+
+CleanupItem CleanupItem::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    CleanupItem i;
+    i.name = text(o, QStringLiteral("name"));
+    i.path = text(o, QStringLiteral("path"));
+    i.isDir = truth(o, QStringLiteral("isDir"));
+    i.sizeBytes = integer(o, QStringLiteral("sizeBytes"));
+    return i;
+}
+
+DiskInfo DiskInfo::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    DiskInfo d;
+    d.name = text(o, QStringLiteral("name"));
+    d.kind = text(o, QStringLiteral("kind"));
+    d.totalBytes = integer(o, QStringLiteral("totalBytes"));
+    number(o, QStringLiteral("usedBytes"));  // required, not kept
+    d.freeBytes = integer(o, QStringLiteral("freeBytes"));
+    d.usedRatio = number(o, QStringLiteral("usedRatio"));
+    return d;
+}
+
+template <typename T>
+QList<T> listFromJson(const QJsonValue& json)
+{
+    if (!json.isArray())
+        throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
+    QList<T> out;
+    const QJsonArray array = json.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& v : array)
+        out.append(T::fromJson(v));
+    return out;
+}
+
+template QList<FileEntry> listFromJson<FileEntry>(const QJsonValue&);
+template QList<CleanupTarget> listFromJson<CleanupTarget>(const QJsonValue&);
+template QList<CleanupItem> listFromJson<CleanupItem>(const QJsonValue&);
+template QList<DiskInfo> listFromJson<DiskInfo>(const QJsonValue&);
+
+EngineClient::EngineClient(QString base, QString token, QObject* parent)
+    : QObject(parent), _base(std::move(base)), _token(std::move(token)), _network(new QNetworkAccessManager(this))
+{
+}
+
+EngineClient::EngineClient(QObject* parent)
+    : EngineClient(QStringLiteral("http://") + engineAddress(), engineToken(), parent)
+{
+}
+
+EngineClient::~EngineClient() = default;
+
+QUrl EngineClient::_uri(const QString& path, const QMap<QString, QString>& query) const
+{
+    QUrl uri(_base + path);
+    if (!query.isEmpty()) {
+        QUrlQuery q;
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            q.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(encodePath(it.value()))));
+        uri.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+    return uri;
+}
+
+QFuture<EngineClient::Response> EngineClient::_send(const QUrl& uri, const QByteArray* postBody)
+{
+    QNetworkRequest request(uri);
+    if (!_token.isEmpty())
+        request.setRawHeader("X-Explorer-Token", _token.toLatin1());
+    // A fresh connection for every call.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setRawHeader("Connection", "close");
+    QNetworkReply* reply;
+    if (postBody) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        reply = _network->post(request, *postBody);
+    } else {
+        reply = _network->get(request);
+    }
+    auto promise = std::make_shared<QPromise<Response>>();
+    promise->start();
+    connect(reply, &QNetworkReply::finished, this, [reply, promise] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            promise->setException(
+                std::make_exception_ptr(TransportError(reply->errorString(), connectionFailure(reply->error()))));
+        } else {
+            promise->addResult(Response{status.toInt(), reply->readAll()});
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<EngineClient::Response> EngineClient::_getWithRetry(const QUrl& uri, int attempt)
+{
+    auto promise = std::make_shared<QPromise<Response>>();
+    promise->start();
+    _attempt(uri, attempt, promise);
+    return promise->future();
+}
+
+void EngineClient::_attempt(const QUrl& uri, int attempt, std::shared_ptr<QPromise<Response>> promise)
+{
+    _send(uri, nullptr)
+        .then(this,
+              [promise](const Response& response) {
+                  promise->addResult(response);
+                  promise->finish();
+              })
+        .onFailed(this, [this, uri, attempt, promise](const TransportError& error) {
+            if (!error.connection || attempt >= maxAttempts) {
+                promise->setException(std::make_exception_ptr(AppError(error.message())));
+                promise->finish();
+                return;
+            }
+            QTimer::singleShot(attempt * retryStepMs, this,
+                               [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
+        });
+}
+
+namespace {
+
+QJsonValue decodeOk(int status, const QByteArray& body)
+{
+    if (status != 200)
+        throw AppError(QString::fromUtf8(body));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw AppError(QStringLiteral("Resposta inválida do engine: ") + error.errorString());
+    if (doc.isArray())
+        return doc.array();
+    if (doc.isObject())
+        return doc.object();
+    return QJsonValue();
+}
+
+}  // namespace
+
+QFuture<QJsonValue> EngineClient::_get(const QString& path, const QMap<QString, QString>& query)
+{
+    return _getWithRetry(_uri(path, query)).then([](const Response& r) { return decodeOk(r.status, r.body); });
+}
+
+QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& jsonBody)
+{
+    return _send(_uri(path, {}), &jsonBody)
+        .onFailed([](const TransportError& error) -> Response { throw AppError(error.message()); })
+        .then([](const Response& r) { return decodeOk(r.status, r.body); });
+}
+
+QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
+{
+    return _get(QStringLiteral("/api/v1/list"), {{QStringLiteral("path"), path}}).then(listFromJson<FileEntry>);
+}
+
+QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()
+{
+    return _get(QStringLiteral("/api/v1/cleanup/targets")).then(listFromJson<CleanupTarget>);
+}
+
+QFuture<QList<CleanupItem>> EngineClient::cleanupScan(const QString& id)
+{
+    return _get(QStringLiteral("/api/v1/cleanup/scan"), {{QStringLiteral("target"), id}})
+        .then(listFromJson<CleanupItem>);
+}
+
+QFuture<void> EngineClient::cleanupRemove(const QString& path)
+{
+    QJsonObject body{{QStringLiteral("path"), path}, {QStringLiteral("permanent"), false}};
+    return _post(QStringLiteral("/api/v1/cleanup/remove"), QJsonDocument(body).toJson(QJsonDocument::Compact))
+        .then([](const QJsonValue&) {});
+}
+
+QFuture<QList<DiskInfo>> EngineClient::disks()
+{
+    return _get(QStringLiteral("/api/v1/disks")).then(listFromJson<DiskInfo>);
+}
+
+}  // namespace pellara

@@ -1,0 +1,33 @@
+#pragma once
+// Start-up of the engine: find it beside the executable, start it on a free loopback
+// port under a watchdog, and wait for its health check before the first screen.
+
+#include <QFuture>
+#include <QString>
+
+namespace pellara {
+
+// host:port of the engine. Until ensureEngine assigns one: EXPLORER_ADDR, else "127.0.0.1:8140".
+QString engineAddress();
+void setEngineAddress(const QString& address);
+
+// The secret the engine requires in X-Explorer-Token. A fresh 256-bit value is made for each
+// engine this process starts; otherwise EXPLORER_TOKEN of App's environment. Kept only in memory.
+QString engineToken();
+
+// Completes (never fails) once the engine answers its health check or 25 probes have failed.
+// A missing engine file completes at once and leaves engineAddress untouched.
+QFuture<void> ensureEngine();
+// The same, for the engine file `enginePath` (tests point it at a stand-in); gives the number
+// of health probes made.
+QFuture<int> _ensureEngineAt(const QString& enginePath);
+
+// One probe of "/healthz": true for status 200 within 600 ms for the whole request.
+QFuture<bool> _healthy(const QString& address);
+
+// Number of probes and the pause after each failed one.
+inline constexpr int healthProbes = 25;
+inline constexpr int healthPauseMs = 200;
+inline constexpr int healthTimeoutMs = 600;
+
+}  // namespace pellara

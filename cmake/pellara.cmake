@@ -1,0 +1,64 @@
+# Shared helpers for the project's own targets.
+
+# True when every listed source exists. Several people add files at once; a target whose
+# sources are not all there yet is left out with a warning instead of breaking the configure.
+function(pellara_sources_exist out)
+  set(ok TRUE)
+  foreach(src ${ARGN})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "missing source ${src}")
+      set(ok FALSE)
+    endif()
+  endforeach()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
+
+# Warnings for code we write (third-party headers come in as SYSTEM).
+function(pellara_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# pellara_test(NAME name [QT] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
+# One GoogleTest executable; each test case becomes its own CTest test so the suite runs in parallel.
+# QT: the entry makes a QApplication (offscreen) and enables QStandardPaths test mode, and the
+# helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in.
+function(pellara_test)
+  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  pellara_sources_exist(ok ${T_SOURCES})
+  if(NOT ok)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  pellara_warnings(${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLARA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PELLARA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}"
+      TIMEOUT ${T_TIMEOUT}
+      LABELS "${T_LABELS}")
+endfunction()
+
+# A libFuzzer target, built only when fuzzing is on and the compiler is clang.
+function(pellara_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT PELLARA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PELLARA_FUZZERS ${F_NAME})
+endfunction()
