@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUrlQuery>
 
 #include "core/path_bytes.h"
 
@@ -168,14 +167,14 @@ EngineClient::~EngineClient() = default;
 
 QUrl EngineClient::_uri(const QString& path, const QMap<QString, QString>& query) const
 {
-    QUrl uri(_base + path);
-    if (!query.isEmpty()) {
-        QUrlQuery q;
-        for (auto it = query.cbegin(); it != query.cend(); ++it)
-            q.addQueryItem(it.key(), QString::fromLatin1(QUrl::toPercentEncoding(encodePath(it.value()))));
-        uri.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    // Built from bytes so names that are not UTF-8 reach the engine as the bytes they are.
+    QByteArray url = _base.toUtf8() + path.toUtf8();
+    char separator = '?';
+    for (auto it = query.cbegin(); it != query.cend(); ++it) {
+        url += separator + it.key().toUtf8().toPercentEncoding() + '=' + encodePath(it.value()).toPercentEncoding();
+        separator = '&';
     }
-    return uri;
+    return QUrl::fromEncoded(url, QUrl::StrictMode);
 }
 
 QFuture<EngineClient::Response> EngineClient::_send(const QUrl& uri, const QByteArray* postBody)
