@@ -299,12 +299,13 @@ QFuture<QString> Ssh::createKey(const QString& home, const QString& serverName)
 QString Ssh::explain(const QString& sshError)
 {
     const QString text = sshError.trimmed();
-    if (text.contains(QLatin1String("Host key verification failed")))
-        return QStringLiteral("Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e "
-                              "responda \"yes\".");
+    // A changed key also ends in "Host key verification failed": it is tested first.
     if (text.contains(QLatin1String("REMOTE HOST IDENTIFICATION HAS CHANGED")))
         return QStringLiteral("A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
                               "reinstalado.");
+    if (text.contains(QLatin1String("Host key verification failed")))
+        return QStringLiteral("Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e "
+                              "responda \"yes\".");
     if (text.contains(QLatin1String("Permission denied")))
         return QStringLiteral("A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
     for (const char* unreachable : {"timed out", "Connection refused", "Could not resolve", "No route"}) {
