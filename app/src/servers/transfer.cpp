@@ -49,7 +49,7 @@ bool waitFor(int fd, short events, int cancelFd)
 // thread and owns both descriptors.
 RelayEnd relay(int in, int out, int cancelFd, std::shared_ptr<std::atomic<qint64>> bytes)
 {
-    constexpr size_t chunk = 256 * 1024;
+    constexpr size_t chunk = 1024 * 1024;
     std::unique_ptr<char[]> buffer(new char[chunk]);
     RelayEnd end = RelayEnd::Done;
     for (;;) {
@@ -281,6 +281,11 @@ QFuture<void> Transfer::_pipe(std::unique_ptr<QProcess> producer, std::unique_pt
     }
     run.cancelRead = cancelPipe[0];
     run.cancelWrite = cancelPipe[1];
+    // Larger kernel buffers on both legs cut the relay's wake-ups on big files.
+    constexpr int bufferBytes = 1 << 20;
+    ::fcntl(fromProducer[0], F_SETPIPE_SZ, bufferBytes);
+    ::setsockopt(toConsumer[1], SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    ::setsockopt(toConsumer[0], SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
 
     // The producer reads nothing and writes into our pipe; the consumer reads our socket
     // and its own output is discarded. Both standard error streams are kept.

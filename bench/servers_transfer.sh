@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Download and upload through a loopback sshd: a tree of 10,000 small files and one 1 GiB
+# file, with the App's tar-over-ssh transfer against `scp -r` and `rsync -e ssh` of the same
+# data in the same run. Fails when the tar transfer of the small files is slower than scp.
+# Needs BUILD (the build folder holding bin/servers_transfer_tool).
+set -euo pipefail
+
+BUILD="${BUILD:?set BUILD to the build folder}"
+tool="$BUILD/bin/servers_transfer_tool"
+[ -x "$tool" ] || { echo "falta $tool" >&2; exit 1; }
+files="${SERVERS_BENCH_FILES:-10000}"
+big_mib="${SERVERS_BENCH_BIG_MIB:-1024}"
+runs="${SERVERS_BENCH_RUNS:-3}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/servers-bench.XXXXXX")"
+sshd_pid=""
+cleanup() {
+  [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -n "${SERVERS_BENCH_KEEP:-}" ] && trap - EXIT
+
+# Keys, a private sshd on a free port, and a client config that never touches ~/.ssh.
+for k in host client; do ssh-keygen -q -t ed25519 -N "" -f "$work/$k" -C bench; done
+cp "$work/client.pub" "$work/authorized_keys"
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then mkdir -p /run/sshd; fi
+cat > "$work/sshd_config" <<EOF
+ListenAddress 127.0.0.1
+HostKey $work/host
+PidFile $work/sshd.pid
+AuthorizedKeysFile $work/authorized_keys
+UsePAM no
+StrictModes no
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+Subsystem sftp internal-sftp
+EOF
+/usr/sbin/sshd -D -e -f "$work/sshd_config" -p "$port" 2>"$work/sshd.log" &
+sshd_pid=$!
+for _ in $(seq 100); do grep -q "Server listening" "$work/sshd.log" && break; sleep 0.05; done
+grep -q "Server listening" "$work/sshd.log" || { cat "$work/sshd.log" >&2; exit 1; }
+
+echo "[127.0.0.1]:$port $(cat "$work/host.pub")" > "$work/known_hosts"
+cat > "$work/ssh_config" <<EOF
+Host *
+  UserKnownHostsFile $work/known_hosts
+  GlobalKnownHostsFile /dev/null
+  StrictHostKeyChecking yes
+  IdentitiesOnly yes
+  IdentityAgent none
+EOF
+mkdir -p "$work/bin"
+real_ssh="$(command -v ssh)"
+printf '#!/bin/sh\nexec %s -F %s "$@"\n' "$real_ssh" "$work/ssh_config" > "$work/bin/ssh"
+chmod +x "$work/bin/ssh"
+export PATH="$work/bin:$PATH"
+user="$(id -un)"
+key="$work/client"
+dest="$user@127.0.0.1"
+
+# Data: the small files spread over 100 folders, and the big file of random bytes.
+mkdir -p "$work/src/many" "$work/src/big"
+python3 - "$work/src/many" "$files" <<'EOF'
+import os, sys
+root, n = sys.argv[1], int(sys.argv[2])
+for i in range(n):
+    d = os.path.join(root, "d%03d" % (i % 100))
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "f%05d.txt" % i), "wb") as f:
+        f.write(os.urandom(64 + i % 2048))
+EOF
+head -c "$((big_mib * 1024 * 1024))" /dev/urandom > "$work/src/big/grande.bin"
+
+# bench NAME ITEM: download and upload of src/ITEM with the three tools.
+bench() {
+  local name="$1" item="$2"
+  local down="$work/down" up="$work/up"
+  hyperfine --runs "$runs" --style basic --export-json "$work/$name-download.json" \
+    --prepare "rm -rf '$down' && mkdir -p '$down'" \
+    -n tar "'$tool' download 127.0.0.1 '$user' $port '$key' '$work/src' '$item' '$down'" \
+    -n scp "scp -q -r -F '$work/ssh_config' -P $port -i '$key' '$dest:$work/src/$item' '$down/'" \
+    -n rsync "rsync -a -e 'ssh -p $port -i $key' '$dest:$work/src/$item' '$down/'"
+  hyperfine --runs "$runs" --style basic --export-json "$work/$name-upload.json" \
+    --prepare "rm -rf '$up' && mkdir -p '$up'" \
+    -n tar "'$tool' upload 127.0.0.1 '$user' $port '$key' '$up' '$work/src/$item'" \
+    -n scp "scp -q -r -F '$work/ssh_config' -P $port -i '$key' '$work/src/$item' '$dest:$up/'" \
+    -n rsync "rsync -a -e 'ssh -p $port -i $key' '$work/src/$item' '$dest:$up/'"
+}
+
+bench many many
+bench big big
+
+python3 - "$work" <<'EOF'
+import json, sys
+work = sys.argv[1]
+worst = 0.0
+for name in ("many", "big"):
+    for way in ("download", "upload"):
+        results = {r["command"]: r["mean"] for r in json.load(open(f"{work}/{name}-{way}.json"))["results"]}
+        vs_scp = results["tar"] / results["scp"]
+        vs_rsync = results["tar"] / results["rsync"]
+        print(f"{name:5} {way:8} tar {results['tar']:.3f}s  scp {results['scp']:.3f}s  rsync {results['rsync']:.3f}s"
+              f"  razão tar/scp {vs_scp:.2f}  tar/rsync {vs_rsync:.2f}")
+        if name == "many":
+            worst = max(worst, vs_scp)
+print(f"pior razão tar/scp nos arquivos pequenos: {worst:.2f} (meta ≤ 1.00)")
+sys.exit(0 if worst <= 1.0 else 1)
+EOF
