@@ -1,0 +1,5 @@
+#include "routes_cleanup.h"
+
+namespace engine {
+void registerCleanup(Router&) {}
+}  // namespace engine

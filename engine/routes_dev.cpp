@@ -1,0 +1,5 @@
+#include "routes_dev.h"
+
+namespace engine {
+void registerDev(Router&) {}
+}  // namespace engine

@@ -1,0 +1,7 @@
+#pragma once
+#include "api.h"
+
+namespace engine {
+// Docker and simulator runtime routes.
+void registerDev(Router& router);
+}  // namespace engine

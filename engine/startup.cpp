@@ -1,0 +1,27 @@
+#include "startup.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
+namespace engine {
+
+std::optional<ListenAddress> parseListenAddress(const std::string& addr) {
+  const size_t colon = addr.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  ListenAddress out;
+  out.host = addr.substr(0, colon);
+  const std::string port = addr.substr(colon + 1);
+  const auto r = std::from_chars(port.data(), port.data() + port.size(), out.port);
+  if (port.empty() || r.ec != std::errc() || r.ptr != port.data() + port.size() || out.port < 0 || out.port > 65535)
+    return std::nullopt;
+  if (out.host == "localhost") out.host = "127.0.0.1";
+  in_addr ip {};
+  if (inet_pton(AF_INET, out.host.c_str(), &ip) != 1) return std::nullopt;
+  if ((ntohl(ip.s_addr) >> 24) != 127) return std::nullopt;
+  return out;
+}
+
+void prepareTables() {}
+
+}  // namespace engine
