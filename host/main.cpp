@@ -1,9 +1,18 @@
-// Pellara_Explorer: creates the window and hands its content to App.
+// Pellara_Explorer: one instance per user; creates the window, the tray item and the
+// host's ends of the method channels, then hands the window's content to App.
 
 #include "app_entry.h"
+#include "files_channel.h"
+#include "linux/file_icons.h"
+#include "linux/single_instance.h"
 #include "main_window.h"
+#include "menu_bar_item.h"
+#include "opened_files.h"
+#include "quicklook_channel.h"
+#include "secret_reader.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
@@ -12,8 +21,30 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Pellara"));
     QApplication::setOrganizationDomain(QStringLiteral("pellara.tech"));
     QApplication::setDesktopFileName(QStringLiteral("tech.pellara.explorer"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList paths = host::pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    host::SingleInstance instance;
+    if (instance.handOff(paths))
+        return 0;
+    instance.listen();
+
+    // Paths wait here until App takes them.
+    host::OpenedFiles::shared().add(paths);
+    host::ensureIconTheme();
 
     host::MainWindow window;
+    host::MenuBarItem menuBar(&window);
+    host::installFilesChannel();
+    host::QuickLookChannel quickLook(&window);
+    host::OpenedFiles::shared().attach();
+    host::SecretReader secrets;
+
+    QObject::connect(&instance, &host::SingleInstance::pathsReceived, &window, [&window](const QStringList& received) {
+        host::OpenedFiles::shared().add(received);
+        window.bringForward();
+    });
+
     window.show();
     pellara::startApp(window.content());
     return app.exec();

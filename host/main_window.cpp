@@ -1,9 +1,11 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QSystemTrayIcon>
 
 namespace host {
 
@@ -11,7 +13,8 @@ namespace {
 const QString geometryKey = QStringLiteral("PellaraExplorerJanela");
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _content(new QWidget(this))
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), _content(new QWidget(this)), _trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     setWindowTitle(QStringLiteral("Pellara Explorer"));
     setMinimumSize(1000, 560);
@@ -24,10 +27,31 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), _content(new QWid
     }
 }
 
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     QSettings().setValue(geometryKey, saveGeometry());
-    QMainWindow::closeEvent(event);
+    if (isFullScreen()) {
+        event->ignore();
+        showNormal();
+        return;
+    }
+    if (_trayAvailable && _trayAvailable()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    // No tray: a hidden window could never come back, so closing ends the application.
+    event->accept();
+    QApplication::quit();
 }
 
 }  // namespace host

@@ -14,6 +14,7 @@ public:
     QFuture<void> copy(const QString& from, const QString& to) const override;
     QFuture<void> move(const QString& from, const QString& to) const override;
     QFuture<std::optional<QString>> trash(const QString& path) const override;
+    QFuture<void> untrash(const QString& trashedPath, const QString& to) const override;
 
     QFuture<void> preview(const QStringList& paths, int index) const override;
     QFuture<void> airDrop(const QStringList& paths) const override;
@@ -31,6 +32,12 @@ public:
 
     QFuture<void> startCompanion(const QString& executable, const QMap<QString, QString>& environment,
                                  qint64 pid) const override;
+
+    // Bounds of searchByName's walk.
+    static constexpr int searchLimit = 2000;
+    static constexpr int searchTimeLimitMs = 8000;
+    // How long loginPath waits for the shell before killing it.
+    static constexpr int loginPathTimeLimitMs = 15000;
 };
 
 }  // namespace pellara

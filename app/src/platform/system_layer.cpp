@@ -2,10 +2,17 @@
 
 #include "platform/linux_system.h"
 
+#include "core/async.h"
+
 namespace pellara {
 
 namespace {
 const SystemLayer* installed = nullptr;
+}
+
+QFuture<void> SystemLayer::untrash(const QString&, const QString&) const
+{
+    return failedFuture<void>(AppError(QStringLiteral("Operação indisponível neste sistema.")));
 }
 
 const SystemLayer& systemLayer()

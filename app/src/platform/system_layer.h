@@ -26,6 +26,9 @@ public:
     virtual QFuture<void> move(const QString& from, const QString& to) const = 0;
     // The item's new path inside the Trash, when the host reports one.
     virtual QFuture<std::optional<QString>> trash(const QString& path) const = 0;
+    // Puts an item that trash() moved to `trashedPath` back at `to` (never replacing) and
+    // drops its Trash record. Not pure, so existing fakes keep building.
+    virtual QFuture<void> untrash(const QString& trashedPath, const QString& to) const;
 
     // Host quicklook channel. icon/thumbnail give PNG bytes, empty when none can be made.
     virtual QFuture<void> preview(const QStringList& paths, int index) const = 0;

@@ -1,0 +1,69 @@
+#include "linux/file_icons.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPainter>
+
+namespace host {
+
+void ensureIconTheme()
+{
+    const QString adwaita = QStringLiteral("Adwaita");
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(adwaita);
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(adwaita);
+}
+
+namespace {
+
+QIcon kindIcon(const QString& path)
+{
+    const QFileInfo info(path);
+    QStringList names;
+    if (info.isDir()) {
+        names << QStringLiteral("folder") << QStringLiteral("inode-directory");
+    } else {
+        static const QMimeDatabase mimes;
+        const QMimeType mime = mimes.mimeTypeForFile(info);
+        names << mime.iconName() << mime.genericIconName();
+        for (const QString& parent : mime.allAncestors())
+            names << QMimeDatabase().mimeTypeForName(parent).genericIconName();
+        names << QStringLiteral("text-x-generic") << QStringLiteral("application-x-generic");
+    }
+    for (const QString& name : names) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+QByteArray fileIconPng(const QString& path, int size)
+{
+    if (path.isEmpty())
+        return {};
+    ensureIconTheme();
+    const QIcon icon = kindIcon(path);
+    if (icon.isNull())
+        return {};
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        icon.paint(&painter, QRect(0, 0, size, size));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+}  // namespace host

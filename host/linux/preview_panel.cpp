@@ -1,0 +1,382 @@
+#include "linux/preview_panel.h"
+
+#include "format_bytes.h"
+#include "linux/file_icons.h"
+#include "preview/preview_kind.h"
+#include "theme.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace host {
+
+namespace {
+
+constexpr qint64 textHeadBytes = 64 * 1024;
+
+enum Page { imagePage, pdfPage, textPage, filePage };
+
+bool isPdf(const QString& path)
+{
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(path).inherits(QStringLiteral("application/pdf"));
+}
+
+bool isText(const QFileInfo& info)
+{
+    if (const auto kind = pellara::previewKindOf(info.fileName(), false); kind && *kind != pellara::PreviewKind::pdf)
+        return true;
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(info).inherits(QStringLiteral("text/plain"));
+}
+
+QString textHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(textHeadBytes);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(head);
+    if (file.size() > textHeadBytes)
+        text += QStringLiteral("\n…");
+    return text;
+}
+
+}  // namespace
+
+// Draws an image whole, centred and scaled to fit, never enlarged beyond twice its size.
+class PreviewImageView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setImage(QImage image)
+    {
+        _image = std::move(image);
+        update();
+    }
+    const QImage& image() const { return _image; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect area = rect().adjusted(24, 24, -24, -24);
+        QSize size = _image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        if (size.width() > _image.width() * 2)
+            size = _image.size() * 2;
+        const QRect target(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+        painter.drawImage(target, _image);
+    }
+
+private:
+    QImage _image;
+};
+
+PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("previewPanel"));
+    setWindowTitle(QStringLiteral("Pré-visualização"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(480, 360);
+    resize(900, 680);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("previewBar"));
+    bar->setAutoFillBackground(true);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 8, 8, 8);
+    barLayout->setSpacing(6);
+
+    auto makeButton = [this, bar](const QString& icon, const QString& tip) {
+        auto* button = new QToolButton(bar);
+        button->setIcon(QIcon::fromTheme(icon));
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(20, 20));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    _previousButton = makeButton(QStringLiteral("go-previous-symbolic"), QStringLiteral("Anterior (←)"));
+    _nextButton = makeButton(QStringLiteral("go-next-symbolic"), QStringLiteral("Próximo (→)"));
+    _closeButton = makeButton(QStringLiteral("window-close-symbolic"), QStringLiteral("Fechar (Esc)"));
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    _title = new QLabel(bar);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
+    titleFont.setWeight(QFont::DemiBold);
+    _title->setFont(titleFont);
+    _title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _subtitle = new QLabel(bar);
+    titles->addWidget(_title);
+    titles->addWidget(_subtitle);
+
+    barLayout->addWidget(_previousButton);
+    barLayout->addWidget(_nextButton);
+    barLayout->addSpacing(8);
+    barLayout->addLayout(titles, 1);
+    barLayout->addWidget(_closeButton);
+
+    _pages = new QStackedWidget(this);
+    _image = new PreviewImageView(_pages);
+    _pdf = new QPdfDocument(this);
+    _pdfView = new QPdfView(_pages);
+    _pdfView->setDocument(_pdf);
+    _pdfView->setPageMode(QPdfView::PageMode::MultiPage);
+    _pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    _pdfView->setPageSpacing(12);
+    _pdfView->setDocumentMargins(QMargins(24, 24, 24, 24));
+    _pdfView->setFocusPolicy(Qt::NoFocus);
+    _text = new QPlainTextEdit(_pages);
+    _text->setReadOnly(true);
+    _text->setFrameShape(QFrame::NoFrame);
+    _text->setFocusPolicy(Qt::NoFocus);
+    _text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    _text->document()->setDocumentMargin(16);
+
+    _filePage = new QWidget(_pages);
+    auto* fileLayout = new QVBoxLayout(_filePage);
+    fileLayout->addStretch(2);
+    _fileIcon = new QLabel(_filePage);
+    _fileIcon->setAlignment(Qt::AlignCenter);
+    _fileName = new QLabel(_filePage);
+    _fileName->setAlignment(Qt::AlignCenter);
+    _fileName->setWordWrap(true);
+    QFont nameFont = _fileName->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
+    nameFont.setWeight(QFont::DemiBold);
+    _fileName->setFont(nameFont);
+    _fileSize = new QLabel(_filePage);
+    _fileSize->setAlignment(Qt::AlignCenter);
+    _openButton = new QPushButton(QStringLiteral("Abrir com o aplicativo padrão"), _filePage);
+    _openButton->setFocusPolicy(Qt::NoFocus);
+    _openButton->setMinimumHeight(36);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(_openButton);
+    buttonRow->addStretch();
+    fileLayout->addWidget(_fileIcon);
+    fileLayout->addSpacing(12);
+    fileLayout->addWidget(_fileName);
+    fileLayout->addWidget(_fileSize);
+    fileLayout->addSpacing(16);
+    fileLayout->addLayout(buttonRow);
+    fileLayout->addStretch(3);
+
+    _pages->insertWidget(imagePage, _image);
+    _pages->insertWidget(pdfPage, _pdfView);
+    _pages->insertWidget(textPage, _text);
+    _pages->insertWidget(filePage, _filePage);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(_pages, 1);
+
+    connect(_previousButton, &QToolButton::clicked, this, &PreviewPanel::previous);
+    connect(_nextButton, &QToolButton::clicked, this, &PreviewPanel::next);
+    connect(_closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(_openButton, &QPushButton::clicked, this, [this] {
+        if (_index < _paths.size())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(_paths[_index]));
+    });
+    connect(&_imageLoad, &QFutureWatcher<QImage>::finished, this, [this] {
+        if (_imageLoad.isCanceled() || _imageLoad.future().resultCount() == 0)
+            return;
+        _image->setImage(_imageLoad.result());
+    });
+    connect(&pellara::Theme::instance(), &pellara::Theme::changed, this, &PreviewPanel::_applyColors);
+    _applyColors();
+}
+
+PreviewPanel::~PreviewPanel()
+{
+    _imageLoad.cancel();
+    _imageLoad.waitForFinished();
+}
+
+void PreviewPanel::showItems(const QStringList& paths, int index)
+{
+    _paths = paths;
+    _index = paths.isEmpty() ? 0 : std::clamp(index, 0, int(paths.size()) - 1);
+    _show();
+    if (!isVisible()) {
+        if (const QWidget* owner = parentWidget()) {
+            const QRect frame = owner->frameGeometry();
+            move(frame.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+QString PreviewPanel::currentKind() const
+{
+    switch (_pages->currentIndex()) {
+    case imagePage:
+        return QStringLiteral("image");
+    case pdfPage:
+        return QStringLiteral("pdf");
+    case textPage:
+        return QStringLiteral("text");
+    default:
+        return QStringLiteral("file");
+    }
+}
+
+void PreviewPanel::next()
+{
+    if (_index + 1 < _paths.size()) {
+        ++_index;
+        _show();
+    }
+}
+
+void PreviewPanel::previous()
+{
+    if (_index > 0) {
+        --_index;
+        _show();
+    }
+}
+
+void PreviewPanel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        previous();
+        break;
+    case Qt::Key_Right:
+        next();
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PreviewPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        _applyColors();
+    QWidget::changeEvent(event);
+}
+
+void PreviewPanel::_applyColors()
+{
+    const pellara::ColorScheme& scheme = pellara::Theme::instance().scheme();
+    QPalette base = palette();
+    base.setColor(QPalette::Window, scheme.surface);
+    base.setColor(QPalette::WindowText, scheme.onSurface);
+    base.setColor(QPalette::Base, scheme.surface);
+    base.setColor(QPalette::Text, scheme.onSurface);
+    _pages->setPalette(base);
+    _pages->setAutoFillBackground(true);
+    _image->setAutoFillBackground(true);
+    QPalette imagePalette = base;
+    imagePalette.setColor(QPalette::Window, scheme.surfaceContainerHighest);
+    _image->setPalette(imagePalette);
+    _pdfView->setPalette(imagePalette);
+    _pdfView->viewport()->setPalette(imagePalette);
+    _pdfView->viewport()->setAutoFillBackground(true);
+
+    QWidget* bar = findChild<QWidget*>(QStringLiteral("previewBar"));
+    QPalette barPalette = base;
+    barPalette.setColor(QPalette::Window, scheme.surfaceContainer);
+    bar->setPalette(barPalette);
+    QPalette subtitlePalette = barPalette;
+    subtitlePalette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
+    _subtitle->setPalette(subtitlePalette);
+    _fileSize->setPalette(subtitlePalette);
+    _openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                              " border-radius: 18px; padding: 0 20px; }"
+                                              "QPushButton:hover { background: %3; }")
+                                   .arg(scheme.primary.name(), scheme.onPrimary.name(),
+                                        scheme.primary.lighter(112).name()));
+}
+
+void PreviewPanel::_show()
+{
+    ++_generation;
+    _imageLoad.cancel();
+    if (_paths.isEmpty())
+        return;
+    const QString path = _paths[_index];
+    const QFileInfo info(path);
+    _title->setText(info.fileName());
+    QString subtitle = _paths.size() > 1 ? QStringLiteral("%1 de %2").arg(_index + 1).arg(_paths.size()) : QString();
+    if (info.isFile())
+        subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral("  ·  ")) + pellara::formatBytes(info.size());
+    _subtitle->setText(subtitle);
+    _subtitle->setVisible(!subtitle.isEmpty());
+    _previousButton->setEnabled(_index > 0);
+    _nextButton->setEnabled(_index + 1 < _paths.size());
+    setWindowTitle(info.fileName());
+
+    if (info.isFile() && isPdf(path)) {
+        _pdf->close();
+        if (_pdf->load(path) == QPdfDocument::Error::None && _pdf->pageCount() > 0) {
+            _pages->setCurrentIndex(pdfPage);
+            return;
+        }
+    }
+    if (info.isFile() && QImageReader(path).canRead()) {
+        _image->setImage({});
+        _pages->setCurrentIndex(imagePage);
+        const QSize limit = (screen() ? screen()->availableSize() : QSize(1920, 1080)) * devicePixelRatioF();
+        _imageLoad.setFuture(QtConcurrent::run([path, limit] {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
+                reader.setScaledSize(size.scaled(limit, Qt::KeepAspectRatio));
+            return reader.read();
+        }));
+        return;
+    }
+    if (info.isFile() && isText(info)) {
+        _text->setPlainText(textHead(path));
+        _pages->setCurrentIndex(textPage);
+        return;
+    }
+    QPixmap icon;
+    icon.loadFromData(fileIconPng(path, 128 * devicePixelRatioF()), "PNG");
+    icon.setDevicePixelRatio(devicePixelRatioF());
+    _fileIcon->setPixmap(icon);
+    _fileName->setText(info.fileName());
+    _fileSize->setText(info.isDir() ? QStringLiteral("Pasta") : pellara::formatBytes(info.size()));
+    _pages->setCurrentIndex(filePage);
+}
+
+}  // namespace host

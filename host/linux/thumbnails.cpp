@@ -1,0 +1,200 @@
+#include "linux/thumbnails.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace host {
+
+namespace {
+
+const QString uriKey = QStringLiteral("Thumb::URI");
+const QString mtimeKey = QStringLiteral("Thumb::MTime");
+const QString sizeKey = QStringLiteral("Thumb::Size");
+
+QString thumbnailsRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+}
+
+QString failFolder()
+{
+    return thumbnailsRoot() + QStringLiteral("/fail/pellara-explorer");
+}
+
+QString uriOf(const QString& absolutePath)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(absolutePath).toEncoded());
+}
+
+QString md5Name(const QString& uri)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+struct Source {
+    QString path;   // absolute, links resolved
+    QString uri;
+    QString mtime;  // whole seconds since the epoch
+    QString size;
+};
+
+// True when the PNG at `file` was made for this very version of the source.
+bool isCurrent(const QString& file, const Source& source)
+{
+    QImageReader reader(file, "png");
+    if (!reader.canRead())
+        return false;
+    if (reader.text(uriKey) != source.uri || reader.text(mtimeKey) != source.mtime)
+        return false;
+    const QString size = reader.text(sizeKey);
+    return size.isEmpty() || size == source.size;
+}
+
+QByteArray encodePng(QImage image, const Source& source)
+{
+    image.setText(uriKey, source.uri);
+    image.setText(mtimeKey, source.mtime);
+    image.setText(sizeKey, source.size);
+    image.setText(QStringLiteral("Software"), QStringLiteral("Pellara Explorer"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return {};
+    return png;
+}
+
+// Writes `bytes` as `file` through a private temporary file renamed into place.
+void store(const QString& file, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QTemporaryFile temp(folder + QStringLiteral("/.pellara-XXXXXX.png"));  // created 0600
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        return;
+    QFile::remove(file);
+    if (temp.rename(file))
+        temp.setAutoRemove(false);
+}
+
+QImage onWhite(const QImage& image)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+
+QImage renderPdf(const QString& path, int edge)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return {};
+    const QSizeF points = document.pagePointSize(0);
+    if (points.isEmpty())
+        return {};
+    const QSize size = points.scaled(edge, edge, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+    const QImage page = document.render(0, size);
+    return page.isNull() ? QImage() : onWhite(page);
+}
+
+QImage renderImage(const QString& path, int edge, bool reducedDecode)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return {};
+    const QSize full = reader.size();
+    const bool vector = reader.format() == "svg" || reader.format() == "svgz";
+    if (full.isValid() && (vector || full.width() > edge || full.height() > edge)) {
+        const QSize scaled = full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        if (reducedDecode || vector) {
+            reader.setScaledSize(scaled);
+            return reader.read();
+        }
+        const QImage image = reader.read();
+        return image.isNull() ? image : image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return reader.read();
+}
+
+}  // namespace
+
+QString thumbnailCacheFolder()
+{
+    return thumbnailsRoot() + QStringLiteral("/large");
+}
+
+QString thumbnailCacheFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).canonicalFilePath();
+    return thumbnailCacheFolder() + QLatin1Char('/') + md5Name(uriOf(absolute.isEmpty() ? path : absolute));
+}
+
+QImage renderThumbnail(const QString& path, int edge, bool reducedDecode)
+{
+    static const QMimeDatabase mimes;
+    const QMimeType mime = mimes.mimeTypeForFile(path);
+    if (mime.inherits(QStringLiteral("application/pdf")))
+        return renderPdf(path, edge);
+    return renderImage(path, edge, reducedDecode);
+}
+
+QByteArray thumbnailPng(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return {};
+    Source source;
+    source.path = info.canonicalFilePath();
+    // Pictures inside the cache itself are never thumbnailed.
+    if (source.path.startsWith(QDir(thumbnailsRoot()).canonicalPath() + QLatin1Char('/')) &&
+        QDir(thumbnailsRoot()).exists())
+        return {};
+    const QFileInfo resolved(source.path);
+    source.uri = uriOf(source.path);
+    source.mtime = QString::number(resolved.lastModified().toSecsSinceEpoch());
+    source.size = QString::number(resolved.size());
+    const QString name = md5Name(source.uri);
+    const QString cached = thumbnailCacheFolder() + QLatin1Char('/') + name;
+    const QString failed = failFolder() + QLatin1Char('/') + name;
+
+    if (isCurrent(cached, source)) {
+        QFile file(cached);
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    if (isCurrent(failed, source))
+        return {};
+
+    const QImage image = renderThumbnail(source.path);
+    if (image.isNull()) {
+        QImage marker(1, 1, QImage::Format_ARGB32);
+        marker.fill(Qt::transparent);
+        store(failed, encodePng(marker, source));
+        return {};
+    }
+    const QByteArray png = encodePng(image, source);
+    if (!png.isEmpty())
+        store(cached, png);
+    return png;
+}
+
+}  // namespace host
