@@ -1,6 +1,8 @@
 #include "explorer_app.h"
 
-#include "home_listing_view.h"
+#include "explorer_page.h"
+
+#include "files/widgets/files_pane.h"
 
 #include <QVBoxLayout>
 
@@ -12,7 +14,7 @@ ExplorerApp::ExplorerApp(QWidget* parent) : QWidget(parent)
         top->setWindowTitle(QStringLiteral("Pellara Explorer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new HomeListingView(this));
+    layout->addWidget(new ExplorerPage(this));
 }
 
 }  // namespace pellara

@@ -1,0 +1,71 @@
+#include "files/entry_model.h"
+
+#include "files/file_views.h"
+
+namespace pellara {
+
+void EntryModel::setEntries(const QList<FileEntry>& entries)
+{
+    const qsizetype oldSize = _entries.size();
+    const qsizetype newSize = entries.size();
+    qsizetype prefix = 0;
+    const qsizetype shortest = std::min(oldSize, newSize);
+    while (prefix < shortest && _entries.at(prefix).path == entries.at(prefix).path)
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix &&
+           _entries.at(oldSize - 1 - suffix).path == entries.at(newSize - 1 - suffix).path)
+        ++suffix;
+
+    if (oldSize == 0 || newSize == 0 || (oldSize - prefix - suffix > 0 && newSize - prefix - suffix > 0)) {
+        beginResetModel();
+        _entries = entries;
+        endResetModel();
+        return;
+    }
+    if (newSize > oldSize) {
+        beginInsertRows({}, int(prefix), int(prefix + (newSize - oldSize) - 1));
+        _entries = entries;
+        endInsertRows();
+    } else if (newSize < oldSize) {
+        beginRemoveRows({}, int(prefix), int(prefix + (oldSize - newSize) - 1));
+        _entries = entries;
+        endRemoveRows();
+    } else {
+        _entries = entries;
+        if (newSize > 0)
+            Q_EMIT dataChanged(index(0), index(int(newSize - 1)));
+    }
+}
+
+int EntryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_entries.size());
+}
+
+QVariant EntryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _entries.size())
+        return {};
+    const FileEntry& e = _entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return e.name;
+    case Qt::ToolTipRole:
+    case PathRole:
+        return e.path;
+    case DepthRole:
+        return _depth ? _depth(e) : 0;
+    case OpenRole:
+        return _open ? _open(e) : false;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+}  // namespace pellara

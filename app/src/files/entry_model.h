@@ -1,0 +1,41 @@
+#pragma once
+// The rows of a file view: a plain list of entries behind Qt's model/view, so views build
+// only the rows they paint. Changes that insert or remove one run of rows are signalled as
+// that range; anything else resets.
+
+#include "engine_client.h"
+
+#include <QAbstractListModel>
+#include <functional>
+
+namespace pellara {
+
+class EntryModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { EntryRole = Qt::UserRole + 1, DepthRole, OpenRole, PathRole };
+
+    explicit EntryModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void setEntries(const QList<FileEntry>& entries);
+    // Tree depth and open state come from the pane.
+    void setTreeInfo(std::function<int(const FileEntry&)> depth, std::function<bool(const FileEntry&)> open)
+    {
+        _depth = std::move(depth);
+        _open = std::move(open);
+    }
+
+    const QList<FileEntry>& entries() const { return _entries; }
+    const FileEntry& at(int row) const { return _entries.at(row); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<FileEntry> _entries;
+    std::function<int(const FileEntry&)> _depth;
+    std::function<bool(const FileEntry&)> _open;
+};
+
+}  // namespace pellara

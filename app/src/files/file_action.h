@@ -1,0 +1,22 @@
+#pragma once
+// What the user can do to the chosen files; run by FilesPaneState::_run.
+
+namespace pellara {
+
+enum class FileAction {
+    open,
+    openTerminal,
+    preview,
+    airdrop,
+    rename,
+    copy,
+    cut,
+    trash,
+    newFolder,
+    newFile,
+    paste,
+    selectAll,
+    undo,
+};
+
+}  // namespace pellara

@@ -1,0 +1,198 @@
+#include "files/files_pane_state.h"
+
+#include "core/app_error.h"
+#include "files/file_selection.h"
+#include "files/file_views.h"
+
+namespace pellara {
+
+FilesPaneState::FilesPaneState(QString path, ViewMode mode, bool showHidden, FileSelection& selection,
+                               FilesPaneActions actions, QObject* parent)
+    : QObject(parent), _path(std::move(path)), _mode(mode), _showHidden(showHidden), _selection(selection),
+      _actions(std::move(actions)), _nav(selection, [this](bool right) { _side(right); })
+{
+    auto loader = [list = _actions.list](const QString& p) {
+        return list ? list(p) : QtFuture::makeReadyFuture(QList<FileEntry>());
+    };
+    _tree = std::make_unique<TreeExpansion>(loader, [this] { _recompute(); });
+}
+
+FilesPaneState::~FilesPaneState()
+{
+    _nav.dispose();
+}
+
+void FilesPaneState::setListing(QFuture<QList<FileEntry>> listing)
+{
+    const quint64 generation = ++_generation;
+    const bool reload = _status != Status::pending;
+    listing
+        .then(this,
+              [this, generation, reload](const QList<FileEntry>& entries) {
+                  if (generation != _generation)
+                      return;
+                  _listing = entries;
+                  _status = Status::ready;
+                  _error.clear();
+                  _recompute();
+                  if (reload && !_tree->openFolders().isEmpty())
+                      _tree->refresh();
+              })
+        .onFailed(this, [this, generation](const std::exception& error) {
+            if (generation != _generation)
+                return;
+            _listing.clear();
+            _status = Status::failed;
+            _error = QString::fromUtf8(error.what());
+            _recompute();
+        });
+}
+
+void FilesPaneState::setMode(ViewMode mode)
+{
+    if (mode == _mode)
+        return;
+    _mode = mode;
+    _recompute();
+}
+
+void FilesPaneState::setShowHidden(bool show)
+{
+    if (show == _showHidden)
+        return;
+    _showHidden = show;
+    _recompute();
+}
+
+void FilesPaneState::_recompute()
+{
+    _visible = _mode == ViewMode::tree ? _tree->flatten(_listing, _showHidden)
+                                       : (_showHidden ? _listing : withoutHidden(_listing));
+    Q_EMIT changed();
+}
+
+void FilesPaneState::_click(const FileEntry& entry, bool toggle, bool range)
+{
+    if (_actions.takeFocus)
+        _actions.takeFocus();
+    if (!toggle && !range && _selection.contains(entry))
+        return;
+    _selection.click(_visible, entry, range, toggle);
+}
+
+void FilesPaneState::_clickBackground()
+{
+    if (_actions.takeFocus)
+        _actions.takeFocus();
+    _selection.clear();
+}
+
+void FilesPaneState::_openItem(const FileEntry& entry)
+{
+    switch (openTargetOf(entry)) {
+    case OpenTarget::imageViewer:
+        if (_actions.imageViewer) {
+            _actions.imageViewer(_visible, _visible.indexOf(entry));
+            return;
+        }
+        break;
+    case OpenTarget::quickLook:
+        if (_actions.quickLook) {
+            QStringList paths;
+            qsizetype index = 0;
+            for (const FileEntry& e : _visible) {
+                if (e.isDir)
+                    continue;
+                if (e.path == entry.path)
+                    index = paths.size();
+                paths.append(e.path);
+            }
+            _actions.quickLook(paths, index);
+            return;
+        }
+        break;
+    case OpenTarget::open:
+        break;
+    }
+    if (_actions.open)
+        _actions.open(entry);
+}
+
+QList<FileEntry> FilesPaneState::_chosen() const
+{
+    return withoutNested(_selection.of(_visible));
+}
+
+void FilesPaneState::_side(bool right)
+{
+    const QList<FileEntry> chosen = _chosen();
+    const std::optional<FileEntry> subject = chosen.size() == 1 ? std::optional(chosen.first()) : std::nullopt;
+    switch (_mode) {
+    case ViewMode::tree:
+        if (subject && subject->isDir && _tree->isOpen(*subject) != right)
+            _tree->toggle(*subject);
+        break;
+    case ViewMode::columns:
+        if (!right) {
+            if (_actions.up)
+                _actions.up();
+        } else if (subject && subject->isDir && _actions.open) {
+            _actions.open(*subject);
+        }
+        break;
+    case ViewMode::list:
+    case ViewMode::icons:
+        break;
+    }
+}
+
+void FilesPaneState::_run(FileAction action)
+{
+    // The file operations fill these in; until then every action does nothing.
+    switch (action) {
+    case FileAction::open:
+    case FileAction::openTerminal:
+    case FileAction::preview:
+    case FileAction::airdrop:
+    case FileAction::rename:
+    case FileAction::copy:
+    case FileAction::cut:
+    case FileAction::trash:
+    case FileAction::newFolder:
+    case FileAction::newFile:
+    case FileAction::paste:
+    case FileAction::selectAll:
+    case FileAction::undo:
+        break;
+    }
+}
+
+const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
+{
+    static const QList<ActionKey> keys = {
+        {Qt::Key_Return, Qt::NoModifier, FileAction::rename, true},
+        {Qt::Key_Enter, Qt::NoModifier, FileAction::rename, true},
+        {Qt::Key_Space, Qt::NoModifier, FileAction::preview, false},
+        {Qt::Key_O, Qt::ControlModifier, FileAction::open, true},
+        {Qt::Key_Down, Qt::ControlModifier, FileAction::open, true},
+        {Qt::Key_C, Qt::ControlModifier, FileAction::copy, true},
+        {Qt::Key_X, Qt::ControlModifier, FileAction::cut, true},
+        {Qt::Key_V, Qt::ControlModifier, FileAction::paste, true},
+        {Qt::Key_A, Qt::ControlModifier, FileAction::selectAll, true},
+        {Qt::Key_Z, Qt::ControlModifier, FileAction::undo, false},
+        {Qt::Key_Backspace, Qt::ControlModifier, FileAction::trash, false},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, FileAction::newFolder, true},
+    };
+    return keys;
+}
+
+QList<KeyBinding> FilesPaneState::_keys()
+{
+    QList<KeyBinding> out;
+    for (const ActionKey& k : actionKeys())
+        out.append({k.key, k.modifiers, [this, action = k.action] { _run(action); }, k.repeats});
+    out.append(_nav.bindings([this] { return _visible; }, [this] { return _mode; }));
+    return out;
+}
+
+}  // namespace pellara

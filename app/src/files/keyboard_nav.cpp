@@ -1,0 +1,95 @@
+#include "files/keyboard_nav.h"
+
+#include "files/file_selection.h"
+
+namespace pellara {
+
+KeyboardNav::KeyboardNav(FileSelection& selection, std::function<void(bool right)> side)
+    : _selection(selection), _side(std::move(side))
+{
+}
+
+void KeyboardNav::move(const QList<FileEntry>& list, ViewMode mode, int delta, bool extend)
+{
+    if (list.isEmpty() || delta == 0)
+        return;
+    qsizetype a = -1;
+    if (_cursor) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).path == *_cursor) {
+                if (_selection.contains(list.at(i)))
+                    a = i;
+                break;
+            }
+    }
+    if (a < 0 && !_selection.isEmpty()) {
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (_selection.contains(list.at(i))) {
+                a = i;
+                if (delta < 0)
+                    break;
+            }
+    }
+    const qsizetype last = list.size() - 1;
+    const qsizetype b = a < 0 ? (delta > 0 ? 0 : last) : std::clamp<qsizetype>(a + delta, 0, last);
+    _selection.click(list, list.at(b), extend && a >= 0);
+    _cursor = list.at(b).path;
+    _reveal(b, mode);
+}
+
+void KeyboardNav::_reveal(qsizetype index, ViewMode mode)
+{
+    if (!_scroll || !_scroll->onScreen())
+        return;
+    const bool grid = mode == ViewMode::icons;
+    const qint64 extent = grid ? _cellSize : rowHeight;
+    const qint64 top = grid ? (index / _columns) * _cellSize + gridTopPadding : index * rowHeight;
+    const qint64 visibleTop = _scroll->offset();
+    const qint64 visibleBottom = visibleTop + _scroll->viewportHeight();
+    qint64 target;
+    if (top < visibleTop)
+        target = top;
+    else if (top + extent > visibleBottom)
+        target = top + extent - _scroll->viewportHeight();
+    else
+        return;
+    _scroll->jumpTo(int(std::clamp<qint64>(target, 0, _scroll->maxOffset())));
+}
+
+QList<KeyBinding> KeyboardNav::bindings(std::function<QList<FileEntry>()> visible, std::function<ViewMode()> mode)
+{
+    auto vertical = [this, visible, mode](int sign, bool extend) {
+        return [this, visible, mode, sign, extend] {
+            const ViewMode m = mode();
+            move(visible(), m, sign * (m == ViewMode::icons ? _columns : 1), extend);
+        };
+    };
+    auto horizontal = [this, visible, mode](bool right) {
+        return [this, visible, mode, right] {
+            const ViewMode m = mode();
+            if (m == ViewMode::icons)
+                move(visible(), m, right ? 1 : -1, false);
+            else if (_side)
+                _side(right);
+        };
+    };
+    auto horizontalExtend = [this, visible, mode](bool right) {
+        return [this, visible, mode, right] {
+            const ViewMode m = mode();
+            if (m == ViewMode::icons)
+                move(visible(), m, right ? 1 : -1, true);
+        };
+    };
+    return {
+        {Qt::Key_Down, Qt::NoModifier, vertical(1, false)},
+        {Qt::Key_Up, Qt::NoModifier, vertical(-1, false)},
+        {Qt::Key_Right, Qt::NoModifier, horizontal(true)},
+        {Qt::Key_Left, Qt::NoModifier, horizontal(false)},
+        {Qt::Key_Down, Qt::ShiftModifier, vertical(1, true)},
+        {Qt::Key_Up, Qt::ShiftModifier, vertical(-1, true)},
+        {Qt::Key_Right, Qt::ShiftModifier, horizontalExtend(true)},
+        {Qt::Key_Left, Qt::ShiftModifier, horizontalExtend(false)},
+    };
+}
+
+}  // namespace pellara

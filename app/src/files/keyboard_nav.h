@@ -1,0 +1,72 @@
+#pragma once
+// Arrow-key movement of the selection in one files pane, and scrolling the moved-to entry
+// into sight.
+
+#include "engine_client.h"
+#include "files/view_mode.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace pellara {
+
+class FileSelection;
+
+// The scroll position of a pane's list or grid, in points.
+class ScrollController {
+public:
+    virtual ~ScrollController() = default;
+    virtual bool onScreen() const = 0;
+    virtual int offset() const = 0;
+    virtual int viewportHeight() const = 0;
+    virtual int maxOffset() const = 0;
+    virtual void jumpTo(int offset) = 0;
+};
+
+// One keyboard shortcut: exact modifiers (keypad aside), whether holding it repeats.
+struct KeyBinding {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    std::function<void()> run;
+    bool repeats = true;
+
+    bool matches(int pressedKey, Qt::KeyboardModifiers pressed) const
+    {
+        return pressedKey == key && (pressed & ~Qt::KeypadModifier) == modifiers;
+    }
+};
+
+class KeyboardNav {
+public:
+    static constexpr int rowHeight = 30;
+    static constexpr int gridTopPadding = 12;
+
+    KeyboardNav(FileSelection& selection, std::function<void(bool right)> side);
+
+    void setScrollController(ScrollController* scroll) { _scroll = scroll; }
+    void setGrid(int columns, int cellSize)
+    {
+        _columns = std::max(1, columns);
+        _cellSize = cellSize;
+    }
+    int columns() const { return _columns; }
+    int cellSize() const { return _cellSize; }
+    const std::optional<QString>& cursor() const { return _cursor; }
+
+    QList<KeyBinding> bindings(std::function<QList<FileEntry>()> visible, std::function<ViewMode()> mode);
+    void move(const QList<FileEntry>& list, ViewMode mode, int delta, bool extend);
+    void _reveal(qsizetype index, ViewMode mode);
+    void dispose() { _scroll = nullptr; }
+
+private:
+    FileSelection& _selection;
+    std::function<void(bool)> _side;
+    ScrollController* _scroll = nullptr;  // not owned
+    int _columns = 1;
+    int _cellSize = 128;
+    std::optional<QString> _cursor;
+};
+
+}  // namespace pellara

@@ -1,0 +1,63 @@
+#pragma once
+// The files pane: the current folder in one of the view modes (rows with a header for tree
+// and list, a grid for icons, bare rows as the last column of the columns view), or its
+// progress, failure or empty state.
+
+#include "files/files_pane_state.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace pellara {
+
+class EntryModel;
+class FileListView;
+class FileGridView;
+
+class FilesPane : public QWidget {
+    Q_OBJECT
+public:
+    // `columnsStyle`: drawn as the last column of the columns view.
+    FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection& selection, FilesPaneActions actions,
+              bool columnsStyle = false, QWidget* parent = nullptr);
+    ~FilesPane() override;
+
+    FilesPaneState& state() { return *_state; }
+    void setListing(QFuture<QList<FileEntry>> listing) { _state->setListing(std::move(listing)); }
+    void setShowHidden(bool show) { _state->setShowHidden(show); }
+    // The widget drawing rows or cells (the focus target), or null while none is shown.
+    QWidget* itemView() const;
+    // The rectangle of the visible entry at `index` in itemView() coordinates.
+    QRect itemRect(int index) const;
+    // The shown state, for tests: "pending", "failed", "empty" or "items".
+    QString shownState() const;
+    QString messageText() const;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _update();
+    bool _handleKey(QKeyEvent* event);
+
+    std::unique_ptr<FilesPaneState> _state;
+    bool _columnsStyle;
+    EntryModel* _model;
+    QStackedWidget* _stack;
+    QWidget* _progress;
+    QLabel* _message;
+    QWidget* _empty;
+    QWidget* _listPage;
+    FileListView* _list;
+    FileGridView* _grid;
+    QList<KeyBinding> _keys;
+    std::unique_ptr<ScrollController> _listScroll;
+    std::unique_ptr<ScrollController> _gridScroll;
+};
+
+}  // namespace pellara
