@@ -28,11 +28,14 @@ std::optional<qint64> scaled(const QString& digits, qint64 unit)
     return value * unit;
 }
 
-std::optional<SpaceFigure> figure(const QString& text, const QString& name)
+QRegularExpression figurePattern(const char* name)
 {
-    const QRegularExpression re(QLatin1Char('^') + QRegularExpression::escape(name) +
-                                    QStringLiteral(" (\\d+) (\\d+) (\\d+)"),
-                                QRegularExpression::MultilineOption);
+    return QRegularExpression(QLatin1Char('^') + QLatin1String(name) + QStringLiteral(" (\\d+) (\\d+) (\\d+)"),
+                              QRegularExpression::MultilineOption);
+}
+
+std::optional<SpaceFigure> figure(const QString& text, const QRegularExpression& re)
+{
     const auto match = re.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -103,7 +106,9 @@ std::optional<Entry> parseEntry(const QString& record, qint64 unit)
 
 Stats parseStats(const QString& text)
 {
-    return {figure(text, QStringLiteral("disk")), figure(text, QStringLiteral("ram"))};
+    static const QRegularExpression disk = figurePattern("disk");
+    static const QRegularExpression ram = figurePattern("ram");
+    return {figure(text, disk), figure(text, ram)};
 }
 
 QString parentOf(const QString& path)

@@ -146,8 +146,16 @@ Transfer::Transfer(QObject* parent) : QObject(parent), _bytes(std::make_shared<s
 Transfer::~Transfer()
 {
     cancel();
-    if (_run && _run->relayFuture.isValid())
+    if (!_run)
+        return;
+    // The processes' last signals must not reach a half-destroyed transfer.
+    for (QProcess* process : {_run->check.get(), _run->producer.get(), _run->consumer.get()}) {
+        if (process)
+            process->disconnect(this);
+    }
+    if (_run->relayFuture.isValid())
         _run->relayFuture.waitForFinished();
+    _run.reset();  // an unsettled promise ends cancelled
 }
 
 bool Transfer::_claim()

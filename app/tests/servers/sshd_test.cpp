@@ -130,6 +130,37 @@ TEST_F(Sshd, ListsAFolderWithAwkwardNames)
     EXPECT_EQ(failure(Ssh::collect(listScript(folder + "/nada"), server().target())), "Não consegui abrir essa pasta.");
 }
 
+TEST_F(Sshd, MalformedAndTruncatedOutputIsSkippedRecordByRecord)
+{
+    const QString script = "printf 'f 1 1700000000 ok\\0lixo\\0f -1 0 negativo\\0d 2 0 ..\\0f 3 0 cortado'\n";
+    QStringList names;
+    for (const QString& record : await(Ssh::collect(script, server().target()))) {
+        if (auto entry = parseEntry(record))
+            names << entry->name;
+    }
+    EXPECT_EQ(names, QStringList({"ok", "cortado"}));
+}
+
+TEST_F(Sshd, DestroyingARunningTransferKillsIt)
+{
+    const QString remote = makeFolder("destruir");
+    {
+        QFile big(remote + "/grande");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(8) << 30));
+    }
+    const QString local = makeFolder("destruir-local");
+    QFuture<void> future;
+    {
+        Transfer transfer;
+        future = transfer.download(server(), remote, "grande", local);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.bytesCopied() > 0; }, 20000));
+    }
+    EXPECT_TRUE(future.isFinished());
+    EXPECT_TRUE(future.isCanceled());
+    EXPECT_NE(::kill(pid_t(sshPids().last()), 0), 0);
+}
+
 TEST_F(Sshd, MeasuresSizesAndStats)
 {
     const QString folder = makeFolder("medir");
