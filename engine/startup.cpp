@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "categories.h"
+
 namespace engine {
 
 std::optional<ListenAddress> parseListenAddress(const std::string& addr) {
@@ -22,6 +24,6 @@ std::optional<ListenAddress> parseListenAddress(const std::string& addr) {
   return out;
 }
 
-void prepareTables() {}
+void prepareTables() { prepareCategories(); }
 
 }  // namespace engine
