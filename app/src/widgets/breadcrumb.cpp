@@ -31,7 +31,7 @@ public:
         f.setWeight(last ? QFont::DemiBold : QFont::Normal);
         setFont(f);
         const QFontMetrics m(f);
-        setFixedSize(std::min(m.horizontalAdvance(crumb.text) + 14, 260), 26);
+        setFixedSize(std::min(m.horizontalAdvance(crumb.text) + 22, 260), 26);
     }
 
 protected:

@@ -1,0 +1,79 @@
+// Pictures of the explorer page for a look by eye: shots_dir [light|dark]. Runs against the
+// real engine with HOME as given by the caller.
+#include "engine_launcher.h"
+#include "explorer_page.h"
+#include "files/widgets/columns_view.h"
+#include "files/widgets/files_pane.h"
+#include "test_support.h"
+#include "theme.h"
+#include "widgets/breadcrumb.h"
+#include "widgets/files_toolbar.h"
+#include "widgets/search_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+using namespace pellara;
+
+static void settle(ExplorerPage& page)
+{
+    QTest::qWaitFor([&] { return page.filesPane() && page.filesPane()->shownState() != QLatin1String("pending"); },
+                    5000);
+    QTest::qWait(150);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/shots");
+    const bool dark = argc > 2 && QByteArray(argv[2]) == "dark";
+    QDir().mkpath(out);
+    Theme::instance().setDark(dark);
+    if (test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))) <= 0)
+        return 1;
+    const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+    QWidget window;
+    window.resize(1280, 780);
+    auto* page = new ExplorerPage(&window);
+    page->resize(window.size());
+    window.show();
+    auto shot = [&](const QString& name) {
+        settle(*page);
+        page->grab().save(out + QLatin1Char('/') + name + suffix);
+    };
+    const QString home = QDir::homePath();
+    ExplorerPageState& s = page->state();
+    s._navigate(home + QStringLiteral("/Documents"));
+    settle(*page);
+    for (const FileEntry& e : page->filesPane()->state().visible())
+        if (e.isDir)
+            page->filesPane()->state().tree().toggle(e);
+    QTest::qWait(300);
+    if (page->filesPane()->state().visible().size() > 3)
+        s.selection().set({page->filesPane()->state().visible().at(3).path});
+    shot(QStringLiteral("tree"));
+    s.setViewMode(ViewMode::list);
+    shot(QStringLiteral("list"));
+    s.setViewMode(ViewMode::icons);
+    shot(QStringLiteral("icons"));
+    s.setViewMode(ViewMode::columns);
+    s._navigate(home + QStringLiteral("/Documents/Projetos"));
+    shot(QStringLiteral("columns"));
+    s.setViewMode(ViewMode::list);
+    s._newTab();
+    s._navigate(home + QStringLiteral("/Downloads"));
+    shot(QStringLiteral("two-tabs"));
+    s._selectTab(0);
+    s._navigate(home);
+    page->searchBox()->setText(QStringLiteral("file_1"));
+    QTest::keyClick(page->searchBox(), Qt::Key_Return);
+    shot(QStringLiteral("search"));
+    s._search(QString());
+    page->toolbar()->breadcrumb()->startEditing();
+    shot(QStringLiteral("breadcrumb-edit"));
+    window.resize(900, 600);
+    page->resize(window.size());
+    shot(QStringLiteral("compact"));
+    return 0;
+}
