@@ -1,0 +1,419 @@
+#include "fixture.h"
+
+#include "core/async.h"
+#include "files/file_clipboard.h"
+#include "files/file_ops.h"
+#include "files/file_selection.h"
+#include "files/file_views.h"
+#include "files/file_work.h"
+#include "files/undo_stack.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <unistd.h>
+
+using namespace pellara;
+using pellara::test::await;
+using pellara::test::readFile;
+using pellara::test::writeFile;
+
+namespace {
+
+// One pane on a real folder: its listing is read afresh on every refresh, and what the
+// actions show or ask for is recorded.
+class FileWorkTest : public pellara::test::FilesFixture {
+protected:
+    void SetUp() override
+    {
+        FilesFixture::SetUp();
+        folder = work();
+        FileWorkHooks hooks;
+        hooks.folder = [this] { return folder; };
+        hooks.visible = [this] { return visible; };
+        hooks.chosen = [this] { return withoutNested(selection.of(visible)); };
+        hooks.refresh = [this] {
+            ++refreshes;
+            visible = entries(folder);
+            return readyFuture();
+        };
+        hooks.message = [this](const QString& m) { messages.append(m); };
+        hooks.askName = [this](const QString& button, const QString& initial, bool isFolder, const QString& title) {
+            asked.append(QStringList{button, initial, isFolder ? "pasta" : "arquivo", title});
+            return answer;
+        };
+        hooks.menu = [this](QPoint, bool folderContext, bool clipboardHasPaths, int chosen) {
+            menus.append({folderContext, clipboardHasPaths, chosen});
+            return menuPick;
+        };
+        hooks.takeFocus = [this] { ++focus; };
+        ops = std::make_unique<FileWork>(selection, hooks, clipboard, undo);
+        visible = entries(folder);
+    }
+
+    // Selects these names of the current folder.
+    void select(const QStringList& names)
+    {
+        visible = entries(folder);
+        QStringList paths;
+        for (const QString& n : names)
+            paths.append(joinPath(folder, n));
+        selection.set(paths);
+    }
+    // Runs an action that goes through _work and waits for its end.
+    void runAndWait(FileAction action)
+    {
+        QSignalSpy done(ops.get(), &FileWork::worked);
+        ops->run(action);
+        ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+        EXPECT_FALSE(ops->busy());
+    }
+
+    struct MenuCall {
+        bool folderContext, clipboardHasPaths;
+        int chosen;
+    };
+
+    QString folder;
+    QList<FileEntry> visible;
+    FileSelection selection;
+    FileClipboard clipboard;
+    UndoStack undo;
+    std::unique_ptr<FileWork> ops;
+    QStringList messages;
+    QList<QStringList> asked;
+    std::optional<QString> answer;
+    QList<MenuCall> menus;
+    std::optional<FileAction> menuPick;
+    int refreshes = 0;
+    int focus = 0;
+};
+
+TEST_F(FileWorkTest, CopyPasteInTheSameFolderAndItsUndo)
+{
+    writeFile(at("a.txt"), "um");
+    select({"a.txt"});
+    ops->run(FileAction::copy);
+    EXPECT_EQ(clipboard.paths(), QStringList({at("a.txt")}));
+    EXPECT_FALSE(clipboard.cut());
+    EXPECT_EQ(messages.last(), "1 item para copiar. Abra a pasta de destino e use Ctrl+V.");
+
+    runAndWait(FileAction::paste);
+    EXPECT_EQ(readFile(at("a 2.txt")), "um");
+    EXPECT_EQ(selection.paths(), QStringList({at("a 2.txt")}));
+    EXPECT_EQ(clipboard.paths(), QStringList({at("a.txt")}));  // a copy can be pasted again
+    ASSERT_EQ(undo.size(), 1);
+
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(messages.last(), "Desfeito: a 2.txt");
+    EXPECT_EQ(names(work()), QStringList({"a.txt"}));
+    EXPECT_EQ(trashFiles(), QStringList({"a 2.txt"}));
+    EXPECT_TRUE(selection.isEmpty());
+}
+
+TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
+{
+    writeFile(at("src/um.txt"), "1");
+    writeFile(at("src/dois.txt"), "2");
+    writeFile(at("dst/.keep"), "");
+    folder = at("src");
+    select({"um.txt", "dois.txt"});
+    ops->run(FileAction::cut);
+    EXPECT_EQ(messages.last(), "2 itens para mover. Abra a pasta de destino e use Ctrl+V.");
+    EXPECT_TRUE(clipboard.cut());
+
+    folder = at("dst");
+    visible = entries(folder);
+    runAndWait(FileAction::paste);
+    EXPECT_EQ(names(at("dst")), QStringList({".keep", "dois.txt", "um.txt"}));
+    EXPECT_TRUE(names(at("src")).isEmpty());
+    EXPECT_EQ(QSet<QString>(selection.paths().begin(), selection.paths().end()),
+              QSet<QString>({at("dst/um.txt"), at("dst/dois.txt")}));
+    EXPECT_FALSE(clipboard.hasPaths());
+
+    // The menu no longer offers "Colar", and a second paste does nothing.
+    ops->_menu({}, std::nullopt);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_FALSE(menus.last().clipboardHasPaths);
+    const int before = refreshes;
+    ops->run(FileAction::paste);
+    EXPECT_EQ(refreshes, before);
+
+    // One undo entry for the two moves.
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(messages.last(), "Desfeito: 2 itens");
+    EXPECT_EQ(names(at("src")), QStringList({"dois.txt", "um.txt"}));
+}
+
+TEST_F(FileWorkTest, CutAndPasteBackIntoItsFolderDoesNothing)
+{
+    writeFile(at("a.txt"), "um");
+    select({"a.txt"});
+    ops->run(FileAction::cut);
+    runAndWait(FileAction::paste);
+    EXPECT_EQ(names(work()), QStringList({"a.txt"}));
+    EXPECT_TRUE(undo.isEmpty());
+    EXPECT_EQ(selection.paths(), QStringList({at("a.txt")}));
+}
+
+TEST_F(FileWorkTest, PasteOfAFolderIntoItselfIsRefused)
+{
+    writeFile(at("p/sub/f.txt"), "x");
+    select({"p"});
+    ops->run(FileAction::cut);
+    folder = at("p/sub");
+    visible = entries(folder);
+    runAndWait(FileAction::paste);
+    EXPECT_EQ(messages.last(), "Uma pasta não pode ir para dentro dela mesma");
+    EXPECT_EQ(names(at("p/sub")), QStringList({"f.txt"}));
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_TRUE(undo.isEmpty());
+    EXPECT_EQ(clipboard.paths(), QStringList({at("p")}));  // nothing was pasted
+}
+
+TEST_F(FileWorkTest, CaseOnlyRenameAndItsUndo)
+{
+    writeFile(at("Foto.JPG"), "img");
+    select({"Foto.JPG"});
+    answer = "foto.jpg";
+    runAndWait(FileAction::rename);
+    EXPECT_EQ(asked.last(), QStringList({"Renomear", "Foto.JPG", "arquivo", "Renomear"}));
+    EXPECT_EQ(names(work()), QStringList({"foto.jpg"}));
+    EXPECT_EQ(selection.paths(), QStringList({at("foto.jpg")}));
+
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(messages.last(), "Desfeito: Foto.JPG");
+    EXPECT_EQ(names(work()), QStringList({"Foto.JPG"}));
+    EXPECT_EQ(readFile(at("Foto.JPG")), "img");
+}
+
+TEST_F(FileWorkTest, RenameOntoAnExistingNameChangesNothing)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    select({"a.txt"});
+    answer = "b.txt";
+    runAndWait(FileAction::rename);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages.last().isEmpty());
+    EXPECT_EQ(readFile(at("a.txt")), "a");
+    EXPECT_EQ(readFile(at("b.txt")), "b");
+    EXPECT_TRUE(undo.isEmpty());
+    EXPECT_TRUE(selection.isEmpty());
+
+    // Cancelled dialog and an unchanged name: nothing runs, nothing is recorded.
+    answer = std::nullopt;
+    select({"a.txt"});
+    const int before = refreshes;
+    ops->run(FileAction::rename);
+    EXPECT_EQ(refreshes, before);
+    answer = "a.txt";
+    runAndWait(FileAction::rename);
+    EXPECT_TRUE(undo.isEmpty());
+}
+
+TEST_F(FileWorkTest, NewFolderProposesAFreeName)
+{
+    QDir(work()).mkdir("Nova pasta");
+    QDir(work()).mkdir("Nova pasta 2");
+    answer = "Nova pasta 3";
+    runAndWait(FileAction::newFolder);
+    EXPECT_EQ(asked.last(), QStringList({"Criar", "Nova pasta 3", "pasta", "Nova pasta"}));
+    EXPECT_TRUE(QFileInfo(at("Nova pasta 3")).isDir());
+    EXPECT_EQ(selection.paths(), QStringList({at("Nova pasta 3")}));
+
+    answer = "Novo arquivo.txt";
+    runAndWait(FileAction::newFile);
+    EXPECT_EQ(asked.last(), QStringList({"Criar", "Novo arquivo.txt", "arquivo", "Novo arquivo"}));
+    EXPECT_TRUE(QFileInfo(at("Novo arquivo.txt")).isFile());
+
+    // A name taken meanwhile fails with the message and overwrites nothing.
+    writeFile(at("ocupado.txt"), "dados");
+    answer = "ocupado.txt";
+    runAndWait(FileAction::newFile);
+    EXPECT_EQ(messages.last(), "Já existe um item com esse nome");
+    EXPECT_EQ(readFile(at("ocupado.txt")), "dados");
+
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(messages.last(), "Desfeito: Novo arquivo.txt");
+    EXPECT_FALSE(QFile::exists(at("Novo arquivo.txt")));
+}
+
+TEST_F(FileWorkTest, TrashWhoseSecondItemFailsKeepsTheFirstUndoable)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    writeFile(at("c.txt"), "c");
+    select({"a.txt", "b.txt", "c.txt"});
+    QFile::remove(at("b.txt"));  // vanished after it was listed
+    runAndWait(FileAction::trash);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages.last().isEmpty());
+    EXPECT_EQ(names(work()), QStringList({"c.txt"}));
+    EXPECT_EQ(trashFiles(), QStringList({"a.txt"}));
+    EXPECT_EQ(trashInfos(), QStringList({"a.txt.trashinfo"}));
+    EXPECT_TRUE(selection.isEmpty());
+    ASSERT_EQ(undo.size(), 1);
+
+    // Undo puts it back and leaves no Trash record behind.
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(messages.last(), "Desfeito: a.txt");
+    EXPECT_EQ(names(work()), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(readFile(at("a.txt")), "a");
+    EXPECT_TRUE(trashFiles().isEmpty());
+    EXPECT_TRUE(trashInfos().isEmpty());
+}
+
+TEST_F(FileWorkTest, UndoOfATrashNeverReplacesWhatTookItsPlace)
+{
+    writeFile(at("a.txt"), "velho");
+    select({"a.txt"});
+    runAndWait(FileAction::trash);
+    writeFile(at("a.txt"), "novo");
+    runAndWait(FileAction::undo);
+    EXPECT_EQ(readFile(at("a.txt")), "novo");
+    EXPECT_EQ(trashFiles(), QStringList({"a.txt"}));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(FileWorkTest, OnlyTheNewestFiftyOperationsCanBeUndone)
+{
+    for (int i = 0; i < 51; ++i) {
+        const QString path = at(QStringLiteral("f%1").arg(i));
+        writeFile(path, "x");
+        undo.push({UndoStep{std::nullopt, path}});
+    }
+    EXPECT_EQ(undo.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        runAndWait(FileAction::undo);
+    EXPECT_TRUE(undo.isEmpty());
+    EXPECT_EQ(names(work()), QStringList({"f0"}));
+
+    // With the history empty, undo does nothing and shows nothing.
+    messages.clear();
+    const int before = refreshes;
+    ops->run(FileAction::undo);
+    EXPECT_EQ(refreshes, before);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FileWorkTest, DropMovesEveryDraggedItem)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    writeFile(at("c.txt"), "c");
+    QDir(work()).mkdir("alvo");
+    select({"a.txt", "b.txt", "c.txt"});
+    const FileEntry target = entries(work()).first();
+    ASSERT_EQ(target.name, "alvo");
+    const QStringList payload = FileWork::dragPaths(ops->chosenPaths(), selection.containsPath(at("b.txt")), at("b.txt"));
+    EXPECT_EQ(payload.size(), 3);
+
+    QSignalSpy done(ops.get(), &FileWork::worked);
+    ops->_drop(payload, target);
+    ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+    EXPECT_EQ(names(at("alvo")), QStringList({"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(names(work()), QStringList({"alvo"}));
+    EXPECT_TRUE(selection.isEmpty());
+
+    // An unselected item drags alone.
+    EXPECT_EQ(FileWork::dragPaths(payload, false, at("z")), QStringList({at("z")}));
+}
+
+TEST_F(FileWorkTest, DropsThatCannotWork)
+{
+    writeFile(at("p/sub/f.txt"), "x");
+    const QList<FileEntry> top = entries(work());
+    const QList<FileEntry> inner = entries(at("p"));
+    // Onto itself: ignored outright.
+    ops->_drop({at("p")}, top.first());
+    EXPECT_FALSE(ops->busy());
+    EXPECT_EQ(refreshes, 0);
+    // Into its own subfolder: refused with the message.
+    QSignalSpy done(ops.get(), &FileWork::worked);
+    ops->_drop({at("p")}, inner.first());
+    ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+    EXPECT_EQ(messages, QStringList({"Uma pasta não pode ir para dentro dela mesma"}));
+    EXPECT_EQ(names(at("p/sub")), QStringList({"f.txt"}));
+}
+
+TEST_F(FileWorkTest, BusyPaneIgnoresActionsAndDrops)
+{
+    writeFile(at("a.txt"), "a");
+    QDir(work()).mkdir("alvo");
+    select({"a.txt"});
+    QPromise<QStringList> hold;
+    hold.start();
+    ops->_work([&] { return hold.future(); });
+    EXPECT_TRUE(ops->busy());
+    ops->run(FileAction::copy);
+    ops->_drop({at("a.txt")}, entries(work()).first());
+    EXPECT_FALSE(clipboard.hasPaths());
+    QSignalSpy done(ops.get(), &FileWork::worked);
+    hold.addResult(QStringList{at("a.txt")});
+    hold.finish();
+    ASSERT_TRUE(done.count() > 0 || done.wait(10000));
+    EXPECT_FALSE(ops->busy());
+    EXPECT_EQ(names(work()), QStringList({"a.txt", "alvo"}));
+}
+
+TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    QDir(work()).mkdir("pasta");
+    const QList<FileEntry> all = entries(work());  // pasta, a.txt, b.txt
+    select({"a.txt", "b.txt"});
+    ops->_menu({}, all.at(1));  // selected item: the selection stays
+    ops->_menu({}, all.at(0));  // unselected folder: it alone
+    EXPECT_EQ(selection.paths(), QStringList({at("pasta")}));
+    ops->_menu({}, std::nullopt);  // background: cleared
+    EXPECT_TRUE(selection.isEmpty());
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0].chosen, 2);
+    EXPECT_FALSE(menus[0].folderContext);
+    EXPECT_EQ(menus[1].chosen, 1);
+    EXPECT_TRUE(menus[1].folderContext);
+    EXPECT_EQ(menus[2].chosen, 0);
+    EXPECT_TRUE(menus[2].folderContext);
+    EXPECT_EQ(focus, 3);
+
+    // The picked action runs.
+    menuPick = FileAction::selectAll;
+    ops->_menu({}, std::nullopt);
+    EXPECT_EQ(selection.paths().size(), 3);
+}
+
+TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    writeFile(at("c.txt"), "c");
+    QDir(work()).mkdir("d");
+    visible = entries(work());  // d, a, b, c
+    struct Case {
+        QStringList chosen;
+        QStringList paths;
+        qsizetype index;
+    };
+    const QList<Case> cases = {
+        {{"b.txt"}, {"a.txt", "b.txt", "c.txt"}, 1},
+        {{"a.txt", "c.txt"}, {"a.txt", "c.txt"}, 0},
+        {{"d"}, {"d"}, 0},
+    };
+    for (const Case& c : cases) {
+        QList<FileEntry> chosen;
+        for (const QString& n : c.chosen)
+            for (const FileEntry& e : visible)
+                if (e.name == n)
+                    chosen.append(e);
+        QStringList expected;
+        for (const QString& n : c.paths)
+            expected.append(at(n));
+        const auto [paths, index] = FileWork::itemsFor(visible, chosen);
+        EXPECT_EQ(paths, expected);
+        EXPECT_EQ(index, c.index);
+    }
+}
+
+}  // namespace
