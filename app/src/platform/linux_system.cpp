@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,6 +49,23 @@ QFuture<std::optional<QString>> textOrNone(QFuture<QVariant> future)
         if (value.typeId() == QMetaType::QString)
             return value.toString();
         return std::nullopt;
+    });
+}
+
+// Runs `work` on the global pool; whatever it throws fails the future as it is.
+template <typename F>
+auto runAsync(F work) -> QFuture<std::invoke_result_t<F>>
+{
+    using T = std::invoke_result_t<F>;
+    return QtConcurrent::run([work](QPromise<T>& promise) {
+        try {
+            if constexpr (std::is_void_v<T>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
     });
 }
 
@@ -158,7 +176,7 @@ QFuture<QStringList> LinuxSystem::searchByName(const QString& folder, const QStr
 {
     // A walk that never follows links and skips hidden entries, stopped after searchLimit
     // matches or searchTimeLimitMs, whichever comes first.
-    return QtConcurrent::run([folder, name] {
+    return runAsync([folder, name] {
         QStringList found;
         if (name.isEmpty())
             return found;
@@ -215,7 +233,7 @@ QFuture<void> LinuxSystem::setEnvForApps(const QString& name, const QString& val
     if (!validName.match(name).hasMatch())
         return failedFuture<void>(AppError(QStringLiteral("Nome de variável inválido: ") + name));
     const QString assignment = name + QLatin1Char('=') + value;
-    return QtConcurrent::run([assignment] {
+    return runAsync([assignment] {
         runTool(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("set-environment"), assignment});
         runTool(QStringLiteral("dbus-update-activation-environment"), {QStringLiteral("--systemd"), assignment});
     });
@@ -225,7 +243,7 @@ QFuture<QStringList> LinuxSystem::loginPath() const
 {
     const QString program = shell();
     const QString homeFolder = home();
-    return QtConcurrent::run([program, homeFolder] {
+    return runAsync([program, homeFolder] {
         QProcess process;
         QProcessEnvironment env;  // exactly these three, nothing inherited
         env.insert(QStringLiteral("HOME"), homeFolder);

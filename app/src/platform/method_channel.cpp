@@ -131,10 +131,11 @@ MethodChannel::MethodChannel(QString name, End end) : _name(std::move(name)), _e
 QFuture<QVariant> MethodChannel::invokeMethod(const QString& method, const QVariant& arguments) const
 {
     if (!QCoreApplication::instance())
-        return failedFuture<QVariant>(PlatformError(codecCode, QStringLiteral("Canais sem aplicação em execução.")));
+        return failedFuture<QVariant>(
+            std::make_exception_ptr(PlatformError(codecCode, QStringLiteral("Canais sem aplicação em execução."))));
     if (!isCodecValue(arguments))
-        return failedFuture<QVariant>(PlatformError(
-            codecCode, QStringLiteral("Argumento de %1.%2 com um valor que o canal não transporta.").arg(_name, method)));
+        return failedFuture<QVariant>(std::make_exception_ptr(PlatformError(
+            codecCode, QStringLiteral("Argumento de %1.%2 com um valor que o canal não transporta.").arg(_name, method))));
 
     auto promise = std::make_shared<QPromise<QVariant>>();
     promise->start();

@@ -1,0 +1,260 @@
+#include "core/app_error.h"
+#include "platform/channels.h"
+#include "platform/linux_system.h"
+#include "platform/method_channel.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+using pellara::test::await;
+using pellara::test::writeFile;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : _name(name), _had(qEnvironmentVariableIsSet(name))
+    {
+        _old = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (_had)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    bool _had;
+    QByteArray _old;
+};
+
+struct Call {
+    QString channel;
+    QString method;
+    QVariant arguments;
+};
+
+// Host ends of every channel that record the calls and answer `answer`.
+class RecordingHost {
+public:
+    explicit RecordingHost(MethodResult answer)
+    {
+        for (const QString& name : {channels::files, channels::quicklook, channels::keychain}) {
+            MethodChannel(name, MethodChannel::End::host)
+                .setMethodCallHandler([this, name, answer](const QString& method, const QVariant& args, MethodReply reply) {
+                    calls.append({name, method, args});
+                    reply(answer);
+                });
+        }
+    }
+    ~RecordingHost()
+    {
+        for (const QString& name : {channels::files, channels::quicklook, channels::keychain})
+            MethodChannel(name, MethodChannel::End::host).setMethodCallHandler({});
+    }
+    QList<Call> calls;
+};
+
+QString errorCode(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const PlatformError& e) {
+        return e.code();
+    }
+    return {};
+}
+
+QString errorMessage(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(LinuxSystemChannels, EachOperationCallsItsMethodWithItsArguments)
+{
+    const LinuxSystem system;
+    RecordingHost host(MethodResult::success());
+    await(system.copy(QStringLiteral("/a"), QStringLiteral("/b")));
+    await(system.move(QStringLiteral("/c"), QStringLiteral("/d")));
+    EXPECT_EQ(await(system.trash(QStringLiteral("/e"))), std::nullopt);
+    await(system.untrash(QStringLiteral("/t/files/e"), QStringLiteral("/e")));
+    await(system.preview({QStringLiteral("/f"), QStringLiteral("/g")}, 1));
+    await(system.airDrop({QStringLiteral("/h")}));
+    EXPECT_TRUE(await(system.icon(QStringLiteral("/i"))).isEmpty());
+    EXPECT_TRUE(await(system.thumbnail(QStringLiteral("/j"))).isEmpty());
+    EXPECT_EQ(await(system.readSecret(QStringLiteral("pellara_session_token"))), std::nullopt);
+
+    const QList<std::tuple<QString, QString, QVariant>> expected = {
+        {channels::files, "copy", QVariantMap{{"from", "/a"}, {"to", "/b"}}},
+        {channels::files, "move", QVariantMap{{"from", "/c"}, {"to", "/d"}}},
+        {channels::files, "trash", QVariantMap{{"path", "/e"}}},
+        {channels::files, "untrash", QVariantMap{{"from", "/t/files/e"}, {"to", "/e"}}},
+        {channels::quicklook, "preview", QVariantMap{{"paths", QVariantList{"/f", "/g"}}, {"index", 1}}},
+        {channels::quicklook, "airdrop", QVariantMap{{"paths", QVariantList{"/h"}}}},
+        {channels::quicklook, "icon", QVariantMap{{"path", "/i"}}},
+        {channels::quicklook, "thumbnail", QVariantMap{{"path", "/j"}}},
+        {channels::keychain, "read", QVariant(QStringLiteral("pellara_session_token"))},  // the text itself
+    };
+    ASSERT_EQ(host.calls.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(host.calls[i].channel, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(host.calls[i].method, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(host.calls[i].arguments, std::get<2>(expected[i])) << i;
+    }
+}
+
+TEST(LinuxSystemChannels, AnswersBecomeResults)
+{
+    const LinuxSystem system;
+    {
+        RecordingHost host(MethodResult::success(QStringLiteral("/home/u/.local/share/Trash/files/e")));
+        EXPECT_EQ(await(system.trash(QStringLiteral("/e"))), QStringLiteral("/home/u/.local/share/Trash/files/e"));
+        EXPECT_EQ(await(system.readSecret(QStringLiteral("k"))), QStringLiteral("/home/u/.local/share/Trash/files/e"));
+    }
+    {
+        RecordingHost host(MethodResult::success(QByteArray("\x89PNG")));
+        EXPECT_EQ(await(system.icon(QStringLiteral("/i"))), QByteArray("\x89PNG"));
+    }
+}
+
+TEST(LinuxSystemChannels, HostErrorsKeepTheirCode)
+{
+    const LinuxSystem system;
+    RecordingHost host(MethodResult::error(QStringLiteral("file_op"), QStringLiteral("O item não existe.")));
+    EXPECT_EQ(errorCode([&] { await(system.trash(QStringLiteral("/nada"))); }), QStringLiteral("file_op"));
+    EXPECT_EQ(errorMessage([&] { await(system.copy(QStringLiteral("/a"), QStringLiteral("/b"))); }),
+              QStringLiteral("O item não existe."));
+}
+
+TEST(LinuxSystemChannels, NoHostIsNotImplemented)
+{
+    const LinuxSystem system;
+    EXPECT_EQ(errorCode([&] { await(system.move(QStringLiteral("/a"), QStringLiteral("/b"))); }),
+              PlatformError::notImplementedCode);
+}
+
+TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable)
+{
+    QStringList pending = {QStringLiteral("/p/a.pdf"), QStringLiteral("/p/b")};
+    const MethodChannel host(channels::open, MethodChannel::End::host);
+    host.setMethodCallHandler([&](const QString& method, const QVariant&, MethodReply reply) {
+        if (method != QLatin1String("take"))
+            return reply(MethodResult::notImplemented());
+        reply(MethodResult::success(QVariant(std::exchange(pending, {})).toList()));
+    });
+    QList<QStringList> batches;
+    LinuxSystem().onFilesOpened([&](const QStringList& paths) { batches << paths; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 1; }));
+    EXPECT_EQ(batches[0], (QStringList{"/p/a.pdf", "/p/b"}));
+
+    pending = {QStringLiteral("/p/c"), QStringLiteral("/p/c")};
+    EXPECT_EQ(await(host.invokeMethod(QStringLiteral("available"))), QVariant());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 2; }));
+    EXPECT_EQ(batches[1], (QStringList{"/p/c", "/p/c"}));
+    EXPECT_EQ(await(host.invokeMethod(QStringLiteral("other"))), QVariant());
+    host.setMethodCallHandler({});
+    MethodChannel(channels::open).setMethodCallHandler({});
+}
+
+TEST(LinuxSystemOpenedFiles, UpdateRequestsReachTheCallback)
+{
+    int requests = 0;
+    LinuxSystem().onUpdateCheckRequested([&] { ++requests; });
+    const MethodChannel host(channels::app, MethodChannel::End::host);
+    EXPECT_EQ(await(host.invokeMethod(QStringLiteral("checkForUpdates"))), QVariant());
+    EXPECT_EQ(await(host.invokeMethod(QStringLiteral("somethingElse"))), QVariant());
+    EXPECT_EQ(requests, 1);
+    MethodChannel(channels::app).setMethodCallHandler({});
+}
+
+class LinuxSystemProcesses : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    writeFile(home + "/.bash_profile",
+              "echo 'bem-vindo /nao/isto'\nexport PATH=\"/opt/um::/opt/dois:$PATH:\"\necho depois\n");
+    ScopedEnv h("HOME", QFile::encodeName(home));
+    ScopedEnv s("SHELL", "/bin/bash");
+    const QStringList path = await(LinuxSystem().loginPath());
+    ASSERT_GE(path.size(), 3);
+    EXPECT_EQ(path[0], QStringLiteral("/opt/um"));
+    EXPECT_EQ(path[1], QStringLiteral("/opt/dois"));
+    EXPECT_FALSE(path.contains(QString()));
+    EXPECT_FALSE(path.join(':').contains(QStringLiteral("nao/isto")));
+    EXPECT_FALSE(path.join(':').contains(QStringLiteral("depois")));
+}
+
+TEST_F(LinuxSystemProcesses, LoginPathWithoutTheMarkerFails)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    writeFile(home + "/.bash_profile", "echo sem marcador\nexit 0\n");
+    ScopedEnv h("HOME", QFile::encodeName(home));
+    ScopedEnv s("SHELL", "/bin/bash");
+    EXPECT_EQ(errorMessage([] { await(LinuxSystem().loginPath()); }), QStringLiteral("O shell não respondeu o PATH."));
+}
+
+TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)
+{
+    const QString root = dir.filePath(QStringLiteral("root"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    writeFile(root + "/Relatorio.txt", "");
+    writeFile(root + "/a/b/meu-RELATORIO", "");
+    writeFile(root + "/a/outro.txt", "");
+    writeFile(root + "/.oculto/relatorio", "");
+    writeFile(outside + "/relatorio-fora", "");
+    ASSERT_TRUE(QFile::link(outside, root + "/a/atalho"));
+
+    QStringList found = await(LinuxSystem().searchByName(root, QStringLiteral("relatorio")));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{root + "/Relatorio.txt", root + "/a/b/meu-RELATORIO"}));
+    EXPECT_TRUE(await(LinuxSystem().searchByName(root, QStringLiteral("inexistente"))).isEmpty());
+}
+
+TEST_F(LinuxSystemProcesses, SetEnvForAppsRunsBothToolsAndReportsTheirMessage)
+{
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString log = dir.filePath(QStringLiteral("log"));
+    const QByteArray recorder = "#!/bin/sh\nprintf '%s|' \"$(basename \"$0\")\" \"$@\" >> '" + QFile::encodeName(log) +
+                                "'\necho >> '" + QFile::encodeName(log) + "'\n";
+    writeFile(bin + "/systemctl",
+              recorder + "case \"$3\" in REJEITA*) echo '  Invalid environment assignment: '\"$3\"'  ' >&2; exit 1;; esac\n",
+              0755);
+    writeFile(bin + "/dbus-update-activation-environment", recorder, 0755);
+    ScopedEnv p("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+
+    await(LinuxSystem().setEnvForApps(QStringLiteral("EDITOR"), QStringLiteral("code -w")));
+    EXPECT_EQ(pellara::test::readFile(log),
+              QByteArray("systemctl|--user|set-environment|EDITOR=code -w|\n"
+                         "dbus-update-activation-environment|--systemd|EDITOR=code -w|\n"));
+
+    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("REJEITA"), QStringLiteral("y"))); }),
+              QStringLiteral("Invalid environment assignment: REJEITA=y"));
+
+    QFile::remove(log);
+    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("1X"), QStringLiteral("y"))); }),
+              QStringLiteral("Nome de variável inválido: 1X"));
+    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("A=B"), QStringLiteral("y"))); }),
+              QStringLiteral("Nome de variável inválido: A=B"));
+    EXPECT_FALSE(QFile::exists(log));  // refused before any tool ran
+}
