@@ -1,0 +1,311 @@
+// The explorer page's rules without a window: navigation, history, tabs, sidebar, layouts,
+// terminals, search and the columns root.
+#include "core/async.h"
+#include "test_support.h"
+#include "widgets/explorer_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+struct RecordingTerminals : TerminalManagerInterface {
+    QStringList calls;
+    int n = 0;
+    int add(const QString& folder, std::optional<bool> follow) override
+    {
+        calls << QStringLiteral("add %1 %2").arg(folder, follow ? (*follow ? "follow" : "stay") : "default");
+        return n++;
+    }
+    void rename(int t, const QString& name) override { calls << QStringLiteral("rename %1 %2").arg(t).arg(name); }
+    void send(int t, const QString& text) override { calls << QStringLiteral("send %1 %2").arg(t).arg(text); }
+    int count() const override { return n; }
+    int runningCount() const override { return 0; }
+};
+
+struct CountingDrive : DriveSyncInterface {
+    int starts = 0;
+    void start() override { ++starts; }
+};
+
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("HOME", "/Users/demo");
+        state = std::make_unique<ExplorerPageState>(
+            [this](const QString& p) {
+                fetches << p;
+                return readyFuture(QList<FileEntry>());
+            },
+            [this](const QString& folder, const QString& q) {
+                fetches << QStringLiteral("search %1 %2").arg(folder, q);
+                return readyFuture(QList<FileEntry>());
+            },
+            terminals, drive);
+        state->start();
+        fetches.clear();
+    }
+    const ExplorerTab& tab() const { return state->currentTab(); }
+    QStringList fetches;
+    RecordingTerminals terminals;
+    CountingDrive drive;
+    std::unique_ptr<ExplorerPageState> state;
+};
+
+}  // namespace
+
+TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
+{
+    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
+    EXPECT_EQ(state->tabs().size(), 1);
+    EXPECT_EQ(state->selectedRow(), 1);
+    EXPECT_EQ(state->viewMode(), ViewMode::tree);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drive.starts == 1; }));
+    state->_reload();
+    QTest::qWait(5);
+    EXPECT_EQ(drive.starts, 1);
+}
+
+TEST_F(Page, NavigateCleansThePath)
+{
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"/Users/demo/", "/Users/demo"}, {"/", "/"}, {"", "/"}, {"/opt//", "/opt/"}};
+    state->_navigate("/");
+    for (const auto& c : cases) {
+        state->_navigate(QString::fromUtf8(c.given));
+        EXPECT_EQ(tab().path, QString::fromUtf8(c.shown)) << c.given;
+    }
+    // The empty path recorded nothing.
+    EXPECT_EQ(tab().back, (QStringList{"/Users/demo", "/", "/Users/demo", "/"}));
+}
+
+TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
+{
+    state->_navigate("/Users/demo");
+    EXPECT_TRUE(tab().back.isEmpty());
+    EXPECT_TRUE(fetches.isEmpty());
+    state->_onSidebar(7);  // Pellara Drive
+    EXPECT_EQ(state->section(), Dest::drive);
+    state->_navigate("/Users/demo");
+    EXPECT_EQ(state->section(), Dest::files);
+    EXPECT_EQ(tab().back, QStringList{"/Users/demo"});
+    EXPECT_EQ(fetches, QStringList{"/Users/demo"});
+}
+
+TEST_F(Page, HistoryMovesAndBackThenNavigateEmptiesForward)
+{
+    state->_navigate("/a");
+    state->_navigate("/a/b");
+    state->_back();
+    EXPECT_EQ(tab().path, QStringLiteral("/a"));
+    EXPECT_EQ(tab().forward, QStringList{"/a/b"});
+    state->_forward();
+    EXPECT_EQ(tab().path, QStringLiteral("/a/b"));
+    state->_back();
+    state->_navigate("/c");
+    EXPECT_TRUE(tab().forward.isEmpty());
+    EXPECT_EQ(tab().back, (QStringList{"/Users/demo", "/a"}));
+    // Moves at the ends do nothing.
+    state->_forward();
+    EXPECT_EQ(tab().path, QStringLiteral("/c"));
+}
+
+TEST_F(Page, UpGoesToTheParentAndStopsAtRoot)
+{
+    state->_navigate("/Users");
+    state->_up();
+    EXPECT_EQ(tab().path, QStringLiteral("/"));
+    EXPECT_FALSE(state->canUp());
+    EXPECT_EQ(tab().back.last(), QStringLiteral("/Users"));
+    const qsizetype history = tab().back.size();
+    state->_up();
+    EXPECT_EQ(tab().back.size(), history);
+    state->_navigate("/Users/demo/x");
+    state->_up();
+    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
+}
+
+TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
+{
+    const struct {
+        int current;
+        int close;
+        QStringList left;
+        int newCurrent;
+    } cases[] = {
+        {2, 0, {"/b", "/c"}, 1},  // C current, close A: C stays current
+        {1, 0, {"/b", "/c"}, 1},  // B current, close A: C becomes current
+        {2, 2, {"/a", "/b"}, 1},  // closing the current last tab: its left neighbour
+        {0, 2, {"/a", "/b"}, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        state->_navigate("/a");
+        state->_newTab();
+        state->_navigate("/b");
+        state->_newTab();
+        state->_navigate("/c");
+        state->_selectTab(c.current);
+        state->selection().set({QStringLiteral("/x")});
+        state->_closeTab(c.close);
+        QStringList left;
+        for (const ExplorerTab& t : state->tabs())
+            left << t.path;
+        EXPECT_EQ(left, c.left) << c.current << c.close;
+        EXPECT_EQ(state->currentIndex(), c.newCurrent) << c.current << c.close;
+        EXPECT_TRUE(state->selection().isEmpty());
+    }
+    SetUp();
+    state->_closeTab(0);
+    EXPECT_EQ(state->tabs().size(), 1);
+}
+
+TEST_F(Page, NewTabOpensTheSameFolderWithNoHistory)
+{
+    state->_navigate("/a");
+    state->selection().set({QStringLiteral("/a/f")});
+    fetches.clear();
+    state->_newTab();
+    EXPECT_EQ(state->currentIndex(), 1);
+    EXPECT_EQ(tab().path, QStringLiteral("/a"));
+    EXPECT_TRUE(tab().back.isEmpty());
+    EXPECT_TRUE(state->selection().isEmpty());
+    EXPECT_EQ(fetches, QStringList{"/a"});
+    EXPECT_EQ(tab().title(), QStringLiteral("a"));
+    state->_navigate("/");
+    EXPECT_EQ(tab().title(), QStringLiteral("Este computador"));
+}
+
+TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
+{
+    state->_search("notas");
+    EXPECT_EQ(fetches, QStringList{"search /Users/demo notas"});
+    state->_newTab();
+    EXPECT_EQ(state->searchQuery(), QStringLiteral("notas"));
+    EXPECT_EQ(fetches.last(), QStringLiteral("search /Users/demo notas"));
+    state->_selectTab(0);
+    EXPECT_TRUE(state->searchQuery().isEmpty());
+    EXPECT_EQ(fetches.last(), QStringLiteral("/Users/demo"));
+    // The same query again does not reload.
+    const qsizetype n = fetches.size();
+    state->_search("");
+    EXPECT_EQ(fetches.size(), n);
+    state->_search("x");
+    state->_navigate("/a");
+    EXPECT_TRUE(state->searchQuery().isEmpty());
+}
+
+TEST_F(Page, SidebarHeadingsAndSections)
+{
+    const QList<SidebarEntry>& rows = state->sidebarRows();
+    ASSERT_EQ(rows.size(), 15);
+    EXPECT_EQ(state->selectableRows(), (QList<int>{1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14}));
+    state->_onSidebar(9);  // "Recursos"
+    EXPECT_EQ(state->selectedRow(), 1);
+    EXPECT_EQ(state->section(), Dest::files);
+    EXPECT_TRUE(fetches.isEmpty());
+    state->_onSidebar(10);  // Espaço
+    EXPECT_EQ(state->section(), Dest::space);
+    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
+    state->_onSidebar(2);  // Mesa
+    EXPECT_EQ(state->section(), Dest::files);
+    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo/Desktop"));
+    EXPECT_EQ(tab().back, QStringList{"/Users/demo"});
+    EXPECT_EQ(state->selectedRow(), 2);
+    state->_navigate("/tmp");
+    EXPECT_EQ(state->selectedRow(), 2);
+}
+
+TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
+{
+    auto run = [&](int key, Qt::KeyboardModifiers mods) {
+        for (const PageShortcut& s : filesShortcuts())
+            if (s.key == key && s.modifiers == mods) {
+                state->runCommand(s.command);
+                return;
+            }
+        ADD_FAILURE() << "no shortcut " << key;
+    };
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    run(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::split);
+    run(Qt::Key_QuoteLeft, ctrlShift);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::terminalsOnly);
+    run(Qt::Key_AsciiTilde, ctrlShift);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::split);
+    run(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(state->rememberedLayout(), WorkspaceLayout::split);
+    run(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::filesOnly);
+    run(Qt::Key_3, Qt::ControlModifier);
+    run(Qt::Key_QuoteLeft, ctrlShift);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::filesOnly);
+    state->_toggleDockPosition();
+    EXPECT_EQ(state->dockPosition(), TerminalDockPosition::right);
+}
+
+TEST_F(Page, TerminalsOpenAndShowThemselves)
+{
+    state->_onSidebar(8);  // Servidores
+    state->_openTerminal("web-1", "ssh web-1");
+    EXPECT_EQ(terminals.calls, (QStringList{"add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r"}));
+    EXPECT_EQ(state->section(), Dest::files);
+    EXPECT_EQ(state->selectedRow(), 1);
+    EXPECT_EQ(state->layout(), WorkspaceLayout::split);
+    EXPECT_EQ(state->rememberedLayout(), WorkspaceLayout::split);
+    state->_setLayout(WorkspaceLayout::terminalsOnly);
+    state->_openTerminalInFolder("/srv");
+    EXPECT_EQ(terminals.calls.last(), QStringLiteral("add /srv default"));
+    EXPECT_EQ(state->layout(), WorkspaceLayout::terminalsOnly);
+}
+
+TEST_F(Page, WindowAndHistoryShortcuts)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        PageCommand command;
+    } cases[] = {
+        {Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar},
+        {Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar},
+    };
+    for (const auto& c : cases) {
+        const auto& table = windowShortcuts();
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const PageShortcut& s) {
+            return s.key == c.key && s.modifiers == c.mods && s.command == c.command;
+        }));
+    }
+    state->runCommand(PageCommand::toggleSidebar);
+    EXPECT_FALSE(state->sidebarShown());
+    state->_navigate("/a");
+    state->runCommand(PageCommand::back);
+    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
+    state->runCommand(PageCommand::forward);
+    state->runCommand(PageCommand::up);
+    EXPECT_EQ(tab().path, QStringLiteral("/"));
+}
+
+TEST(TreeRoot, FromTheSelectedRowOrTheLongestSidebarFolder)
+{
+    const QList<SidebarEntry> rows = sidebarRowsFor("/Users/demo");
+    const QString home = "/Users/demo";
+    const struct {
+        std::optional<QString> selected;
+        const char* path;
+        const char* root;
+    } cases[] = {
+        {home, "/Users/demo/a/b", "/Users/demo"},
+        {QStringLiteral("/"), "/Users/demo/a", "/"},
+        {home + "/Desktop", "/Users/demo/Documents/x", "/Users/demo/Documents"},
+        {home + "/Desktop", "/Users/demo/Projetos", "/Users/demo"},
+        {home + "/Desktop", "/opt/x", "/"},
+        {std::nullopt, "/Users/demo/Downloads", "/Users/demo/Downloads"},
+        {home, "/Users/demoX", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(treeRoot(rows, QString::fromUtf8(c.path), c.selected), QString::fromUtf8(c.root)) << c.path;
+}

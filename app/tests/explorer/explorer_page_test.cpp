@@ -1,0 +1,205 @@
+// The page clicked and typed through under the offscreen platform, against the real engine.
+#include "engine_launcher.h"
+#include "explorer_page.h"
+#include "files/widgets/files_pane.h"
+#include "test_support.h"
+#include "widgets/breadcrumb.h"
+#include "widgets/files_toolbar.h"
+#include "widgets/search_box.h"
+#include "widgets/tab_strip.h"
+#include "widgets/tool_button.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+class RealPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+        home = dir.path();
+        qputenv("HOME", home.toUtf8());
+        QDir(home).mkpath("Documents/Projetos");
+        QDir(home).mkpath("só ocultos");
+        test::writeFile(home + "/só ocultos/.env", "A=1");
+        test::writeFile(home + "/Documents/notas \"um\".txt", "oi");
+        test::writeFile(home + "/leia.md", "x");
+        window.resize(1280, 780);
+        page = new ExplorerPage(&window);
+        page->resize(window.size());
+        window.show();
+        settle();
+    }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
+    }
+    QStringList shownNames()
+    {
+        QStringList out;
+        for (const FileEntry& e : page->filesPane()->state().visible())
+            out << e.name;
+        return out;
+    }
+    void doubleClick(const QString& name)
+    {
+        const qsizetype i = shownNames().indexOf(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        QWidget* view = page->filesPane()->itemView();
+        const QPoint at = page->filesPane()->itemRect(int(i)).center();
+        QTest::mouseClick(static_cast<QAbstractScrollArea*>(view)->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(static_cast<QAbstractScrollArea*>(view)->viewport(), Qt::LeftButton, {}, at);
+    }
+    QTemporaryDir dir;
+    QString home;
+    QWidget window;
+    ExplorerPage* page = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
+{
+    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+    doubleClick("Documents");
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, home + "/Documents");
+    EXPECT_EQ(shownNames(), (QStringList{"Projetos", "notas \"um\".txt"}));
+    EXPECT_EQ(page->tabStrip()->count(), 1);
+    ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, home);
+    EXPECT_FALSE(page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"))->isEnabled());
+}
+
+TEST_F(RealPage, ClickSelectsOnPressAndArrowsMove)
+{
+    QWidget* view = page->filesPane()->itemView();
+    auto* viewport = static_cast<QAbstractScrollArea*>(view)->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, page->filesPane()->itemRect(0).center());
+    EXPECT_EQ(page->state().selection().paths(), QStringList{home + "/Documents"});
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, page->filesPane()->itemRect(0).center());
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(page->state().selection().paths().size(), 2);
+    // → on a closed folder in tree mode opens it in place.
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames().contains("Projetos"); }));
+    EXPECT_EQ(shownNames().indexOf("Projetos"), 1);
+}
+
+TEST_F(RealPage, ATypedPathThatDoesNotExistShowsTheFailureAndIsInHistory)
+{
+    Breadcrumb* crumbs = page->toolbar()->breadcrumb();
+    crumbs->startEditing();
+    ASSERT_TRUE(crumbs->editing());
+    EXPECT_EQ(crumbs->field()->selectedText(), home);
+    crumbs->field()->setText("  " + home + "/nada aqui  ");
+    QTest::keyClick(crumbs->field(), Qt::Key_Return);
+    EXPECT_FALSE(crumbs->editing());
+    settle();
+    EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("failed"));
+    EXPECT_TRUE(page->filesPane()->messageText().startsWith(QStringLiteral("Não foi possível abrir a pasta.\n")));
+    EXPECT_GT(page->filesPane()->messageText().size(), QStringLiteral("Não foi possível abrir a pasta.\n").size());
+    EXPECT_EQ(page->state().currentTab().back, QStringList{home});
+    // Escape leaves without navigating.
+    crumbs->startEditing();
+    crumbs->field()->setText("/");
+    QTest::keyClick(crumbs->field(), Qt::Key_Escape);
+    EXPECT_FALSE(crumbs->editing());
+    EXPECT_EQ(page->state().currentTab().path, home + "/nada aqui");
+}
+
+TEST_F(RealPage, AFolderWithOnlyHiddenEntriesIsEmptyUntilHiddenAreShown)
+{
+    page->state()._navigate(home + "/só ocultos");
+    settle();
+    EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("empty"));
+    page->state().toggleHidden();
+    EXPECT_EQ(shownNames(), QStringList{".env"});
+}
+
+TEST_F(RealPage, ShortcutsForTabsAndLayouts)
+{
+    page->filesPane()->itemView()->setFocus();
+    QTest::keyClick(page->filesPane()->itemView(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(page->tabStrip()->count(), 2);
+    EXPECT_EQ(page->state().currentIndex(), 1);
+    settle();
+    QTest::keyClick(page->filesPane()->itemView(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(page->state().layout(), WorkspaceLayout::split);
+    QTest::keyClick(page->filesPane()->itemView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(page->searchBox()->hasFocus());
+    QTest::keyClick(page->searchBox(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(page->state().sidebarShown());
+    // Closing a tab from its close control.
+    QWidget* close = page->tabStrip()->tabWidgets().at(0)->findChild<QWidget*>("closeTab");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(page->state().tabs().size(), 1);
+}
+
+TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
+{
+    page->searchBox()->setText("nada-parecido");
+    QTest::keyClick(page->searchBox(), Qt::Key_Return);
+    EXPECT_EQ(page->state().searchQuery(), QStringLiteral("nada-parecido"));
+    settle();
+    page->searchBox()->clear();
+    EXPECT_TRUE(page->state().searchQuery().isEmpty());
+    settle();
+    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+}
+
+TEST_F(RealPage, IconGridColumnsFollowTheWidth)
+{
+    page->state().setViewMode(ViewMode::icons);
+    settle();
+    const struct {
+        int width;
+        int columns;
+    } cases[] = {{100 + 24, 1}, {1000 + 24, 8}, {128 * 3 + 24, 3}, {128 * 3 + 25, 4}};
+    QWidget* grid = page->filesPane()->itemView();
+    for (const auto& c : cases) {
+        grid->setFixedWidth(c.width + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width() *
+                                          static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible());
+        QTest::qWait(1);
+        EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
+    }
+}
+
+TEST(Toolbar, CompactBelow980AndTheTerminalsBadge)
+{
+    FilesToolbar bar;
+    FilesToolbarData data;
+    data.path = "/";
+    data.home = "/home/u";
+    data.terminals = 10;
+    data.runningTerminals = 1;
+    data.setLayout = [](WorkspaceLayout) {};
+    bar.setData(data);
+    bar.resize(979, 52);
+    bar.show();
+    EXPECT_TRUE(bar.compact());
+    bar.resize(980, 52);
+    EXPECT_FALSE(bar.compact());
+    ToolButton* terminals = bar.button("Apenas Terminais (Ctrl+Shift+`) · 10 ativos");
+    ASSERT_TRUE(terminals);
+    EXPECT_EQ(terminals->badge(), QStringLiteral("9+"));
+    EXPECT_FALSE(bar.button("Pasta acima (Ctrl+↑)")->isEnabled());
+    data.layout = WorkspaceLayout::split;
+    bar.setData(data);
+    EXPECT_EQ(bar.button("Apenas Terminais (Ctrl+Shift+`) · 10 ativos")->badge(), QString());
+}
