@@ -40,7 +40,9 @@ std::vector<SimRuntime> ParseRuntimes(std::string_view output) {
   const auto doc = decodeJSON(output);
   if (!doc || !doc->is_object()) return {};
   std::vector<SimRuntime> list;
-  for (const auto& [key, o] : doc->items()) {
+  for (const auto& item : doc->items()) {
+    const std::string& key = item.key();
+    const Json& o = item.value();
     if (!o.is_object()) return {};
     const auto f = [&o](const char* k) -> const Json* {
       const auto it = o.find(k);

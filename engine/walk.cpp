@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace engine {
@@ -108,7 +109,11 @@ private:
 }  // namespace
 
 size_t walkWorkers() {
-  const size_t n = std::thread::hardware_concurrency();
+  // The CPUs this process may run on (taskset, cgroups), not all the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const size_t n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<size_t>(CPU_COUNT(&set))
+                                                                 : std::thread::hardware_concurrency();
   return std::clamp<size_t>(n, 1, 16);
 }
 
