@@ -4,6 +4,8 @@
 
 #include "files/widgets/files_pane.h"
 
+#include "widgets/message_bar.h"
+
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -15,6 +17,8 @@ ExplorerApp::ExplorerApp(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ExplorerPage(this));
+    // Short results and failures of every page, over the bottom of the window.
+    new MessageBarView(this);
 }
 
 }  // namespace pellara

@@ -3,10 +3,13 @@
 #include "engine_client.h"
 #include "files/file_selection.h"
 #include "files/widgets/columns_view.h"
+#include "files/widgets/file_menu.h"
 #include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
 #include "platform/system_layer.h"
 #include "theme.h"
 #include "widgets/files_toolbar.h"
+#include "widgets/message_bar.h"
 #include "widgets/search_box.h"
 #include "widgets/sidebar.h"
 #include "widgets/spotlight_search.h"
@@ -196,6 +199,15 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     actions.quickLook = [](const QStringList& paths, qsizetype index) {
         systemLayer().preview(paths, int(index));
     };
+    actions.refresh = [this] { return _state->_refresh().then([](const QList<FileEntry>&) {}); };
+    actions.openTerminal = [this](const QString& folder) { _state->_openTerminalInFolder(folder); };
+    actions.askName = [this](const QString& button, const QString& name, bool isFolder, const QString& title) {
+        return askName(window(), button, name, isFolder, title);
+    };
+    actions.menu = [this](QPoint at, bool folderContext, bool clipboardHasPaths, int chosen) {
+        return showFileMenu(this, at, folderContext, clipboardHasPaths, chosen);
+    };
+    actions.message = [](const QString& text) { MessageBar::instance().show(text); };
     const ExplorerTab& tab = _state->currentTab();
     auto* pane = new FilesPane(tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(),
                                std::move(actions), columnsStyle);

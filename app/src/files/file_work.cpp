@@ -304,8 +304,9 @@ void FileWork::_menu(QPoint position, const std::optional<FileEntry>& on)
     QPointer<FileWork> alive(this);
     const std::optional<FileAction> action =
         _hooks.menu(position, folderContext, _clipboard.hasPaths(), int(chosen.size()));
+    // On the next turn: an action may replace the pane whose event is still being handled.
     if (alive && action)
-        run(*action);
+        QMetaObject::invokeMethod(this, [this, a = *action] { run(a); }, Qt::QueuedConnection);
 }
 
 }  // namespace pellara

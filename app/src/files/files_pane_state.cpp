@@ -15,6 +15,25 @@ FilesPaneState::FilesPaneState(QString path, ViewMode mode, bool showHidden, Fil
         return list ? list(p) : QtFuture::makeReadyFuture(QList<FileEntry>());
     };
     _tree = std::make_unique<TreeExpansion>(loader, [this] { _recompute(); });
+    FileWorkHooks hooks;
+    hooks.folder = [this] { return _path; };
+    hooks.visible = [this] { return _visible; };
+    hooks.chosen = [this] { return _chosen(); };
+    hooks.open = _actions.open;
+    hooks.openTerminal = _actions.openTerminal;
+    hooks.preview = [this](const QStringList& paths, qsizetype index) {
+        if (_actions.quickLook)
+            _actions.quickLook(paths, index);
+    };
+    hooks.takeFocus = [this] {
+        if (_actions.takeFocus)
+            _actions.takeFocus();
+    };
+    hooks.refresh = _actions.refresh;
+    hooks.message = _actions.message;
+    hooks.askName = _actions.askName;
+    hooks.menu = _actions.menu;
+    _ops = std::make_unique<FileWork>(_selection, std::move(hooks));
 }
 
 FilesPaneState::~FilesPaneState()
@@ -148,23 +167,7 @@ void FilesPaneState::_side(bool right)
 
 void FilesPaneState::_run(FileAction action)
 {
-    // The file operations fill these in; until then every action does nothing.
-    switch (action) {
-    case FileAction::open:
-    case FileAction::openTerminal:
-    case FileAction::preview:
-    case FileAction::airdrop:
-    case FileAction::rename:
-    case FileAction::copy:
-    case FileAction::cut:
-    case FileAction::trash:
-    case FileAction::newFolder:
-    case FileAction::newFile:
-    case FileAction::paste:
-    case FileAction::selectAll:
-    case FileAction::undo:
-        break;
-    }
+    _ops->run(action);
 }
 
 const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()

@@ -5,6 +5,7 @@
 
 #include "engine_client.h"
 #include "files/file_action.h"
+#include "files/file_work.h"
 #include "files/keyboard_nav.h"
 #include "files/tree_expansion.h"
 #include "files/view_mode.h"
@@ -26,6 +27,12 @@ struct FilesPaneActions {
     std::function<void(const QList<FileEntry>& list, qsizetype index)> imageViewer;
     std::function<void(const QStringList& paths, qsizetype index)> quickLook;
     std::function<void()> takeFocus;
+    // For the file actions: the page's refresh, terminal, name dialog, context menu and messages.
+    std::function<QFuture<void>()> refresh;
+    std::function<void(const QString&)> openTerminal;
+    decltype(FileWorkHooks::askName) askName;
+    decltype(FileWorkHooks::menu) menu;
+    std::function<void(const QString&)> message;
 };
 
 class FilesPaneState : public QObject {
@@ -67,6 +74,8 @@ public:
     QList<FileEntry> _chosen() const;
     // Runs a file action on the chosen entries.
     void _run(FileAction action);
+    // The file actions, their busy flag, drops and context menu.
+    FileWork& ops() { return *_ops; }
     // The pane's shortcuts: the file actions, then the arrow keys.
     QList<KeyBinding> _keys();
 
@@ -98,6 +107,7 @@ private:
     std::unique_ptr<TreeExpansion> _tree;
     KeyboardNav _nav;
     quint64 _generation = 0;
+    std::unique_ptr<FileWork> _ops;
 };
 
 }  // namespace pellara

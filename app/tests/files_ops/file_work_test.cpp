@@ -381,7 +381,7 @@ TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
     // The picked action runs.
     menuPick = FileAction::selectAll;
     ops->_menu({}, std::nullopt);
-    EXPECT_EQ(selection.paths().size(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selection.paths().size() == 3; }, 10000));
 }
 
 TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)

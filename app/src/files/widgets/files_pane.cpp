@@ -3,6 +3,7 @@
 #include "files/entry_model.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
+#include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_icons.h"
 #include "format_bytes.h"
 #include "theme.h"
@@ -441,6 +442,8 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     for (QWidget* w : {_progress, static_cast<QWidget*>(_message), _empty, _listPage, static_cast<QWidget*>(_grid)})
         _stack->addWidget(w);
 
+    installFileOps(_list, *_state);
+    installFileOps(_grid, *_state);
     _listScroll = std::make_unique<BarScroll>(_list, 0);
     _gridScroll = std::make_unique<BarScroll>(_grid, gridPadding);
     _keys = _state->_keys();

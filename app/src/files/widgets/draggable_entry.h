@@ -1,0 +1,68 @@
+#pragma once
+// Items of a file view as drag sources and folder items as drop targets. The payload is a
+// list of paths; a small label with the name or the count follows the pointer, and a folder
+// that would accept the hovering payload shows an accent outline.
+
+#include "engine_client.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+class QMimeData;
+class QPixmap;
+
+namespace pellara {
+
+class FilesPaneState;
+
+struct DragHooks {
+    // The entry under a viewport position and its rectangle there.
+    std::function<std::optional<std::pair<FileEntry, QRect>>(QPoint)> entryAt;
+    // What dragging this entry carries.
+    std::function<QStringList(const FileEntry&)> payload;
+    // The payload let go on a folder that accepts it.
+    std::function<void(const QStringList&, const FileEntry&)> drop;
+};
+
+class DraggableEntry : public QObject {
+public:
+    static inline const QString mimeType = QStringLiteral("application/x-pellara-paths");
+
+    DraggableEntry(QAbstractItemView* view, DragHooks hooks);
+
+    // The label's text: the item's name for one path, else the count followed by " itens".
+    static QString dragLabel(const QStringList& paths);
+    static QPixmap dragPixmap(const QStringList& paths);
+    static QMimeData* payloadData(const QStringList& paths);
+    static std::optional<QStringList> pathsOf(const QMimeData* data);
+    // A folder accepts a payload that does not hold its own path.
+    static bool accepts(const QStringList& paths, const FileEntry& target);
+
+    // The outline shown over the folder under an acceptable payload (tests, screenshots).
+    QWidget* outline() const { return _outline; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _hover(const std::optional<QRect>& rect);
+    void _startDrag(const FileEntry& entry);
+
+    QAbstractItemView* _view;
+    DragHooks _hooks;
+    QWidget* _outline;
+    std::optional<QPoint> _pressAt;
+    std::optional<FileEntry> _pressed;
+};
+
+// Makes the view's items drag sources and drop targets of the pane, and opens the pane's
+// context menu on them.
+void installFileOps(QAbstractItemView* view, FilesPaneState& state);
+
+}  // namespace pellara

@@ -1,0 +1,80 @@
+#include "files/widgets/file_menu.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+
+namespace pellara {
+
+namespace {
+
+struct Entry {
+    const char* label;
+    const char* hint;
+    FileAction action;
+};
+
+}  // namespace
+
+void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int chosen)
+{
+    const bool one = chosen == 1;
+    const bool some = chosen >= 1;
+    const bool none = chosen == 0;
+    auto add = [&menu](bool shown, const Entry& e) {
+        if (!shown)
+            return;
+        QString text = QString::fromUtf8(e.label);
+        if (*e.hint)
+            text += u'\t' + QString::fromUtf8(e.hint);
+        QAction* action = menu.addAction(text);
+        action->setData(int(e.action));
+    };
+    add(one, {"Abrir", "Ctrl+O", FileAction::open});
+    add(folderContext, {"Abrir terminal aqui", "", FileAction::openTerminal});
+    add(some, {"Pré-visualizar", "Espaço", FileAction::preview});
+    add(some, {"Enviar por AirDrop", "", FileAction::airdrop});
+    add(one, {"Renomear", "↩", FileAction::rename});
+    add(some, {"Copiar", "Ctrl+C", FileAction::copy});
+    add(some, {"Recortar", "Ctrl+X", FileAction::cut});
+    add(some, {"Mover para a Lixeira", "Ctrl+⌫", FileAction::trash});
+    if (some)
+        menu.addSeparator();
+    add(none, {"Nova pasta", "Ctrl+Shift+N", FileAction::newFolder});
+    add(none, {"Novo arquivo", "", FileAction::newFile});
+    add(clipboardHasPaths, {"Colar", "Ctrl+V", FileAction::paste});
+    add(none, {"Selecionar tudo", "Ctrl+A", FileAction::selectAll});
+}
+
+std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths,
+                                       int chosen)
+{
+    QMenu menu(context);
+    fillFileMenu(menu, folderContext, clipboardHasPaths, chosen);
+    if (menu.isEmpty())
+        return std::nullopt;
+    QAction* picked = menu.exec(position);
+    if (!picked || !picked->data().isValid())
+        return std::nullopt;
+    return FileAction(picked->data().toInt());
+}
+
+FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open)
+    : QObject(view), _view(view), _entryAt(std::move(entryAt)), _open(std::move(open))
+{
+    view->viewport()->installEventFilter(this);
+}
+
+bool FileMenuTrigger::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _view->viewport() && event->type() == QEvent::ContextMenu) {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        if (_open)
+            _open(e->globalPos(), _entryAt ? _entryAt(e->pos()) : std::nullopt);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace pellara

@@ -1,0 +1,40 @@
+#pragma once
+// The files pane's context menu: its entries for what is chosen, and the trigger that opens
+// it on a view's items or background.
+
+#include "engine_client.h"
+#include "files/file_action.h"
+
+#include <QObject>
+#include <QPoint>
+#include <functional>
+#include <optional>
+
+class QAbstractItemView;
+class QMenu;
+
+namespace pellara {
+
+// Fills `menu` with the entries shown for this choice; each action's data is its FileAction.
+void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int chosen);
+// Shows the menu at `position` (global) and gives the picked action, or none.
+std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths,
+                                       int chosen);
+
+// Opens a view's context menu: `open(global position, entry under the pointer or none)`.
+class FileMenuTrigger : public QObject {
+public:
+    using Open = std::function<void(QPoint, const std::optional<FileEntry>&)>;
+    using EntryAt = std::function<std::optional<FileEntry>(QPoint)>;
+    FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemView* _view;
+    EntryAt _entryAt;
+    Open _open;
+};
+
+}  // namespace pellara

@@ -1,0 +1,207 @@
+#include "files/file_action.h"
+#include "files/widgets/draggable_entry.h"
+#include "files/widgets/file_menu.h"
+#include "files/widgets/name_dialog.h"
+#include "widgets/message_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+QStringList entriesOf(const QMenu& menu)
+{
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        out.append(a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+TEST(FileMenu, EntriesForEachChoice)
+{
+    struct Case {
+        const char* what;
+        bool folderContext;
+        bool clipboard;
+        int chosen;
+        QStringList entries;
+    };
+    const QList<Case> cases = {
+        {"background", true, false, 0,
+         {"Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Selecionar tudo\tCtrl+A"}},
+        {"background, clipboard full", true, true, 0,
+         {"Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
+          "Selecionar tudo\tCtrl+A"}},
+        {"one file", false, false, 1,
+         {"Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩", "Copiar\tCtrl+C",
+          "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---"}},
+        {"one folder, clipboard full", true, true, 1,
+         {"Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩",
+          "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V"}},
+        {"three items", false, false, 3,
+         {"Pré-visualizar\tEspaço", "Enviar por AirDrop", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
+          "Mover para a Lixeira\tCtrl+⌫", "---"}},
+    };
+    for (const Case& c : cases) {
+        QMenu menu;
+        fillFileMenu(menu, c.folderContext, c.clipboard, c.chosen);
+        EXPECT_EQ(entriesOf(menu), c.entries) << c.what;
+        for (const QAction* a : menu.actions())
+            EXPECT_TRUE(a->isEnabled()) << c.what;
+    }
+}
+
+TEST(FileMenu, EachEntryCarriesItsAction)
+{
+    QMenu menu;
+    fillFileMenu(menu, true, true, 1);
+    QMap<QString, FileAction> byLabel;
+    for (const QAction* a : menu.actions())
+        if (!a->isSeparator())
+            byLabel.insert(a->text().section(u'\t', 0, 0), FileAction(a->data().toInt()));
+    EXPECT_EQ(byLabel.value("Abrir"), FileAction::open);
+    EXPECT_EQ(byLabel.value("Abrir terminal aqui"), FileAction::openTerminal);
+    EXPECT_EQ(byLabel.value("Renomear"), FileAction::rename);
+    EXPECT_EQ(byLabel.value("Mover para a Lixeira"), FileAction::trash);
+    EXPECT_EQ(byLabel.value("Colar"), FileAction::paste);
+    EXPECT_EQ(byLabel.value("Enviar por AirDrop"), FileAction::airdrop);
+}
+
+TEST(NameDialog, SelectsTheStem)
+{
+    struct Case {
+        QString name;
+        bool folder;
+        QString selected;
+    };
+    const QList<Case> cases = {
+        {"relatório.final.pdf", false, "relatório.final"},
+        {"Novo arquivo.txt", false, "Novo arquivo"},
+        {".env", false, ".env"},
+        {"Makefile", false, "Makefile"},
+        {"fotos.2024", true, "fotos.2024"},
+    };
+    for (const Case& c : cases) {
+        _NameDialog dialog(nullptr, "Renomear", c.name, c.folder, "Renomear");
+        dialog.show();
+        EXPECT_EQ(dialog.field()->text(), c.name);
+        EXPECT_EQ(dialog.field()->selectedText(), c.selected) << c.name.toStdString();
+        EXPECT_EQ(dialog.field()->width(), 340);
+        EXPECT_EQ(dialog.windowTitle(), "Renomear");
+        EXPECT_EQ(dialog.submitButton()->text(), "Renomear");
+        EXPECT_EQ(dialog.cancelButton()->text(), "Cancelar");
+    }
+}
+
+TEST(NameDialog, RefusedNamesKeepItOpen)
+{
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"   ", "Digite um nome."},
+        {".", "Esse nome é reservado."},
+        {"..", "Esse nome é reservado."},
+        {"a/b", "O nome não pode ter \"/\" nem \":\"."},
+        {"a:b", "O nome não pode ter \"/\" nem \":\"."},
+    };
+    for (const Case& c : cases) {
+        _NameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
+        dialog.show();
+        dialog.field()->setText(c.typed);
+        QTest::keyClick(dialog.field(), Qt::Key_Return);
+        EXPECT_EQ(dialog.errorText(), c.message) << c.typed.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+}
+
+TEST(NameDialog, SubmitsTheNameAsTyped)
+{
+    _NameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
+    dialog.show();
+    dialog.field()->setText("  Projetos ");
+    QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.name(), "  Projetos ");
+    EXPECT_TRUE(dialog.errorText().isEmpty());
+
+    _NameDialog cancelled(nullptr, "Criar", "x", false, "Novo arquivo");
+    cancelled.show();
+    QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.isVisible());
+}
+
+TEST(NameDialog, AClickOutsideCancels)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    _NameDialog dialog(&window, "Criar", "x", false, "Novo arquivo");
+    dialog.show();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(DragPayload, LabelAndRoundTrip)
+{
+    struct Case {
+        QStringList paths;
+        QString label;
+    };
+    const QList<Case> cases = {
+        {{"/home/ana/foto.jpg"}, "foto.jpg"},
+        {{"/a", "/b", "/c"}, "3 itens"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DraggableEntry::dragLabel(c.paths), c.label);
+        std::unique_ptr<QMimeData> data(DraggableEntry::payloadData(c.paths));
+        EXPECT_EQ(DraggableEntry::pathsOf(data.get()), c.paths);
+        EXPECT_FALSE(DraggableEntry::dragPixmap(c.paths).isNull());
+    }
+    QMimeData text;
+    text.setText("/etc/passwd");
+    EXPECT_EQ(DraggableEntry::pathsOf(&text), std::nullopt);
+}
+
+TEST(DragPayload, FoldersAcceptWhatDoesNotHoldThem)
+{
+    const FileEntry folder{"p", "/w/p", true, 0, {}};
+    const FileEntry file{"a.txt", "/w/a.txt", false, 0, {}};
+    EXPECT_TRUE(DraggableEntry::accepts({"/w/a.txt", "/w/b"}, folder));
+    EXPECT_FALSE(DraggableEntry::accepts({"/w/a.txt", "/w/p"}, folder));
+    EXPECT_FALSE(DraggableEntry::accepts({"/w/b"}, file));
+}
+
+TEST(MessageBarTest, EachMessageReplacesTheLastAndGoesAway)
+{
+    QWidget window;
+    window.resize(800, 500);
+    MessageBar bar;
+    MessageBarView view(&window, bar);
+    window.show();
+    EXPECT_TRUE(view.text().isEmpty());
+    bar.show("1 item para copiar.");
+    EXPECT_EQ(view.text(), "1 item para copiar.");
+    bar.show("Desfeito: a.txt", 200);
+    EXPECT_EQ(view.text(), "Desfeito: a.txt");
+    EXPECT_EQ(view.geometry().bottom() < window.height(), true);
+    EXPECT_GT(view.geometry().top(), window.height() / 2);
+    QSignalSpy changed(&bar, &MessageBar::changed);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(bar.text().isEmpty());
+    EXPECT_TRUE(view.text().isEmpty());
+}
+
+}  // namespace
