@@ -79,7 +79,7 @@ void _NameDialog::_style()
                                  "QLineEdit { background: %3; color: %2; border: 1px solid %4; border-radius: 6px;"
                                  " padding: 4px 8px; selection-background-color: %5; selection-color: %6; }"
                                  "QLineEdit:focus { border: 2px solid %5; }"
-                                 "QPushButton { background: transparent; color: %5; border: none; border-radius: 16px;"
+                                 "QPushButton { background: transparent; color: %5; border: none; border-radius: 8px;"
                                  " padding: 7px 18px; font-weight: 600; }"
                                  "QPushButton:hover { background: %7; }"
                                  "QPushButton#filled { background: %5; color: %6; }")
