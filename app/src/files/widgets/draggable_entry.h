@@ -31,6 +31,7 @@ struct DragHooks {
 };
 
 class DraggableEntry : public QObject {
+    Q_OBJECT
 public:
     static inline const QString mimeType = QStringLiteral("application/x-pellara-paths");
 

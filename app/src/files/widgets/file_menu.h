@@ -23,6 +23,7 @@ std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool f
 
 // Opens a view's context menu: `open(global position, entry under the pointer or none)`.
 class FileMenuTrigger : public QObject {
+    Q_OBJECT
 public:
     using Open = std::function<void(QPoint, const std::optional<FileEntry>&)>;
     using EntryAt = std::function<std::optional<FileEntry>(QPoint)>;
