@@ -3,7 +3,6 @@
 #include "files_channel.h"
 
 #include <QDirIterator>
-#include <QStandardPaths>
 
 namespace pellara::test {
 
@@ -21,8 +20,8 @@ void FilesFixture::SetUp()
     QDir().mkpath(home + QStringLiteral("/.local/share"));
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    ASSERT_TRUE(QDir().mkpath(data));
+    // The freedesktop home Trash: $XDG_DATA_HOME/Trash.
+    const QString data = home + QStringLiteral("/.local/share");
     _trash = data + QStringLiteral("/Trash");
     ASSERT_TRUE(_trash.startsWith(_root.path())) << _trash.toStdString();
     _work = _root.path() + QStringLiteral("/w");
