@@ -120,7 +120,11 @@ void ToolButton::paintEvent(QPaintEvent*)
             p.drawRoundedRect(box, 9, 9);
         }
     }
-    paintMaterialIcon(p, QRectF(8, 7, 20, 20), _icon, iconColor, 20, _mirror);
+    const int iconSize = std::min(20, height() - 4);
+    const bool bare = _label.isEmpty() && !_menuArrow;
+    const QRectF iconRect = bare ? QRectF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0, iconSize, iconSize)
+                                 : QRectF(8, (height() - iconSize) / 2.0, iconSize, iconSize);
+    paintMaterialIcon(p, iconRect, _icon, iconColor, iconSize <= 16 ? iconSize - 2 : iconSize, _mirror);
     qreal x = 32;
     if (!_label.isEmpty()) {
         QFont f = font();
