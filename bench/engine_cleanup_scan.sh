@@ -21,7 +21,9 @@ du -s -b "$TARGET"/* >/dev/null  # warm
 start_engine ALL all HOME="$HOME_DIR" XDG_CACHE_HOME="$TARGET"
 start_engine TWO 0,1 HOME="$HOME_DIR" XDG_CACHE_HOME="$TARGET"
 
-python3 - "$TARGET" "$(engine_get "$ALL" "/api/v1/cleanup/scan?target=user-caches")" "$(engine_get "$TWO" "/api/v1/cleanup/scan?target=user-caches")" <<'PY'
+engine_get "$ALL" "/api/v1/cleanup/scan?target=user-caches" >"$WORK/scan-all.json"
+engine_get "$TWO" "/api/v1/cleanup/scan?target=user-caches" >"$WORK/scan-two.json"
+python3 - "$TARGET" "$WORK/scan-all.json" "$WORK/scan-two.json" <<'PY'
 import json, os, sys
 t = sys.argv[1]
 want = {}
@@ -30,8 +32,8 @@ for e in os.listdir(t):
     for d, _, names in os.walk(os.path.join(t, e)):
         total += sum(os.lstat(os.path.join(d, n)).st_size for n in names)
     want[e] = total
-for raw in sys.argv[2:]:
-    got = {i["name"]: i["sizeBytes"] for i in json.loads(raw)}
+for path in sys.argv[2:]:
+    got = {i["name"]: i["sizeBytes"] for i in json.load(open(path))}
     assert got == want, "scan sizes differ from a sequential count"
 print(f"scan answer checked: {len(want)} entries")
 PY

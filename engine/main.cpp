@@ -1,5 +1,6 @@
 // pellara_explorer_engine: the loopback HTTP service behind the app.
 #include <arpa/inet.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +26,9 @@ void logLine(const std::string& text) {
 }  // namespace
 
 int main() {
+  // Few malloc arenas: otherwise each of the many workers keeps the memory of its last
+  // large answer.
+  ::mallopt(M_ARENA_MAX, 4);
   const char* addrEnv = std::getenv("EXPLORER_ADDR");
   const std::string addr = addrEnv && *addrEnv ? addrEnv : "127.0.0.1:8140";
   const char* tokenEnv = std::getenv("EXPLORER_TOKEN");
