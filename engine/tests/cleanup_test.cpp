@@ -271,7 +271,7 @@ TEST_F(Cleanup, ConcurrentTrashMovesNeverReplace) {
     EXPECT_TRUE(exists(engine.trashDir() + "/info/" + name + ".trashinfo")) << name;
   }
   EXPECT_EQ(contents.size(), static_cast<size_t>(kItems)) << "every item kept";
-  for (const std::string dir : {engine.trashDir(), engine.trashDir() + "/files", engine.trashDir() + "/info"}) {
+  for (const std::string& dir : {engine.trashDir(), engine.trashDir() + "/files", engine.trashDir() + "/info"}) {
     struct stat st {};
     ::stat(dir.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
