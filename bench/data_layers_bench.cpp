@@ -61,7 +61,7 @@ void parseCsvOnly(benchmark::State& state)
         benchmark::DoNotOptimize(parseCsv(text));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(readSampleAndParseCsv)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readSampleAndMaskEnv)->Unit(benchmark::kMicrosecond);

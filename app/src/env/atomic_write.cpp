@@ -18,7 +18,10 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd) : _fd(fd) {}
+    explicit Fd(int fd)
+        : _fd(fd)
+    {
+    }
     ~Fd() { close(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -37,7 +40,10 @@ private:
     int _fd;
 };
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 const QString writeFailed = QStringLiteral("Não consegui gravar ");
 
@@ -65,7 +71,7 @@ QString siblingTempName(const QString& path)
         + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
-}  // namespace
+} // namespace
 
 QString resolveLinks(const QString& path)
 {
@@ -165,4 +171,4 @@ bool writePrivateCopy(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -25,4 +25,4 @@ void makePrivateFolder(const QString& folder);
 // stands at `path` (it is never replaced).
 bool writePrivateCopy(const QString& path, const QByteArray& bytes);
 
-}  // namespace pellara
+} // namespace pellara

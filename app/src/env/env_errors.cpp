@@ -5,7 +5,9 @@
 namespace pellara {
 
 EnvFileError::EnvFileError(QString message, QString path, QString systemMessage)
-    : AppError(std::move(message)), _path(std::move(path)), _systemMessage(std::move(systemMessage))
+    : AppError(std::move(message))
+    , _path(std::move(path))
+    , _systemMessage(std::move(systemMessage))
 {
 }
 
@@ -19,4 +21,4 @@ EnvFileError EnvFileError::fromErrno(const QString& message, const QString& path
     return EnvFileError(message, path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -35,4 +35,4 @@ private:
     QString _systemMessage;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -41,12 +41,12 @@ FileContent readWhole(const QString& path)
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
+    } closer { fd };
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         throw EnvFileError::fromErrno(QStringLiteral("Não consegui ler ") + path, path, errno);
     if (S_ISDIR(info.st_mode))
-        return content;  // a folder is no start-up file; writing one over it fails
+        return content; // a folder is no start-up file; writing one over it fails
     if (!S_ISREG(info.st_mode))
         throw EnvFileError::fromErrno(QStringLiteral("Não consegui ler ") + path, path, EINVAL);
     content.exists = true;
@@ -66,14 +66,16 @@ FileContent readWhole(const QString& path)
     return content;
 }
 
-// Strict UTF-8; a leading byte-order mark is kept so that writing back gives the same bytes.
+// Strict UTF-8 (an incomplete sequence at the end is an error too); a leading byte-order
+// mark is kept so that writing back gives the same bytes.
 QString decodeUtf8(const QByteArray& bytes, const QString& path)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw EnvFileError(QStringLiteral("Não consegui ler ") + path, path,
-                           QStringLiteral("o arquivo não é texto UTF-8 válido e não foi alterado"));
+            QStringLiteral("o arquivo não é texto UTF-8 válido e não foi alterado"));
     return text;
 }
 
@@ -110,12 +112,12 @@ QString exportLine(bool enabled, const QString& name, const QString& value)
     return (enabled ? QString() : envOffMarker) + QStringLiteral("export ") + name + QLatin1Char('=') + value;
 }
 
-}  // namespace
+} // namespace
 
 const QStringList& EnvFiles::files()
 {
-    static const QStringList names{QStringLiteral(".zshenv"), QStringLiteral(".zprofile"), QStringLiteral(".zshrc"),
-                                   QStringLiteral(".zlogin")};
+    static const QStringList names { QStringLiteral(".zshenv"), QStringLiteral(".zprofile"), QStringLiteral(".zshrc"),
+        QStringLiteral(".zlogin") };
     return names;
 }
 
@@ -160,8 +162,8 @@ void EnvFiles::_rewrite(const QString& file, const Edit& edit) const
             if (writePrivateCopy(copy, content.bytes))
                 break;
             if (attempt == 100)
-                throw EnvFileError::fromErrno(QStringLiteral("Não consegui fazer a cópia de segurança em ") + copy,
-                                              copy, EEXIST);
+                throw EnvFileError::fromErrno(
+                    QStringLiteral("Não consegui fazer a cópia de segurança em ") + copy, copy, EEXIST);
         }
     }
     writeAtomically(real, updated, content.mode);
@@ -211,4 +213,4 @@ void EnvFiles::addToPath(const QString& file, const QString& folder) const
     add(file, QStringLiteral("PATH"), singleQuote(folder) + QStringLiteral(":\"$PATH\""));
 }
 
-}  // namespace pellara
+} // namespace pellara

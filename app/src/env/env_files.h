@@ -14,7 +14,11 @@ namespace pellara {
 
 class EnvFiles {
 public:
-    EnvFiles(QString home, QString backupFolder) : _home(std::move(home)), _backupFolder(std::move(backupFolder)) {}
+    EnvFiles(QString home, QString backupFolder)
+        : _home(std::move(home))
+        , _backupFolder(std::move(backupFolder))
+    {
+    }
 
     // ".zshenv", ".zprofile", ".zshrc", ".zlogin": the only files read or written, in this order.
     static const QStringList& files();
@@ -46,4 +50,4 @@ private:
     QString _backupFolder;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -2,13 +2,14 @@
 
 #include "platform/system_layer.h"
 
-#include <QThreadPool>
 #include <QPromise>
+#include <QThreadPool>
 
 namespace pellara {
 
 EnvStore::EnvStore(QString home, QString backupFolder)
-    : _files(std::move(home), std::move(backupFolder)), _queue(std::make_unique<QThreadPool>())
+    : _files(std::move(home), std::move(backupFolder))
+    , _queue(std::make_unique<QThreadPool>())
 {
     _queue->setMaxThreadCount(1);
 }
@@ -27,8 +28,7 @@ EnvStore::~EnvStore()
 // `work` gets its own copy of the files' paths; what it throws fails the future as it is.
 // A plain runnable rather than QtConcurrent::run: a future that is waited on must not pull
 // its task out of the queue and run it early, or operations would overtake each other.
-template <typename T, typename Work>
-QFuture<T> EnvStore::_run(Work work) const
+template <typename T, typename Work> QFuture<T> EnvStore::_run(Work work) const
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
@@ -77,4 +77,4 @@ QFuture<void> EnvStore::addToPath(const QString& file, const QString& folder) co
     return _run<void>([file, folder](const EnvFiles& files) { files.addToPath(file, folder); });
 }
 
-}  // namespace pellara
+} // namespace pellara

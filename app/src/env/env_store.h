@@ -52,11 +52,10 @@ public:
     QFuture<void> addToPath(const QString& file, const QString& folder) const;
 
 private:
-    template <typename T, typename Work>
-    QFuture<T> _run(Work work) const;
+    template <typename T, typename Work> QFuture<T> _run(Work work) const;
 
     EnvFiles _files;
-    std::unique_ptr<QThreadPool> _queue;  // one thread, so operations never overlap
+    std::unique_ptr<QThreadPool> _queue; // one thread, so operations never overlap
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -10,8 +10,20 @@ namespace {
 bool isSpace(QChar c)
 {
     switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
@@ -24,8 +36,14 @@ bool isLineTerminator(QChar c)
     return u == '\n' || u == '\r' || u == 0x2028 || u == 0x2029;
 }
 
-bool isAsciiLetter(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
-bool isDigit(char16_t u) { return u >= '0' && u <= '9'; }
+bool isAsciiLetter(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
+bool isDigit(char16_t u)
+{
+    return u >= '0' && u <= '9';
+}
 
 qsizetype skipSpaces(QStringView s, qsizetype i)
 {
@@ -51,7 +69,7 @@ bool isBareWordChar(QChar c)
     return isAsciiLetter(u) || isDigit(u) || QStringView(u"_@%+=:,./-").contains(c);
 }
 
-}  // namespace
+} // namespace
 
 bool validName(const QString& name)
 {
@@ -128,7 +146,7 @@ std::optional<QString> EnvVar::literal() const
 bool EnvVar::secret() const
 {
     const QString upper = name.toUpper();
-    for (const char* word : {"KEY", "TOKEN", "SECRET", "PASS", "SENHA", "CREDENTIAL", "AUTH"})
+    for (const char* word : { "KEY", "TOKEN", "SECRET", "PASS", "SENHA", "CREDENTIAL", "AUTH" })
         if (upper.contains(QLatin1String(word)))
             return true;
     return false;
@@ -143,4 +161,4 @@ bool EnvVar::editable() const
     return value.count(QLatin1Char('"')) % 2 == 0 && value.count(QLatin1Char('\'')) % 2 == 0;
 }
 
-}  // namespace pellara
+} // namespace pellara

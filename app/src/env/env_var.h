@@ -10,12 +10,12 @@ namespace pellara {
 inline const QString envOffMarker = QStringLiteral("# pellara-off: ");
 
 struct EnvVar {
-    QString file;  // ".zshenv", ".zprofile", ".zshrc" or ".zlogin"
-    int line = 0;  // index of the line in the file, from 0
-    QString text;  // the whole line as read
+    QString file; // ".zshenv", ".zprofile", ".zshrc" or ".zlogin"
+    int line = 0; // index of the line in the file, from 0
+    QString text; // the whole line as read
     QString name;
-    QString value;  // everything after the first "=", unchanged (quotes and comments included)
-    bool enabled = true;  // false when the line carries the off-marker
+    QString value; // everything after the first "=", unchanged (quotes and comments included)
+    bool enabled = true; // false when the line carries the off-marker
 
     // The plain value when it needs no shell to read: '...' without a quote inside,
     // "..." without ", $, ` or \ inside, or a bare word of [A-Za-z0-9_@%+=:,./-] (maybe empty).
@@ -39,4 +39,4 @@ std::optional<EnvVar> _line(const QString& file, int index, const QString& text)
 // ^[A-Za-z_][A-Za-z0-9_]*$
 bool validName(const QString& name);
 
-}  // namespace pellara
+} // namespace pellara

@@ -26,7 +26,10 @@ QChar chooseDelimiter(const QString& text)
 // range of it; it is copied into a buffer once pieces from different places meet.
 class FieldBuffer {
 public:
-    explicit FieldBuffer(const QChar* text) : _text(text) {}
+    explicit FieldBuffer(const QChar* text)
+        : _text(text)
+    {
+    }
 
     // Appends text[from, from + count).
     void append(qsizetype from, qsizetype count)
@@ -63,7 +66,7 @@ public:
     {
         _length = 0;
         _buffered = false;
-        _buffer.truncate(0);  // keeps its capacity for the next field
+        _buffer.truncate(0); // keeps its capacity for the next field
     }
 
 private:
@@ -74,7 +77,7 @@ private:
     QString _buffer;
 };
 
-}  // namespace
+} // namespace
 
 QList<QStringList> parseCsv(const QString& text)
 {
@@ -98,7 +101,7 @@ QList<QStringList> parseCsv(const QString& text)
         if (width >= 2 || (width == 1 && !row.front().isEmpty()))
             rows.append(std::move(row));
         row = QStringList();
-        row.reserve(width);  // rows of a table tend to be alike
+        row.reserve(width); // rows of a table tend to be alike
     };
 
     // Runs of ordinary characters are taken at once; the rules are those of one character.
@@ -114,10 +117,10 @@ QList<QStringList> parseCsv(const QString& text)
             q = q < 0 ? size : i + q;
             field.append(i, q - i);
             if (q + 1 < size && chars[q + 1] == quote) {
-                field.append(q, 1);  // a doubled quote stands for one
+                field.append(q, 1); // a doubled quote stands for one
                 i = q + 2;
             } else {
-                quoted = false;  // a closing quote, or the end of the text
+                quoted = false; // a closing quote, or the end of the text
                 i = q + 1;
             }
             continue;
@@ -148,4 +151,4 @@ QList<QStringList> parseCsv(const QString& text)
     return rows;
 }
 
-}  // namespace pellara
+} // namespace pellara

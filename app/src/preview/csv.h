@@ -18,4 +18,4 @@ inline constexpr qsizetype csvMaxFields = 40;
 // Rows need not have equal lengths. Works on characters, not bytes.
 QList<QStringList> parseCsv(const QString& text);
 
-}  // namespace pellara
+} // namespace pellara

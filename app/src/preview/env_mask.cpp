@@ -10,8 +10,20 @@ namespace {
 bool isSpace(QChar c)
 {
     switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
@@ -89,13 +101,13 @@ bool isBlank(QStringView line)
     return skipSpaces(line, 0) == line.size();
 }
 
-}  // namespace
+} // namespace
 
 QString maskEnv(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    QChar pending;  // the quote that a multi-line value still has to close, or null
+    QChar pending; // the quote that a multi-line value still has to close, or null
     const QStringView all(text);
     qsizetype start = 0;
     while (true) {
@@ -132,4 +144,4 @@ QString maskEnv(const QString& text)
     return out;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -16,4 +16,4 @@ inline const QString envMask = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2
 // a space (prose) and is hidden when it is one word; every other line is hidden whole.
 QString maskEnv(const QString& text);
 
-}  // namespace pellara
+} // namespace pellara

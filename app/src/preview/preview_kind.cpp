@@ -10,10 +10,16 @@ namespace {
 
 const QSet<QString>& wholeTextNames()
 {
-    static const QSet<QString> names{
-        QStringLiteral("dockerfile"), QStringLiteral("makefile"), QStringLiteral("license"),
-        QStringLiteral("readme"),     QStringLiteral("procfile"), QStringLiteral("gemfile"),
-        QStringLiteral("podfile"),    QStringLiteral("go.mod"),   QStringLiteral("go.sum"),
+    static const QSet<QString> names {
+        QStringLiteral("dockerfile"),
+        QStringLiteral("makefile"),
+        QStringLiteral("license"),
+        QStringLiteral("readme"),
+        QStringLiteral("procfile"),
+        QStringLiteral("gemfile"),
+        QStringLiteral("podfile"),
+        QStringLiteral("go.mod"),
+        QStringLiteral("go.sum"),
     };
     return names;
 }
@@ -23,19 +29,17 @@ const QSet<QString>& textExtensions()
     static const QSet<QString> extensions = [] {
         QSet<QString> set;
         for (const char* x :
-             {"txt",   "text", "md",  "markdown", "log",   "yaml",       "yml",    "json",    "jsonl",     "toml",
-              "ini",   "conf", "cfg", "properties", "xml", "html",       "htm",    "css",     "scss",      "js",
-              "mjs",   "ts",   "tsx", "jsx",      "dart",  "go",         "java",   "kt",      "py",        "rb",
-              "rs",    "php",  "c",   "h",        "cpp",   "hpp",        "m",      "swift",   "sh",        "zsh",
-              "bash",  "sql",  "gradle", "graphql", "graphqls", "lock",  "gitignore", "dockerignore", "editorconfig",
-              "plist"})
+            { "txt", "text", "md", "markdown", "log", "yaml", "yml", "json", "jsonl", "toml", "ini", "conf", "cfg",
+                "properties", "xml", "html", "htm", "css", "scss", "js", "mjs", "ts", "tsx", "jsx", "dart", "go",
+                "java", "kt", "py", "rb", "rs", "php", "c", "h", "cpp", "hpp", "m", "swift", "sh", "zsh", "bash", "sql",
+                "gradle", "graphql", "graphqls", "lock", "gitignore", "dockerignore", "editorconfig", "plist" })
             set.insert(QString::fromLatin1(x));
         return set;
     }();
     return extensions;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<PreviewKind> previewKindOf(const QString& name, bool isDir)
 {
@@ -64,4 +68,4 @@ std::optional<PreviewKind> previewKindOf(const FileEntry& entry)
     return previewKindOf(entry.name, entry.isDir);
 }
 
-}  // namespace pellara
+} // namespace pellara

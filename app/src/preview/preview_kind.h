@@ -9,10 +9,10 @@ namespace pellara {
 struct FileEntry;
 
 enum class PreviewKind {
-    text,  // plain text lines
-    csv,   // a table of comma-, semicolon- or tab-separated text
-    env,   // an environment file: text lines with the values hidden until asked
-    pdf,   // pages drawn by the PDF renderer
+    text, // plain text lines
+    csv, // a table of comma-, semicolon- or tab-separated text
+    env, // an environment file: text lines with the values hidden until asked
+    pdf, // pages drawn by the PDF renderer
 };
 
 // The kind for a file called `name`, or none when the app does not preview it (folders,
@@ -23,4 +23,4 @@ std::optional<PreviewKind> previewKindOf(const QString& name, bool isDir);
 // The same for a listed entry: only its name and folder flag are read.
 std::optional<PreviewKind> previewKindOf(const FileEntry& entry);
 
-}  // namespace pellara
+} // namespace pellara

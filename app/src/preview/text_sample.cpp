@@ -19,7 +19,10 @@ namespace {
 // Closes the descriptor on every way out of readSampleNow.
 class FdCloser {
 public:
-    explicit FdCloser(int fd) : _fd(fd) {}
+    explicit FdCloser(int fd)
+        : _fd(fd)
+    {
+    }
     ~FdCloser()
     {
         if (_fd >= 0)
@@ -34,8 +37,8 @@ private:
 
 [[noreturn]] void fail(const QString& what, const QString& path, int error)
 {
-    throw AppError(what + path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error))
-                   + QLatin1Char(')'));
+    throw AppError(
+        what + path + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')'));
 }
 
 // Length of `bytes` without an incomplete UTF-8 sequence at its end (a read that stopped
@@ -45,7 +48,7 @@ qsizetype withoutPartialCharacter(const char* bytes, qsizetype size)
     for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
         const auto c = static_cast<unsigned char>(bytes[size - back]);
         if ((c & 0xC0) == 0x80)
-            continue;  // continuation byte: keep looking for the lead byte
+            continue; // continuation byte: keep looking for the lead byte
         const int needed = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
         return needed > back ? size - back : size;
     }
@@ -54,20 +57,22 @@ qsizetype withoutPartialCharacter(const char* bytes, qsizetype size)
 
 std::optional<QString> strictUtf8(const char* bytes, qsizetype size)
 {
+    // Stateless: an incomplete sequence at the end is an error, not input held back.
     // ConvertInitialBom keeps a leading mark as U+FEFF so that exactly one is dropped below.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(bytes, size));
     if (decoder.hasError())
         return std::nullopt;
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<TextSample> readSampleNow(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
 
@@ -76,7 +81,7 @@ std::optional<TextSample> readSampleNow(const QString& path)
     if (fd < 0)
         fail(QStringLiteral("Não consegui abrir "), path, errno);
     FdCloser closer(fd);
-    struct stat opened {};
+    struct stat opened { };
     if (::fstat(fd, &opened) != 0)
         fail(QStringLiteral("Não consegui ler "), path, errno);
     if (!S_ISREG(opened.st_mode))
@@ -127,4 +132,4 @@ QFuture<std::optional<TextSample>> readSample(const QString& path)
     });
 }
 
-}  // namespace pellara
+} // namespace pellara

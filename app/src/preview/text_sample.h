@@ -8,8 +8,8 @@
 namespace pellara {
 
 struct TextSample {
-    QString content;         // the decoded head, without a leading byte-order mark
-    bool truncated = false;  // the file holds more bytes than were read
+    QString content; // the decoded head, without a leading byte-order mark
+    bool truncated = false; // the file holds more bytes than were read
 
     bool operator==(const TextSample&) const = default;
 };
@@ -27,4 +27,4 @@ QFuture<std::optional<TextSample>> readSample(const QString& path);
 // The same work on the calling thread; throws AppError. For workers, tools and benchmarks.
 std::optional<TextSample> readSampleNow(const QString& path);
 
-}  // namespace pellara
+} // namespace pellara

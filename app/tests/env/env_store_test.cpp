@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -60,7 +60,7 @@ protected:
     }
 
     QTemporaryDir root;
-    EnvFiles files{home(), backups()};
+    EnvFiles files { home(), backups() };
 };
 
 // Mixed content that must come back byte for byte: CR LF lines, comments, UTF-8, a line
@@ -87,7 +87,7 @@ TEST_F(EnvStoreTest, ReadsTheFourFilesInOrderAndNothingElse)
     QStringList seen;
     for (const EnvVar& v : files.read())
         seen << v.file + QLatin1Char(':') + QString::number(v.line) + QLatin1Char(':') + v.name;
-    EXPECT_EQ(seen, QStringList({".zshenv:0:A", ".zshrc:0:C", ".zshrc:2:C2", ".zlogin:0:D"}));
+    EXPECT_EQ(seen, QStringList({ ".zshenv:0:A", ".zshrc:0:C", ".zshrc:2:C2", ".zlogin:0:D" }));
 }
 
 TEST_F(EnvStoreTest, ReadOfMixedFileSkipsCarriageReturnLines)
@@ -96,18 +96,21 @@ TEST_F(EnvStoreTest, ReadOfMixedFileSkipsCarriageReturnLines)
     QStringList names;
     for (const EnvVar& v : files.read())
         names << v.name;
-    EXPECT_EQ(names, QStringList({"EDITOR", "LONG", "TAIL"}));
+    EXPECT_EQ(names, QStringList({ "EDITOR", "LONG", "TAIL" }));
 }
 
 struct EditCase {
     const char* label;
     std::function<void(const EnvFiles&, const EnvVar& editor)> edit;
-    QByteArray expectedLine;  // what "  export EDITOR=vim" becomes; empty: the line is gone
+    QByteArray expectedLine; // what "  export EDITOR=vim" becomes; empty: the line is gone
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
-class EnvStoreEdit : public EnvStoreTest, public testing::WithParamInterface<EditCase> {};
+class EnvStoreEdit : public EnvStoreTest, public testing::WithParamInterface<EditCase> { };
 
 TEST_P(EnvStoreEdit, ChangesOnlyTheTouchedLine)
 {
@@ -123,13 +126,12 @@ TEST_P(EnvStoreEdit, ChangesOnlyTheTouchedLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, EnvStoreEdit,
-    testing::Values(
-        EditCase{"off", [](const EnvFiles& f, const EnvVar& v) { f.setEnabled(v, false); },
-                 "# pellara-off: export EDITOR=vim"},
-        EditCase{"on", [](const EnvFiles& f, const EnvVar& v) { f.setEnabled(v, true); }, "export EDITOR=vim"},
-        EditCase{"update", [](const EnvFiles& f, const EnvVar& v) { f.update(v, "VISUAL", "'nano -w'"); },
-                 "export VISUAL='nano -w'"},
-        EditCase{"remove", [](const EnvFiles& f, const EnvVar& v) { f.remove(v); }, ""}),
+    testing::Values(EditCase { "off", [](const EnvFiles& f, const EnvVar& v) { f.setEnabled(v, false); },
+                        "# pellara-off: export EDITOR=vim" },
+        EditCase { "on", [](const EnvFiles& f, const EnvVar& v) { f.setEnabled(v, true); }, "export EDITOR=vim" },
+        EditCase { "update", [](const EnvFiles& f, const EnvVar& v) { f.update(v, "VISUAL", "'nano -w'"); },
+            "export VISUAL='nano -w'" },
+        EditCase { "remove", [](const EnvFiles& f, const EnvVar& v) { f.remove(v); }, "" }),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.label); });
 
 TEST_F(EnvStoreTest, OffMarkerRoundTrip)
@@ -154,9 +156,12 @@ struct AddCase {
     QByteArray after;
 };
 
-void PrintTo(const AddCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const AddCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
-class EnvStoreAdd : public EnvStoreTest, public testing::WithParamInterface<AddCase> {};
+class EnvStoreAdd : public EnvStoreTest, public testing::WithParamInterface<AddCase> { };
 
 TEST_P(EnvStoreAdd, EndsWithTheNewLineAndOneLineFeed)
 {
@@ -168,12 +173,12 @@ TEST_P(EnvStoreAdd, EndsWithTheNewLineAndOneLineFeed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EnvStoreAdd,
-    testing::Values(AddCase{"missing", std::nullopt, "export NEW='v'\n"},
-                    AddCase{"empty", QByteArray(""), "export NEW='v'\n"},
-                    AddCase{"no_final_feed", QByteArray("a"), "a\nexport NEW='v'\n"},
-                    AddCase{"final_feed", QByteArray("a\n"), "a\nexport NEW='v'\n"},
-                    AddCase{"blank_line_at_end", QByteArray("a\n\n"), "a\n\nexport NEW='v'\n"},
-                    AddCase{"crlf", QByteArray("a\r\n"), "a\r\nexport NEW='v'\n"}),
+    testing::Values(AddCase { "missing", std::nullopt, "export NEW='v'\n" },
+        AddCase { "empty", QByteArray(""), "export NEW='v'\n" },
+        AddCase { "no_final_feed", QByteArray("a"), "a\nexport NEW='v'\n" },
+        AddCase { "final_feed", QByteArray("a\n"), "a\nexport NEW='v'\n" },
+        AddCase { "blank_line_at_end", QByteArray("a\n\n"), "a\n\nexport NEW='v'\n" },
+        AddCase { "crlf", QByteArray("a\r\n"), "a\r\nexport NEW='v'\n" }),
     [](const testing::TestParamInfo<AddCase>& info) { return std::string(info.param.label); });
 
 TEST_F(EnvStoreTest, AddToPathPutsTheFolderFirst)
@@ -181,7 +186,7 @@ TEST_F(EnvStoreTest, AddToPathPutsTheFolderFirst)
     files.addToPath(QStringLiteral(".zshrc"), QStringLiteral("/opt/my tools/bin"));
     files.addToPath(QStringLiteral(".zshrc"), QStringLiteral("/o'k"));
     EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")),
-              "export PATH='/opt/my tools/bin':\"$PATH\"\nexport PATH='/o'\\''k':\"$PATH\"\n");
+        "export PATH='/opt/my tools/bin':\"$PATH\"\nexport PATH='/o'\\''k':\"$PATH\"\n");
     const EnvVar path = only(QStringLiteral("PATH"));
     EXPECT_TRUE(path.isPath());
     EXPECT_TRUE(path.editable());
@@ -195,12 +200,11 @@ TEST_F(EnvStoreTest, StaleLineIsRefusedAndNothingWritten)
 
     const QByteArray moved = "# added elsewhere\nexport A=1\nexport B=2\n";
     put(QStringLiteral(".zshrc"), moved);
-    const QByteArray changedA = "export A=9\nexport B=2\n";  // same index, other text
-    for (const auto& [label, edit, content] :
-         std::vector<std::tuple<const char*, std::function<void()>, QByteArray>>{
-             {"remove moved", [&] { files.remove(b); }, moved},
-             {"off moved", [&] { files.setEnabled(b, false); }, moved},
-             {"update changed text", [&] { files.update(a, "A", "2"); }, changedA}}) {
+    const QByteArray changedA = "export A=9\nexport B=2\n"; // same index, other text
+    for (const auto& [label, edit, content] : std::vector<std::tuple<const char*, std::function<void()>, QByteArray>> {
+             { "remove moved", [&] { files.remove(b); }, moved },
+             { "off moved", [&] { files.setEnabled(b, false); }, moved },
+             { "update changed text", [&] { files.update(a, "A", "2"); }, changedA } }) {
         put(QStringLiteral(".zshrc"), content);
         try {
             edit();
@@ -214,7 +218,7 @@ TEST_F(EnvStoreTest, StaleLineIsRefusedAndNothingWritten)
 
     put(QStringLiteral(".zshrc"), "export A=1\n");
     try {
-        files.remove(b);  // its index is now past the end
+        files.remove(b); // its index is now past the end
         ADD_FAILURE() << "accepted";
     } catch (const EnvFormatError& e) {
         EXPECT_EQ(e.message(), stale);
@@ -233,12 +237,12 @@ TEST_F(EnvStoreTest, BadNamesValuesAndFilesAreRefused)
         std::function<void()> call;
         QString message;
     };
-    const std::vector<Refusal> refusals{
-        {"add 9LIVES", [&] { files.add(".zshrc", "9LIVES", "1"); }, badName},
-        {"update bad name", [&] { files.update(a, "A-B", "1"); }, badName},
-        {"add line feed", [&] { files.add(".zshrc", "B", "1\n2"); }, badValue},
-        {"update carriage return", [&] { files.update(a, "A", "1\r"); }, badValue},
-        {"path with line feed", [&] { files.addToPath(".zshrc", "/a\nb"); }, badValue},
+    const std::vector<Refusal> refusals {
+        { "add 9LIVES", [&] { files.add(".zshrc", "9LIVES", "1"); }, badName },
+        { "update bad name", [&] { files.update(a, "A-B", "1"); }, badName },
+        { "add line feed", [&] { files.add(".zshrc", "B", "1\n2"); }, badValue },
+        { "update carriage return", [&] { files.update(a, "A", "1\r"); }, badValue },
+        { "path with line feed", [&] { files.addToPath(".zshrc", "/a\nb"); }, badValue },
     };
     for (const Refusal& r : refusals) {
         try {
@@ -248,7 +252,7 @@ TEST_F(EnvStoreTest, BadNamesValuesAndFilesAreRefused)
             EXPECT_EQ(e.message(), r.message) << r.label;
         }
     }
-    for (const char* file : {".bashrc", "../.zshrc", "sub/.zshrc", ""}) {
+    for (const char* file : { ".bashrc", "../.zshrc", "sub/.zshrc", "" }) {
         try {
             files.add(QString::fromLatin1(file), "B", "1");
             ADD_FAILURE() << file << ": accepted";
@@ -278,7 +282,7 @@ TEST_F(EnvStoreTest, SymbolicLinkStaysALinkAndItsTargetChanges)
     EXPECT_EQ(QFileInfo(path(QStringLiteral(".zshrc"))).symLinkTarget(), path(QStringLiteral("dotfiles/rc")));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("dotfiles/rc"))).isSymLink());
     EXPECT_EQ(contents(target.fileName()), "# pellara-off: export A=1\n");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(target.fileName()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     const QStringList copies = backupNames();
@@ -299,14 +303,14 @@ TEST_F(EnvStoreTest, DanglingLinkGetsItsTargetCreated)
 TEST_F(EnvStoreTest, BackupsArePrivateAndNamedByLocalTime)
 {
     put(QStringLiteral(".zshrc"), "export A=1\n");
-    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral(".zshrc")),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        path(QStringLiteral(".zshrc")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     ::umask(022);
     files.setEnabled(only(QStringLiteral("A")), false);
     files.setEnabled(only(QStringLiteral("A")), true);
 
     const auto modeOf = [](const QString& p) {
-        struct stat info {};
+        struct stat info { };
         EXPECT_EQ(::lstat(QFile::encodeName(p).constData(), &info), 0) << p.toStdString();
         return info.st_mode & 07777;
     };
@@ -315,7 +319,8 @@ TEST_F(EnvStoreTest, BackupsArePrivateAndNamedByLocalTime)
     EXPECT_EQ(modeOf(path(QStringLiteral(".zshrc"))), 0644u);
     const QStringList copies = backupNames();
     ASSERT_EQ(copies.size(), 2);
-    const QRegularExpression name(QStringLiteral("^\\.zshrc\\.\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3}(\\d{3})?$"));
+    const QRegularExpression name(
+        QStringLiteral("^\\.zshrc\\.\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.\\d{3}(\\d{3})?$"));
     for (const QString& copy : copies) {
         EXPECT_TRUE(name.match(copy).hasMatch()) << copy.toStdString();
         EXPECT_EQ(modeOf(backups() + QLatin1Char('/') + copy), 0600u);
@@ -324,13 +329,25 @@ TEST_F(EnvStoreTest, BackupsArePrivateAndNamedByLocalTime)
     for (const QString& copy : copies)
         contentsInOrder << QString::fromUtf8(contents(backups() + QLatin1Char('/') + copy));
     contentsInOrder.sort();
-    EXPECT_EQ(contentsInOrder, QStringList({"# pellara-off: export A=1\n", "export A=1\n"}));
+    EXPECT_EQ(contentsInOrder, QStringList({ "# pellara-off: export A=1\n", "export A=1\n" }));
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(' ').toStdString();
 }
 
-TEST_F(EnvStoreTest, InvalidUtf8IsRefusedAndLeftAlone)
+struct BadBytesCase {
+    const char* label;
+    QByteArray bytes;
+};
+
+void PrintTo(const BadBytesCase& c, std::ostream* os)
 {
-    const QByteArray latin1 = "export NOME=Jo\xe3o\n";
+    *os << c.label;
+}
+
+class EnvStoreBadBytes : public EnvStoreTest, public testing::WithParamInterface<BadBytesCase> { };
+
+TEST_P(EnvStoreBadBytes, InvalidUtf8IsRefusedAndLeftAlone)
+{
+    const QByteArray latin1 = GetParam().bytes;
     put(QStringLiteral(".zshrc"), latin1);
     try {
         files.read();
@@ -348,6 +365,12 @@ TEST_F(EnvStoreTest, InvalidUtf8IsRefusedAndLeftAlone)
     EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")), latin1);
     EXPECT_TRUE(backupNames().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EnvStoreBadBytes,
+    testing::Values(BadBytesCase { "latin1", "export NOME=Jo\xe3o\n" },
+        BadBytesCase { "incomplete_at_end", "export A=1\n# caf\xc3" },
+        BadBytesCase { "overlong", "export A=\xc0\xaf\n" }),
+    [](const testing::TestParamInfo<BadBytesCase>& info) { return std::string(info.param.label); });
 
 // Writes past RLIMIT_FSIZE fail with EFBIG part-way through, as a full disk would.
 class FileSizeLimit {
@@ -417,4 +440,16 @@ TEST_F(EnvStoreTest, StoreRunsOperationsInOrderAndCarriesTheirErrors)
     EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")), "export PATH='/opt/bin':\"$PATH\"\n");
 }
 
-}  // namespace
+TEST_F(EnvStoreTest, UserStoreLivesInTheSystemHome)
+{
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home()));
+    const auto store = EnvStore::forUser();
+    qputenv("HOME", saved);
+    EXPECT_EQ(store->home(), home());
+    EXPECT_EQ(store->backupFolder(), backups());
+    store->add(QStringLiteral(".zshrc"), QStringLiteral("A"), QStringLiteral("1")).waitForFinished();
+    EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")), "export A=1\n");
+}
+
+} // namespace

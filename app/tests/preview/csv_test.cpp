@@ -1,6 +1,7 @@
 #include "preview/csv.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace pellara;
 
@@ -14,38 +15,44 @@ struct CsvCase {
     Rows rows;
 };
 
-class ParseCsv : public testing::TestWithParam<CsvCase> {};
+void PrintTo(const CsvCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ParseCsv : public testing::TestWithParam<CsvCase> { };
 
 TEST_P(ParseCsv, Table)
 {
     EXPECT_EQ(parseCsv(GetParam().text), GetParam().rows);
 }
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCsv,
-    testing::Values(
-        CsvCase{"semicolons", q("a;b;c\n1;2;3"), Rows{{"a", "b", "c"}, {"1", "2", "3"}}},
-        CsvCase{"tie keeps comma", q("a,b;c\n1,2;3"), Rows{{"a", "b;c"}, {"1", "2;3"}}},
-        CsvCase{"two tabs beat one comma", q("a\tb,c\td\nx\ty"), Rows{{"a", "b,c", "d"}, {"x", "y"}}},
-        CsvCase{"no delimiter gives comma", q("abc\nx,y"), Rows{{"abc"}, {"x", "y"}}},
-        CsvCase{"only second line counts not", q("a\nb;c;d"), Rows{{"a"}, {"b;c;d"}}},
-        CsvCase{"doubled quote", q("\"a\"\"b\",x"), Rows{{"a\"b", "x"}}},
-        CsvCase{"quote mid field is ordinary", q("ab\"c\"d,e"), Rows{{"ab\"c\"d", "e"}}},
-        CsvCase{"quoted delimiter and line break", q("\"x,y\nz\",w\n1,2"), Rows{{"x,y\nz", "w"}, {"1", "2"}}},
-        CsvCase{"quoted CR kept", q("\"a\r\nb\",c"), Rows{{"a\r\nb", "c"}}},
-        CsvCase{"blank lines dropped", q("a,b\n\n\nc,d\n"), Rows{{"a", "b"}, {"c", "d"}}},
-        CsvCase{"commas only", q(",,\n"), Rows{{"", "", ""}}},
-        CsvCase{"CR LF", q("a,b\r\nc,d\r\n"), Rows{{"a", "b"}, {"c", "d"}}},
-        CsvCase{"unbalanced quote runs to the end", q("\"a,b\nc,d"), Rows{{"a,b\nc,d"}}},
-        CsvCase{"quote at very end", q("a,\"b\""), Rows{{"a", "b"}}},
-        CsvCase{"text after closing quote", q("\"a\"b,c"), Rows{{"ab", "c"}}},
-        CsvCase{"empty quoted field", q("\"\",x"), Rows{{"", "x"}}},
-        CsvCase{"fields not trimmed", q(" a , b "), Rows{{" a ", " b "}}},
-        CsvCase{"empty text", q(""), Rows{}},
-        CsvCase{"lone quote", q("\""), Rows{}},
-        CsvCase{"characters not bytes", q("é;ü;日本\n🙂;x"), Rows{{"é", "ü", "日本"}, {"🙂", "x"}}},
-        CsvCase{"uneven rows", q("a,b,c\nd\ne,f"), Rows{{"a", "b", "c"}, {"d"}, {"e", "f"}}}),
+    testing::Values(CsvCase { "semicolons", q("a;b;c\n1;2;3"), Rows { { "a", "b", "c" }, { "1", "2", "3" } } },
+        CsvCase { "tie keeps comma", q("a,b;c\n1,2;3"), Rows { { "a", "b;c" }, { "1", "2;3" } } },
+        CsvCase { "two tabs beat one comma", q("a\tb,c\td\nx\ty"), Rows { { "a", "b,c", "d" }, { "x", "y" } } },
+        CsvCase { "no delimiter gives comma", q("abc\nx,y"), Rows { { "abc" }, { "x", "y" } } },
+        CsvCase { "only second line counts not", q("a\nb;c;d"), Rows { { "a" }, { "b;c;d" } } },
+        CsvCase { "doubled quote", q("\"a\"\"b\",x"), Rows { { "a\"b", "x" } } },
+        CsvCase { "quote mid field is ordinary", q("ab\"c\"d,e"), Rows { { "ab\"c\"d", "e" } } },
+        CsvCase { "quoted delimiter and line break", q("\"x,y\nz\",w\n1,2"), Rows { { "x,y\nz", "w" }, { "1", "2" } } },
+        CsvCase { "quoted CR kept", q("\"a\r\nb\",c"), Rows { { "a\r\nb", "c" } } },
+        CsvCase { "blank lines dropped", q("a,b\n\n\nc,d\n"), Rows { { "a", "b" }, { "c", "d" } } },
+        CsvCase { "commas only", q(",,\n"), Rows { { "", "", "" } } },
+        CsvCase { "CR LF", q("a,b\r\nc,d\r\n"), Rows { { "a", "b" }, { "c", "d" } } },
+        CsvCase { "unbalanced quote runs to the end", q("\"a,b\nc,d"), Rows { { "a,b\nc,d" } } },
+        CsvCase { "quote at very end", q("a,\"b\""), Rows { { "a", "b" } } },
+        CsvCase { "text after closing quote", q("\"a\"b,c"), Rows { { "ab", "c" } } },
+        CsvCase { "empty quoted field", q("\"\",x"), Rows { { "", "x" } } },
+        CsvCase { "fields not trimmed", q(" a , b "), Rows { { " a ", " b " } } },
+        CsvCase { "empty text", q(""), Rows {} }, CsvCase { "lone quote", q("\""), Rows {} },
+        CsvCase { "characters not bytes", q("é;ü;日本\n🙂;x"), Rows { { "é", "ü", "日本" }, { "🙂", "x" } } },
+        CsvCase { "uneven rows", q("a,b,c\nd\ne,f"), Rows { { "a", "b", "c" }, { "d" }, { "e", "f" } } }),
     [](const testing::TestParamInfo<CsvCase>& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -60,8 +67,8 @@ TEST(ParseCsvLimits, StopsAtThreeHundredRows)
         text += QStringLiteral("r%1,v\n").arg(i);
     const Rows rows = parseCsv(text);
     ASSERT_EQ(rows.size(), 300);
-    EXPECT_EQ(rows.front(), QStringList({"r0", "v"}));
-    EXPECT_EQ(rows.back(), QStringList({"r299", "v"}));
+    EXPECT_EQ(rows.front(), QStringList({ "r0", "v" }));
+    EXPECT_EQ(rows.back(), QStringList({ "r299", "v" }));
 }
 
 TEST(ParseCsvLimits, ExactlyThreeHundredRowsWithoutFinalFeed)
@@ -81,7 +88,7 @@ TEST(ParseCsvLimits, KeepsFirstFortyFields)
     const Rows rows = parseCsv(fields.join(QLatin1Char(',')) + QStringLiteral("\nx,y"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], fields.mid(0, 40));
-    EXPECT_EQ(rows[1], QStringList({"x", "y"}));
+    EXPECT_EQ(rows[1], QStringList({ "x", "y" }));
 }
 
 TEST(ParseCsvLimits, TenThousandColumns)
@@ -96,4 +103,4 @@ TEST(ParseCsvLimits, TenThousandColumns)
     EXPECT_EQ(rows[1], fields.mid(0, 40));
 }
 
-}  // namespace
+} // namespace

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace pellara;
@@ -88,7 +89,7 @@ TEST_F(ReadSample, ReadStoppingInsideACharacterStaysUtf8)
 TEST_F(ReadSample, ZeroByteInsideTheLimitIsNotText)
 {
     QByteArray bytes = lines(10, 50);
-    bytes[sampleLimit > 300 ? 300 : 0] = '\0';
+    bytes[300] = '\0';
     EXPECT_EQ(sample(write(QStringLiteral("bin"), bytes)), std::nullopt);
 
     QByteArray atEdge = lines(6000, 100);
@@ -111,7 +112,12 @@ struct DecodeCase {
     QString content;
 };
 
-class ReadSampleDecoding : public ReadSample, public testing::WithParamInterface<DecodeCase> {};
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ReadSampleDecoding : public ReadSample, public testing::WithParamInterface<DecodeCase> { };
 
 TEST_P(ReadSampleDecoding, Decodes)
 {
@@ -122,14 +128,14 @@ TEST_P(ReadSampleDecoding, Decodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadSampleDecoding,
-    testing::Values(
-        DecodeCase{"utf8", "ol\xc3\xa1 mundo\n", QString::fromUtf8("olá mundo\n")},
-        DecodeCase{"windows1252", "a\xe7\xe3o \xe9 \x80", QString::fromUtf8("ação é \u0080")},
-        DecodeCase{"bom dropped", "\xef\xbb\xbfname", QStringLiteral("name")},
-        DecodeCase{"only one bom dropped", "\xef\xbb\xbf\xef\xbb\xbfx", QString(QChar(0xFEFF)) + QLatin1Char('x')},
-        DecodeCase{"overlong is not utf8", "\xc0\xaf", QString::fromLatin1("\xc0\xaf")},
-        DecodeCase{"surrogate is not utf8", "\xed\xa0\x80", QString::fromLatin1("\xed\xa0\x80")},
-        DecodeCase{"empty", "", QString()}),
+    testing::Values(DecodeCase { "utf8", "ol\xc3\xa1 mundo\n", QString::fromUtf8("olá mundo\n") },
+        DecodeCase { "windows1252", "a\xe7\xe3o \xe9 \x80", QString::fromUtf8("ação é \u0080") },
+        DecodeCase { "bom dropped", "\xef\xbb\xbfname", QStringLiteral("name") },
+        DecodeCase { "only one bom dropped", "\xef\xbb\xbf\xef\xbb\xbfx", QString(QChar(0xFEFF)) + QLatin1Char('x') },
+        DecodeCase { "overlong is not utf8", "\xc0\xaf", QString::fromLatin1("\xc0\xaf") },
+        DecodeCase { "surrogate is not utf8", "\xed\xa0\x80", QString::fromLatin1("\xed\xa0\x80") },
+        DecodeCase { "incomplete at the end is not utf8", "caf\xc3", QString::fromLatin1("caf\xc3") },
+        DecodeCase { "empty", "", QString() }),
     [](const testing::TestParamInfo<DecodeCase>& info) {
         std::string name;
         for (const char* p = info.param.label; *p; ++p)
@@ -152,9 +158,9 @@ TEST_F(ReadSample, NotARegularFileIsNone)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling"))));
-    for (const QString& path :
-         {dir.filePath(QStringLiteral("pipe")), dir.filePath(QStringLiteral("folder.txt")),
-          dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("dangling")), QStringLiteral("/dev/null")})
+    for (const QString& path : { dir.filePath(QStringLiteral("pipe")), dir.filePath(QStringLiteral("folder.txt")),
+             dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("dangling")),
+             QStringLiteral("/dev/null") })
         EXPECT_EQ(sample(path), std::nullopt) << path.toStdString();
 }
 
@@ -162,7 +168,7 @@ TEST_F(ReadSample, LinkToAFileIsFollowed)
 {
     const QString target = write(QStringLiteral("real.md"), "# t\n");
     ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("link.md"))));
-    EXPECT_EQ(sample(dir.filePath(QStringLiteral("link.md"))), (TextSample{QStringLiteral("# t\n"), false}));
+    EXPECT_EQ(sample(dir.filePath(QStringLiteral("link.md"))), (TextSample { QStringLiteral("# t\n"), false }));
 }
 
 TEST_F(ReadSample, ReadErrorFailsTheFuture)
@@ -177,4 +183,4 @@ TEST_F(ReadSample, ReadErrorFailsTheFuture)
     }
 }
 
-}  // namespace
+} // namespace
