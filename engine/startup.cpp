@@ -1,7 +1,5 @@
 #include "startup.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 
 #include "categories.h"
@@ -17,10 +15,10 @@ std::optional<ListenAddress> parseListenAddress(const std::string& addr) {
   const auto r = std::from_chars(port.data(), port.data() + port.size(), out.port);
   if (port.empty() || r.ec != std::errc() || r.ptr != port.data() + port.size() || out.port < 0 || out.port > 65535)
     return std::nullopt;
+  // Requests must name 127.0.0.1:PORT or localhost:PORT as their Host, so those are the
+  // only addresses served.
   if (out.host == "localhost") out.host = "127.0.0.1";
-  in_addr ip {};
-  if (inet_pton(AF_INET, out.host.c_str(), &ip) != 1) return std::nullopt;
-  if ((ntohl(ip.s_addr) >> 24) != 127) return std::nullopt;
+  if (out.host != "127.0.0.1") return std::nullopt;
   return out;
 }
 

@@ -7,11 +7,11 @@
 namespace engine {
 
 struct ListenAddress {
-  std::string host;  // a loopback IPv4 address
+  std::string host;  // 127.0.0.1
   int port = 0;
 };
 
-// "HOST:PORT" with HOST a 127.x.y.z address or "localhost"; anything else → nullopt.
+// "127.0.0.1:PORT" or "localhost:PORT"; anything else → nullopt.
 std::optional<ListenAddress> parseListenAddress(const std::string& addr);
 
 // Builds the read-only tables (categories, regular expressions) before the first request.

@@ -81,8 +81,7 @@ TEST(Trim, KeepsTheLargestFirst) {
 TEST(ListenAddress, OnlyLoopback) {
   EXPECT_TRUE(parseListenAddress("127.0.0.1:8140"));
   EXPECT_TRUE(parseListenAddress("localhost:1"));
-  EXPECT_TRUE(parseListenAddress("127.3.4.5:99"));
-  for (const char* bad : {"0.0.0.0:8140", ":8140", "192.168.0.2:80", "example.com:80", "127.0.0.1", "127.0.0.1:x",
+  for (const char* bad : {"127.3.4.5:99", "0.0.0.0:8140", ":8140", "192.168.0.2:80", "example.com:80", "127.0.0.1", "127.0.0.1:x",
                           "127.0.0.1:70000", "[::]:80"})
     EXPECT_FALSE(parseListenAddress(bad)) << bad;
 }
