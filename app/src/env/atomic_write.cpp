@@ -131,6 +131,14 @@ void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode)
     }
 }
 
+void checkWritable(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EnvFileError::fromErrno(writeFailed + path, path, errno);
+    ::close(fd);
+}
+
 void makePrivateFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());

@@ -18,6 +18,11 @@ QString resolveLinks(const QString& path);
 // the temporary file is removed and `path` is as it was.
 void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode);
 
+// Throws unless the existing file at `path` could be opened for writing (a read-only file,
+// an immutable one, a read-only mount): a rename would otherwise replace what the system
+// refuses to let be written.
+void checkWritable(const QString& path);
+
 // Creates `folder` and its missing parents, each 0700. An existing folder is left as it is.
 void makePrivateFolder(const QString& folder);
 

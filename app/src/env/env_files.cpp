@@ -155,6 +155,7 @@ void EnvFiles::_rewrite(const QString& file, const Edit& edit) const
     edit(lines);
     const QByteArray updated = encodeUtf8(lines.join(QLatin1Char('\n')));
     if (content.exists) {
+        checkWritable(real);
         makePrivateFolder(_backupFolder);
         // Two copies within one microsecond would share a name: take a new time for the second.
         for (int attempt = 0;; ++attempt) {

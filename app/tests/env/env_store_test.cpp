@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pellara;
 
@@ -415,6 +417,43 @@ TEST_F(EnvStoreTest, WriteFailingPartWayLeavesTheOriginalIntact)
     // Without the limit the same change goes through.
     files.add(QStringLiteral(".zshrc"), QStringLiteral("HUGE"), huge);
     EXPECT_EQ(only(QStringLiteral("HUGE")).value, huge);
+}
+
+TEST_F(EnvStoreTest, ReadOnlyFileIsRefusedAndLeftIntact)
+{
+    const QByteArray original = "export A=1\n";
+    put(QStringLiteral(".zshrc"), original);
+    const QByteArray file = QFile::encodeName(path(QStringLiteral(".zshrc")));
+    ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+    // Root may write any file, so the change runs in a child that is an ordinary user
+    // owning the folder (which stays writable) and the read-only file.
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0711), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home()).constData(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(file.constData(), nobody, nobody), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(3);
+        try {
+            files.add(QStringLiteral(".zshrc"), QStringLiteral("B"), QStringLiteral("2"));
+            ::_exit(1);
+        } catch (const EnvFileError& e) {
+            ::_exit(e.systemMessage().isEmpty() ? 4 : 0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: other error, 3: no user switch, 4: no reason";
+    EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")), original);
+    EXPECT_TRUE(backupNames().isEmpty());
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(' ').toStdString();
 }
 
 TEST_F(EnvStoreTest, StoreRunsOperationsInOrderAndCarriesTheirErrors)
