@@ -36,8 +36,7 @@ void MenuBarItem::checkForUpdates()
 {
     open();
     pellara::MethodChannel(pellara::channels::app, pellara::MethodChannel::End::host)
-        .invokeMethod(QStringLiteral("checkForUpdates"))
-        .onFailed([](const std::exception&) { return QVariant(); });
+        .invokeMethod(QStringLiteral("checkForUpdates"));  // the answer is not looked at
 }
 
 void MenuBarItem::quit()

@@ -1,10 +1,8 @@
 #include "secret_reader.h"
 
 #include "platform/channels.h"
-#include "platform/method_channel.h"
 #include "platform/secret_store.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTimer>
@@ -32,39 +30,14 @@ bool sessionBusReachable()
     return QFileInfo::exists(QStringLiteral("/run/user/%1/bus").arg(::getuid()));
 }
 
-// Runs on the reader's thread; blocks only that thread.
-MethodResult readSecret(const QString& account)
+MethodResult answerOf(const QKeychain::ReadPasswordJob& job)
 {
-    if (!sessionBusReachable())
-        return keychainError(QKeychain::NoBackendAvailable);
-    auto* job = new QKeychain::ReadPasswordJob(pellara::secretServiceName);
-    job->setAutoDelete(false);
-    job->setKey(account);
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool done = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&done] { done = true; });
-    limit.start(SecretReader::timeLimitMs);
-    job->start();
-    if (!done)
-        loop.exec();
-    if (!done) {
-        // Still waiting on the service: let the job delete itself whenever it ends.
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        return keychainError(QKeychain::OtherError);
-    }
-    const std::unique_ptr<QKeychain::ReadPasswordJob> owned(job);
-    if (job->error() == QKeychain::EntryNotFound)
+    if (job.error() == QKeychain::EntryNotFound)
         return MethodResult::success();
-    if (job->error() != QKeychain::NoError)
-        return keychainError(job->error());
-    const QByteArray data = job->binaryData();
+    if (job.error() != QKeychain::NoError)
+        return keychainError(job.error());
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(data);
+    const QString text = utf8.decode(job.binaryData());
     if (utf8.hasError())
         return MethodResult::success();
     return MethodResult::success(text);
@@ -72,28 +45,59 @@ MethodResult readSecret(const QString& account)
 
 }  // namespace
 
-SecretReader::SecretReader() : _worker(std::make_unique<QObject>())
+SecretReader::SecretReader()
 {
-    _thread.setObjectName(QStringLiteral("tech.pellara.explorer.keychain"));
-    _worker->moveToThread(&_thread);
-    _thread.start();
-    QObject* worker = _worker.get();
     MethodChannel(pellara::channels::keychain, MethodChannel::End::host)
-        .setMethodCallHandler([worker](const QString& method, const QVariant& argument, MethodReply reply) {
+        .setMethodCallHandler([this](const QString& method, const QVariant& argument, MethodReply reply) {
             if (method != QLatin1String("read") || argument.typeId() != QMetaType::QString)
                 return reply(MethodResult::notImplemented());
-            const QString account = argument.toString();
-            QMetaObject::invokeMethod(
-                worker, [account, reply] { reply(readSecret(account)); }, Qt::QueuedConnection);
+            _queue.enqueue({argument.toString(), std::move(reply)});
+            _next();
         });
 }
 
 SecretReader::~SecretReader()
 {
     MethodChannel(pellara::channels::keychain, MethodChannel::End::host).setMethodCallHandler({});
-    _thread.quit();
-    _thread.wait();
-    _worker.reset();
+    if (_job)
+        QObject::disconnect(_job, nullptr, this, nullptr);
+}
+
+void SecretReader::_next()
+{
+    while (!_busy && !_queue.isEmpty()) {
+        Read read = _queue.dequeue();
+        if (!sessionBusReachable()) {
+            read.reply(keychainError(QKeychain::NoBackendAvailable));
+            continue;
+        }
+        _busy = true;
+        _reply = std::move(read.reply);
+        auto* job = new QKeychain::ReadPasswordJob(pellara::secretServiceName);
+        job->setAutoDelete(true);
+        job->setKey(read.account);
+        _job = job;
+        connect(job, &QKeychain::Job::finished, this, [this, job] {
+            if (_job == job)
+                _finish(answerOf(*job));
+        });
+        QTimer::singleShot(timeLimitMs, this, [this, job] {
+            if (_job == job)
+                _finish(keychainError(QKeychain::OtherError));
+        });
+        job->start();
+    }
+}
+
+void SecretReader::_finish(MethodResult result)
+{
+    if (_job)
+        QObject::disconnect(_job, nullptr, this, nullptr);
+    _job = nullptr;
+    _busy = false;
+    const MethodReply reply = std::exchange(_reply, {});
+    reply(std::move(result));
+    QTimer::singleShot(0, this, &SecretReader::_next);
 }
 
 }  // namespace host

@@ -1,24 +1,39 @@
 #pragma once
 // The host's end of "tech.pellara.explorer/keychain": "read" looks the account up in the
-// Secret Service (through QtKeychain, under the service App stores its secrets with), one
-// read at a time on a thread of its own.
+// Secret Service through QtKeychain, under the service App stores its secrets with. Reads
+// run one at a time, in arrival order. QtKeychain's jobs are asynchronous and its job queue
+// is a process-wide object of the UI thread (App writes through it too), so the reads are
+// queued there rather than on a thread of their own; the UI thread never waits on them.
 
-#include <QThread>
-#include <memory>
+#include "platform/method_channel.h"
+
+#include <QObject>
+#include <QQueue>
+#include <QString>
 
 namespace host {
 
-class SecretReader {
+class SecretReader : public QObject {
+    Q_OBJECT
 public:
     SecretReader();
-    ~SecretReader();
+    ~SecretReader() override;
 
     // How long one read may wait for the Secret Service before it fails.
     static constexpr int timeLimitMs = 8000;
 
 private:
-    QThread _thread;
-    std::unique_ptr<QObject> _worker;  // lives on _thread
+    struct Read {
+        QString account;
+        pellara::MethodReply reply;
+    };
+    void _next();
+    void _finish(pellara::MethodResult result);
+
+    QQueue<Read> _queue;
+    bool _busy = false;
+    QObject* _job = nullptr;  // the read in flight; deletes itself when done
+    pellara::MethodReply _reply;
 };
 
 }  // namespace host

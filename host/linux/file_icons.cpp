@@ -6,11 +6,27 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QStandardPaths>
 
 namespace host {
 
 void ensureIconTheme()
 {
+    // Platforms without a desktop theme (offscreen, minimal) look only in the resources.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    QStringList folders;
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << data + QStringLiteral("/icons");
+    folders << QStringLiteral("/usr/share/icons");
+    bool added = false;
+    for (const QString& folder : folders) {
+        if (!searchPaths.contains(folder) && QFileInfo(folder).isDir()) {
+            searchPaths << folder;
+            added = true;
+        }
+    }
+    if (added)
+        QIcon::setThemeSearchPaths(searchPaths);
     const QString adwaita = QStringLiteral("Adwaita");
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(adwaita);

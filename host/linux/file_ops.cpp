@@ -2,9 +2,11 @@
 
 #include "core/app_error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -198,6 +200,50 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(QDir::cleanPath(path));
 }
 
+struct Trash {
+    QString folder;        // holds files/ and info/; empty when the item has none
+    QString recordedPath;  // the Path= of the .trashinfo
+};
+
+QString dataHome()
+{
+    const QString env = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (QDir::isAbsolutePath(env))
+        return QDir::cleanPath(env);
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+// The home Trash when the item is on its file system, else $topdir/.Trash-$uid on the
+// item's own (the freedesktop rules); never a Trash that would need a copy.
+Trash trashFor(const QString& absolute, dev_t device)
+{
+    const QString home = dataHome() + QStringLiteral("/Trash");
+    QString probe = home;
+    struct stat st {};
+    while (::stat(QFile::encodeName(probe).constData(), &st) != 0 && probe != QLatin1String("/"))
+        probe = QFileInfo(probe).absolutePath();
+    if (st.st_dev == device && !absolute.startsWith(home + QLatin1Char('/')))
+        return {home, absolute};
+
+    // Climb to the top of the item's file system.
+    QString top = QFileInfo(absolute).absolutePath();
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        if (parent == top || ::stat(QFile::encodeName(parent).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = parent;
+    }
+    const QString prefix = top == QLatin1String("/") ? top : top + QLatin1Char('/');
+    const QString uid = QString::number(::getuid());
+    // An admin-made $topdir/.Trash (sticky, not a link) holds one folder per user.
+    const QString shared = prefix + QStringLiteral(".Trash");
+    struct stat sharedSt {};
+    if (::lstat(QFile::encodeName(shared).constData(), &sharedSt) == 0 && S_ISDIR(sharedSt.st_mode) &&
+        (sharedSt.st_mode & S_ISVTX))
+        return {shared + QLatin1Char('/') + uid, absolute.mid(prefix.size())};
+    return {prefix + QStringLiteral(".Trash-") + uid, absolute.mid(prefix.size())};
+}
+
 bool isInside(const QString& child, const QString& parent)
 {
     const QString c = QDir::cleanPath(QFileInfo(child).absoluteFilePath());
@@ -235,16 +281,60 @@ void copyOrUndo(const QString& verb, const QString& from, const QString& to)
 
 QString trashItem(const QString& path)
 {
+    const QString verb = QStringLiteral("mover para o Lixo");
     if (path.isEmpty())
         throw AppError(QStringLiteral("Não foi possível mover para o Lixo: caminho vazio."));
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray item = QFile::encodeName(absolute);
     struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0)
-        fail(QStringLiteral("mover para o Lixo"), path, errno);
-    QFile file(path);
-    if (!file.moveToTrash())
-        throw AppError(QStringLiteral("Não foi possível mover “%1” para o Lixo: %2")
-                           .arg(QFileInfo(path).fileName(), file.errorString()));
-    return file.fileName();
+    if (::lstat(item.constData(), &st) != 0)
+        fail(verb, path, errno);
+    const Trash trash = trashFor(absolute, st.st_dev);
+    if (trash.folder.isEmpty())
+        fail(verb, path, EXDEV);
+    const QByteArray files = QFile::encodeName(trash.folder + QStringLiteral("/files"));
+    const QByteArray info = QFile::encodeName(trash.folder + QStringLiteral("/info"));
+    for (const QByteArray& folder : {QFile::encodeName(trash.folder), files, info}) {
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            fail(verb, path, errno);
+    }
+
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(trash.recordedPath, "/") +
+                              "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+                              "\n";
+    const QFileInfo itemInfo(absolute);
+    const QString stem = itemInfo.completeBaseName().isEmpty() ? itemInfo.fileName() : itemInfo.completeBaseName();
+    const QString suffix = itemInfo.completeBaseName().isEmpty() || itemInfo.suffix().isEmpty()
+                               ? QString()
+                               : QLatin1Char('.') + itemInfo.fileName().mid(itemInfo.completeBaseName().size() + 1);
+    for (int n = 0; n < 10000; ++n) {
+        const QString name = n == 0 ? itemInfo.fileName() : QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(suffix);
+        const QByteArray target = files + '/' + QFile::encodeName(name);
+        const QByteArray claimPath = info + '/' + QFile::encodeName(name) + ".trashinfo";
+        struct stat taken {};
+        if (::lstat(target.constData(), &taken) == 0)
+            continue;
+        // The name is ours once its .trashinfo has been created exclusively.
+        Fd claim(::open(claimPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (claim.fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            fail(verb, path, errno);
+        }
+        if (::write(claim.fd, record.constData(), record.size()) != record.size()) {
+            const int error = errno;
+            ::unlink(claimPath.constData());
+            fail(verb, path, error);
+        }
+        if (::renameat2(AT_FDCWD, item.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return QFile::decodeName(target);
+        const int error = errno;
+        ::unlink(claimPath.constData());
+        if (error != EEXIST)
+            fail(verb, path, error);
+    }
+    fail(verb, path, EEXIST);
 }
 
 void untrashItem(const QString& trashedPath, const QString& to)

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -111,6 +112,9 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& work
                 paths << QDir::cleanPath(url.toLocalFile());
             continue;
         }
+        static const QRegularExpression otherScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        if (otherScheme.match(argument).hasMatch())
+            continue;
         paths << QDir::cleanPath(base.absoluteFilePath(argument));
     }
     return paths;

@@ -10,7 +10,6 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -24,7 +23,9 @@ const QString sizeKey = QStringLiteral("Thumb::Size");
 
 QString thumbnailsRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails");
+    const QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
+    return (QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache) : QDir::homePath() + QStringLiteral("/.cache")) +
+           QStringLiteral("/thumbnails");
 }
 
 QString failFolder()
@@ -53,12 +54,10 @@ struct Source {
 // True when the PNG at `file` was made for this very version of the source.
 bool isCurrent(const QString& file, const Source& source)
 {
-    QImageReader reader(file, "png");
-    if (!reader.canRead())
+    const QMap<QString, QString> texts = pngTexts(file);
+    if (texts.value(uriKey) != source.uri || texts.value(mtimeKey) != source.mtime)
         return false;
-    if (reader.text(uriKey) != source.uri || reader.text(mtimeKey) != source.mtime)
-        return false;
-    const QString size = reader.text(sizeKey);
+    const QString size = texts.value(sizeKey);
     return size.isEmpty() || size == source.size;
 }
 
@@ -136,6 +135,42 @@ QImage renderImage(const QString& path, int edge, bool reducedDecode)
 }
 
 }  // namespace
+
+QMap<QString, QString> pngTexts(const QString& file)
+{
+    QMap<QString, QString> texts;
+    QFile png(file);
+    if (!png.open(QIODevice::ReadOnly) || png.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return texts;
+    for (;;) {
+        const QByteArray header = png.read(8);
+        if (header.size() != 8)
+            break;
+        const quint32 length = (quint32(uchar(header[0])) << 24) | (quint32(uchar(header[1])) << 16) |
+                               (quint32(uchar(header[2])) << 8) | quint32(uchar(header[3]));
+        const QByteArray type = header.mid(4, 4);
+        if (type == "IDAT" || type == "IEND" || length > (1u << 20))
+            break;
+        const QByteArray data = png.read(length);
+        png.read(4);  // CRC
+        if (data.size() != qsizetype(length))
+            break;
+        const qsizetype nul = data.indexOf('\0');
+        if (nul <= 0)
+            continue;
+        const QString key = QString::fromLatin1(data.left(nul));
+        if (type == "tEXt") {
+            texts.insert(key, QString::fromLatin1(data.mid(nul + 1)));
+        } else if (type == "iTXt" && data.size() > nul + 2 && data[nul + 1] == '\0') {
+            // Uncompressed international text: flag, method, language\0, translated key\0, text.
+            const qsizetype language = data.indexOf('\0', nul + 3);
+            const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+            if (translated >= 0)
+                texts.insert(key, QString::fromUtf8(data.mid(translated + 1)));
+        }
+    }
+    return texts;
+}
 
 QString thumbnailCacheFolder()
 {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QString>
 
 namespace host {
@@ -16,6 +17,10 @@ inline constexpr int thumbnailEdge = 256;
 
 // PNG bytes of the thumbnail of `path`, empty when none can be made.
 QByteArray thumbnailPng(const QString& path);
+
+// The tEXt/iTXt records of a PNG file (key → text), read up to its image data. QImageReader
+// cannot be used for these: it splits keys such as "Thumb::URI" at the first colon.
+QMap<QString, QString> pngTexts(const QString& file);
 
 // The folder of the "large" thumbnails and the cache file for `path`.
 QString thumbnailCacheFolder();

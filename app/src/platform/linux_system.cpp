@@ -210,10 +210,10 @@ void LinuxSystem::onFilesOpened(std::function<void(const QStringList&)> handler)
     MethodChannel(channels::open)
         .setMethodCallHandler([take](const QString& method, const QVariant&, MethodReply reply) {
             if (method == QLatin1String("available"))
-                take().onFailed([](const std::exception&) {});
+                take();  // a failure here only means nothing was taken
             reply(MethodResult::success());
         });
-    take().onFailed([](const std::exception&) {});
+    take();  // errors ignored, for example when the host has no handler yet
 }
 
 void LinuxSystem::onUpdateCheckRequested(std::function<void()> callback) const

@@ -1,0 +1,112 @@
+// Keychain reads through the channel against a real Secret Service: the executable
+// re-runs itself inside dbus-run-session with a temporary home, where the test starts
+// gnome-keyring-daemon with an unlocked login collection.
+#include "host_test_support.h"
+#include "platform/channels.h"
+#include "platform/secret_store.h"
+#include "secret_reader.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <qt6keychain/keychain.h>
+
+#include <unistd.h>
+
+using host::test::Answer;
+using host::test::call;
+
+namespace {
+
+// Written the way App stores its secrets: QtKeychain under the shared service name.
+void writeSecret(const QString& key, const QByteArray& data)
+{
+    auto* job = new QKeychain::WritePasswordJob(pellara::secretServiceName);  // deletes itself
+    job->setKey(key);
+    job->setBinaryData(data);
+    bool done = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString message;
+    QObject::connect(job, &QKeychain::Job::finished, [&] {
+        done = true;
+        error = job->error();
+        message = job->errorString();
+    });
+    job->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_EQ(error, QKeychain::NoError) << message.toStdString();
+}
+
+class HostKeychain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QProcess daemon;
+        daemon.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets")});
+        ASSERT_TRUE(daemon.waitForFinished(15000));
+        ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
+    }
+    host::SecretReader reader;
+};
+
+}  // namespace
+
+TEST_F(HostKeychain, AStoredSecretIsReadBackAndAMissingOneIsNull)
+{
+    writeSecret(QStringLiteral("pellara_session_token"), QStringLiteral("tóken-123").toUtf8());
+    const Answer found = call(pellara::channels::keychain, QStringLiteral("read"),
+                              QStringLiteral("pellara_session_token"));
+    EXPECT_EQ(found.kind, Answer::value) << found.message.toStdString();
+    EXPECT_EQ(found.result, QVariant(QStringLiteral("tóken-123")));
+
+    const Answer missing = call(pellara::channels::keychain, QStringLiteral("read"), QStringLiteral("ninguém"));
+    EXPECT_EQ(missing.kind, Answer::value) << missing.message.toStdString();
+    EXPECT_EQ(missing.result, QVariant());
+}
+
+TEST_F(HostKeychain, DataThatIsNotUtf8ReadsAsNull)
+{
+    writeSecret(QStringLiteral("binario"), QByteArray("\xff\xfe\x00\x81", 4));
+    const Answer answer = call(pellara::channels::keychain, QStringLiteral("read"), QStringLiteral("binario"));
+    EXPECT_EQ(answer.kind, Answer::value) << answer.message.toStdString();
+    EXPECT_EQ(answer.result, QVariant());
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("PELLARA_KEYRING_SESSION")) {
+        // A private bus and home for this run; the daemon ends with the bus.
+        static QTemporaryDir home;  // removed by the outer process... which exec()s, so by hand:
+        home.setAutoRemove(false);
+        qputenv("PELLARA_KEYRING_SESSION", "1");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/run"));
+        QDir().mkpath(home.path() + "/run");
+        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+        qputenv("PELLARA_KEYRING_HOME", QFile::encodeName(home.path()));
+        std::vector<char*> args = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("dbus-run-session", args.data());
+        std::perror("dbus-run-session");
+        return 1;
+    }
+    int status = 0;
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    QDir(QFile::decodeName(qgetenv("PELLARA_KEYRING_HOME"))).removeRecursively();
+    return status;
+}
