@@ -41,11 +41,14 @@ function(pellara_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The environment travels through env(1) as the tests' launcher: gtest_discover_tests
+  # uses it both to list the cases and to run each one.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QT_QPA_PLATFORM=offscreen;PELLARA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PELLARA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLARA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PELLARA_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}"
       TIMEOUT ${T_TIMEOUT}
       LABELS "${T_LABELS}")
 endfunction()
