@@ -306,6 +306,8 @@ void PreviewPanel::_applyColors()
     _image->setAutoFillBackground(true);
     QPalette imagePalette = base;
     imagePalette.setColor(QPalette::Window, scheme.surfaceContainerHighest);
+    imagePalette.setColor(QPalette::Dark, scheme.surfaceContainerHighest);
+    imagePalette.setColor(QPalette::Mid, scheme.surfaceContainerHighest);
     _image->setPalette(imagePalette);
     _pdfView->setPalette(imagePalette);
     _pdfView->viewport()->setPalette(imagePalette);

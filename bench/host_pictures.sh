@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Item pictures: host icon requests for a folder of 10,000 files of 20 kinds (against one
+# request per file), and 12-megapixel photo thumbnails decoded at reduced size (against a
+# full decode and scale) in the same run. Optional argument: how many photos (100).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-$root/build/bench}"
+exe="$build/bin/bench_host_pictures"
+if [ ! -x "$exe" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLARA_BENCH=ON >/dev/null
+  cmake --build "$build" --target bench_host_pictures >/dev/null
+fi
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+HOME="$home" XDG_CACHE_HOME="$home/.cache" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$exe" "${1:-100}"
