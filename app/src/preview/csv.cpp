@@ -1,5 +1,9 @@
 #include "preview/csv.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pellara {
 
 namespace {
@@ -20,6 +24,30 @@ QChar chooseDelimiter(const QString& text)
     if (tabs > best)
         delimiter = QLatin1Char('\t');
     return delimiter;
+}
+
+// Index of the first of a, b or c in s[from, size), or size. Eight characters at a time
+// where SSE2 is there (every x86-64), one at a time elsewhere and for the tail.
+qsizetype findAny(const char16_t* s, qsizetype from, qsizetype size, char16_t a, char16_t b, char16_t c)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hit
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < size; ++i)
+        if (s[i] == a || s[i] == b || s[i] == c)
+            return i;
+    return size;
 }
 
 // The field being read: while its characters form one stretch of the text it is only a
@@ -106,9 +134,8 @@ QList<QStringList> parseCsv(const QString& text)
 
     // Runs of ordinary characters are taken at once; the rules are those of one character.
     // Outside quotes only the delimiter, line feed and carriage return end a run.
-    bool endsRun[128] = {};
-    endsRun[delimiter.unicode()] = endsRun['\n'] = endsRun['\r'] = true;
-    const auto ordinary = [&](QChar c) { return c.unicode() >= 128 || !endsRun[c.unicode()]; };
+    const char16_t* units = reinterpret_cast<const char16_t*>(chars);
+    const char16_t delimiterUnit = delimiter.unicode();
     const QChar quote = QLatin1Char('"');
     qsizetype i = 0;
     while (i < size && rows.size() < csvMaxRows) {
@@ -139,9 +166,7 @@ QList<QStringList> parseCsv(const QString& text)
             ++i;
         } else {
             // The field is no longer empty after c, so later quotes in the run are ordinary.
-            qsizetype end = i + 1;
-            while (end < size && ordinary(chars[end]))
-                ++end;
+            const qsizetype end = findAny(units, i + 1, size, delimiterUnit, u'\n', u'\r');
             field.append(i, end - i);
             i = end;
         }

@@ -60,6 +60,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCsv,
         return name;
     });
 
+TEST(ParseCsvRuns, FieldsOfEveryLengthEndWhereTheyShould)
+{
+    // Long runs are searched several characters at a time: end them at every offset.
+    QString text;
+    Rows expected;
+    for (int n = 1; n <= 40; ++n) {
+        const QString a(n, QLatin1Char('a'));
+        const QString b = QString(n % 17, QChar(0x00e9)) + QStringLiteral("q\"");
+        text += a + QLatin1Char(',') + b + (n % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        expected.append({a, b});
+    }
+    EXPECT_EQ(parseCsv(text), expected);
+}
+
 TEST(ParseCsvLimits, StopsAtThreeHundredRows)
 {
     QString text;
