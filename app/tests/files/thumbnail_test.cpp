@@ -92,6 +92,7 @@ TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
         system.calls.clear();
         Thumbnail thumb(c.item, 22, c.previews);
         QSignalSpy loaded(&thumb, &Thumbnail::loaded);
+        EXPECT_EQ(thumb.size(), QSize(22, 22));
         if (c.calls.size() == 2) {
             system.answer(c.calls[0], "not an image");
             ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending(c.calls[1]); }));

@@ -47,7 +47,7 @@ void Thumbnail::setEntry(const FileEntry& entry, int size, bool previewsAllowed)
     const bool sameItem = entry.path == _entry.path;
     _entry = entry;
     _previewsAllowed = previewsAllowed;
-    if (size != _size) {
+    if (size != _size || minimumSize() != QSize(size, size)) {
         _size = size;
         setFixedSize(size, size);
         updateGeometry();
