@@ -8,10 +8,14 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <type_traits>
+
 namespace pellara {
 
-template <typename T>
-QFuture<T> failedFuture(const AppError& error)
+// The error keeps its own type (a PlatformError stays one, code included).
+template <typename T, typename Error>
+    requires std::is_base_of_v<AppError, Error>
+QFuture<T> failedFuture(const Error& error)
 {
     QPromise<T> promise;
     promise.start();
