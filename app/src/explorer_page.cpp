@@ -285,6 +285,7 @@ void ExplorerPage::_render()
         titles.append(tab.title());
     _tabs->setTabs(titles, s.currentIndex());
     _search->setIdentity(s.paneIdentity());
+    _search->setQuery(s.searchQuery());
 
     FilesToolbarData d;
     d.path = s.currentTab().path;

@@ -38,6 +38,14 @@ void EntryModel::setEntries(const QList<FileEntry>& entries)
     }
 }
 
+void EntryModel::pictureChanged(int row)
+{
+    if (row < 0 || row >= _entries.size())
+        return;
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at, {Qt::DecorationRole});
+}
+
 int EntryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(_entries.size());

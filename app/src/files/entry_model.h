@@ -27,6 +27,8 @@ public:
 
     const QList<FileEntry>& entries() const { return _entries; }
     const FileEntry& at(int row) const { return _entries.at(row); }
+    // The picture of `row` has arrived: that row alone is repainted.
+    void pictureChanged(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -4,6 +4,7 @@
 #include "files/file_clipboard.h"
 #include "files/file_ops.h"
 #include "files/file_selection.h"
+#include "files/quick_look.h"
 #include "files/run_in_order.h"
 #include "files/undo_stack.h"
 #include "platform/system_layer.h"
@@ -42,24 +43,6 @@ void FileWork::_show(const QString& message) const
         _hooks.message(message);
 }
 
-std::pair<QStringList, qsizetype> FileWork::itemsFor(const QList<FileEntry>& visible, const QList<FileEntry>& entries)
-{
-    if (entries.size() == 1 && !entries.first().isDir) {
-        QStringList files;
-        qsizetype index = -1;
-        for (const FileEntry& e : visible) {
-            if (e.isDir)
-                continue;
-            if (e.path == entries.first().path)
-                index = files.size();
-            files.append(e.path);
-        }
-        if (index >= 0)
-            return {files, index};
-    }
-    return {pathsOf(entries), 0};
-}
-
 QStringList FileWork::dragPaths(const QStringList& chosen, bool draggedSelected, const QString& dragged)
 {
     return draggedSelected && !chosen.isEmpty() ? chosen : QStringList{dragged};
@@ -96,7 +79,7 @@ void FileWork::run(FileAction action)
         break;
     case FileAction::preview:
         if (!chosen.isEmpty() && _hooks.preview) {
-            const auto [paths, index] = itemsFor(_hooks.visible(), chosen);
+            const auto [paths, index] = QuickLook::itemsFor(_hooks.visible(), chosen);
             _hooks.preview(paths, index);
         }
         return;  // Quick Look keeps the focus

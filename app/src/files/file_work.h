@@ -66,10 +66,6 @@ public:
     // The context menu on an item or (with none) on the background.
     void _menu(QPoint position, const std::optional<FileEntry>& on);
 
-    // What the Quick Look hand-over gets: on one file, all files of the list at its place;
-    // otherwise exactly the entries.
-    static std::pair<QStringList, qsizetype> itemsFor(const QList<FileEntry>& visible,
-                                                      const QList<FileEntry>& entries);
     // What a drag carries: every chosen path when the dragged item is selected, else its own.
     static QStringList dragPaths(const QStringList& chosen, bool draggedSelected, const QString& dragged);
     QStringList chosenPaths() const;

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
+#include "files/quick_look.h"
 
 namespace pellara {
 
@@ -117,15 +118,7 @@ void FilesPaneState::_openItem(const FileEntry& entry)
         break;
     case OpenTarget::quickLook:
         if (_actions.quickLook) {
-            QStringList paths;
-            qsizetype index = 0;
-            for (const FileEntry& e : _visible) {
-                if (e.isDir)
-                    continue;
-                if (e.path == entry.path)
-                    index = paths.size();
-                paths.append(e.path);
-            }
+            const auto [paths, index] = QuickLook::itemsFor(_visible, {entry});
             _actions.quickLook(paths, index);
             return;
         }

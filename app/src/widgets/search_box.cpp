@@ -19,12 +19,16 @@ SearchBox::SearchBox(std::function<void(const QString&)> search, QWidget* parent
     setTextMargins(24, 0, 4, 0);
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(this, &QLineEdit::returnPressed, this, [this] {
+        _query = text().trimmed();
         if (_search)
-            _search(text().trimmed());
+            _search(_query);
     });
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty() && !_quiet && _search)
-            _search(QString());
+        if (t.isEmpty() && !_quiet) {
+            _query.clear();
+            if (_search)
+                _search(QString());
+        }
     });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
@@ -34,8 +38,21 @@ void SearchBox::setIdentity(const QString& identity)
     if (identity == _identity)
         return;
     _identity = identity;
+    _query.clear();
     _quiet = true;
     clear();
+    _quiet = false;
+}
+
+void SearchBox::setQuery(const QString& query)
+{
+    if (query == _query)
+        return;
+    _query = query;
+    if (text().trimmed() == query)
+        return;
+    _quiet = true;
+    setText(query);
     _quiet = false;
 }
 

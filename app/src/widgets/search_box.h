@@ -12,6 +12,9 @@ public:
     explicit SearchBox(std::function<void(const QString&)> search, QWidget* parent = nullptr);
     // A new identity (tab or folder) empties the box without searching.
     void setIdentity(const QString& identity);
+    // The page's query: when it changes from outside (a tab selected again clears it), the
+    // box shows it without searching. Text being typed stays while the query is unchanged.
+    void setQuery(const QString& query);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -19,6 +22,7 @@ protected:
 private:
     std::function<void(const QString&)> _search;
     QString _identity;
+    QString _query;  // the last query searched for or shown
     bool _quiet = false;
 };
 

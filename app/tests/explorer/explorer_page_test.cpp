@@ -163,6 +163,24 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
 }
 
+TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
+{
+    page->searchBox()->setText("leia");
+    QTest::keyClick(page->searchBox(), Qt::Key_Return);
+    EXPECT_EQ(page->state().searchQuery(), QStringLiteral("leia"));
+    settle();
+    QTest::mouseClick(page->tabStrip()->tabWidgets().at(0), Qt::LeftButton);
+    EXPECT_TRUE(page->state().searchQuery().isEmpty());
+    EXPECT_EQ(page->searchBox()->text(), QString());
+    settle();
+    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+
+    // Text typed but not yet searched for stays while the page redraws.
+    page->searchBox()->setText("Docu");
+    page->state().toggleHidden();
+    EXPECT_EQ(page->searchBox()->text(), QStringLiteral("Docu"));
+}
+
 TEST_F(RealPage, IconGridColumnsFollowTheWidth)
 {
     page->state().setViewMode(ViewMode::icons);

@@ -47,6 +47,10 @@ protected:
             return menuPick;
         };
         hooks.takeFocus = [this] { ++focus; };
+        hooks.preview = [this](const QStringList& paths, qsizetype index) {
+            previewPaths = paths;
+            previewIndex = index;
+        };
         ops = std::make_unique<FileWork>(selection, hooks, clipboard, undo);
         visible = entries(folder);
     }
@@ -76,6 +80,8 @@ protected:
 
     QString folder;
     QList<FileEntry> visible;
+    QStringList previewPaths;
+    qsizetype previewIndex = -1;
     FileSelection selection;
     FileClipboard clipboard;
     UndoStack undo;
@@ -402,17 +408,18 @@ TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
         {{"d"}, {"d"}, 0},
     };
     for (const Case& c : cases) {
-        QList<FileEntry> chosen;
+        QStringList chosen;
         for (const QString& n : c.chosen)
-            for (const FileEntry& e : visible)
-                if (e.name == n)
-                    chosen.append(e);
+            chosen.append(at(n));
+        selection.set(chosen);
         QStringList expected;
         for (const QString& n : c.paths)
             expected.append(at(n));
-        const auto [paths, index] = FileWork::itemsFor(visible, chosen);
-        EXPECT_EQ(paths, expected);
-        EXPECT_EQ(index, c.index);
+        previewPaths.clear();
+        previewIndex = -1;
+        ops->run(FileAction::preview);
+        EXPECT_EQ(previewPaths, expected);
+        EXPECT_EQ(previewIndex, c.index);
     }
 }
 

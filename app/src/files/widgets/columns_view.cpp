@@ -2,6 +2,7 @@
 
 #include "files/entry_model.h"
 #include "files/file_views.h"
+#include "files/item_pictures.h"
 #include "files/widgets/file_icons.h"
 #include "files/widgets/files_pane.h"
 #include "theme.h"
@@ -20,9 +21,14 @@ namespace pellara {
 
 namespace {
 
+constexpr int columnIcon = 20;
+
 class ColumnDelegate : public QStyledItemDelegate {
 public:
-    ColumnDelegate(QString marked, QObject* parent) : QStyledItemDelegate(parent), _marked(std::move(marked)) {}
+    ColumnDelegate(QString marked, ItemPictures& pictures, QObject* parent)
+        : QStyledItemDelegate(parent), _marked(std::move(marked)), _pictures(pictures)
+    {
+    }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 30}; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -36,7 +42,7 @@ public:
             tint.setAlphaF(0.18);
             p->fillRect(r, tint);
         }
-        p->drawPixmap(r.left() + 10, r.top() + 5, kindPixmap(e, 20, p->device()->devicePixelRatioF()));
+        paintItemPicture(*p, QRect(r.left() + 10, r.top() + 5, columnIcon, columnIcon), e, _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(13);
         p->setFont(f);
@@ -52,6 +58,7 @@ public:
 
 private:
     QString _marked;
+    ItemPictures& _pictures;
 };
 
 class AncestorColumn : public QListView {
@@ -67,7 +74,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollMode(ScrollPerPixel);
         setModel(_model);
-        setItemDelegate(new ColumnDelegate(std::move(marked), this));
+        // Column lists show system icons.
+        setItemDelegate(new ColumnDelegate(std::move(marked), *new ItemPictures(*_model, columnIcon, false, this), this));
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     }
     EntryModel* entries() const { return _model; }

@@ -4,31 +4,49 @@
 #include "theme.h"
 #include "widgets/material_icon.h"
 
+#include <QPaintDevice>
+#include <QPainter>
+
 namespace pellara {
 
-QPixmap kindPixmap(const FileEntry& entry, int size, qreal dpr)
+QString kindGlyph(const FileEntry& entry)
 {
-    const ColorScheme& c = Theme::instance().scheme();
-    const bool dark = c.dark;
     switch (iconFor(entry)) {
     case FileIcon::folder:
-        return materialPixmap(QStringLiteral("folder"), c.primary, size, dpr);
+        return QStringLiteral("folder");
     case FileIcon::pdf:
-        return materialPixmap(QStringLiteral("picture_as_pdf"), dark ? QColor(0xF2, 0x8B, 0x82) : QColor(0xC6, 0x28, 0x28),
-                              size, dpr);
+        return QStringLiteral("picture_as_pdf");
     case FileIcon::image:
-        return materialPixmap(QStringLiteral("image"), dark ? QColor(0x80, 0xCB, 0xC4) : QColor(0x00, 0x79, 0x6B), size,
-                              dpr);
+        return QStringLiteral("image");
     case FileIcon::archive:
-        return materialPixmap(QStringLiteral("folder_zip"), dark ? QColor(0xCE, 0xB5, 0x8A) : QColor(0x8D, 0x6E, 0x3F),
-                              size, dpr);
+        return QStringLiteral("folder_zip");
     case FileIcon::installer:
-        return materialPixmap(QStringLiteral("install_desktop"),
-                              dark ? QColor(0x9F, 0xA8, 0xDA) : QColor(0x39, 0x49, 0xAB), size, dpr);
+        return QStringLiteral("install_desktop");
     case FileIcon::document:
         break;
     }
-    return materialPixmap(QStringLiteral("description"), c.onSurfaceVariant, size, dpr);
+    return QStringLiteral("description");
+}
+
+void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture)
+{
+    if (!picture.isNull()) {
+        const QSize fitted = picture.size().scaled(square.size(), Qt::KeepAspectRatio);
+        const QRectF target(QPointF(square.left() + (square.width() - fitted.width()) / 2.0,
+                                    square.top() + (square.height() - fitted.height()) / 2.0),
+                            QSizeF(fitted));
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, picture);
+        painter.restore();
+        return;
+    }
+    const ColorScheme& scheme = Theme::instance().scheme();
+    const QColor color = entry.isDir ? scheme.primary : scheme.onSurfaceVariant;
+    const int side = std::max(1, int(qRound(std::min(square.width(), square.height()) * 0.8)));
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap glyph = materialPixmap(kindGlyph(entry), color, side, dpr);
+    painter.drawPixmap(square.left() + (square.width() - side) / 2, square.top() + (square.height() - side) / 2, glyph);
 }
 
 }  // namespace pellara

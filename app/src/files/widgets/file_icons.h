@@ -1,13 +1,22 @@
 #pragma once
-// The picture of an item in the file views: the kind icon, drawn from the icon font in the
-// kind's colour and cached per kind, colour and size.
+// How the file views draw an item's picture: the loaded image fitted into its square, or,
+// while nothing has loaded and when nothing could be, the kind icon from the icon font at
+// 80 % of the square (folders in the accent colour, other items in the secondary text colour).
 
 #include "engine_client.h"
 
-#include <QPixmap>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QPainter;
 
 namespace pellara {
 
-QPixmap kindPixmap(const FileEntry& entry, int size, qreal dpr);
+// The icon font glyph of the entry's kind (`iconFor`).
+QString kindGlyph(const FileEntry& entry);
+// Draws `picture` scaled to fit `square` (proportions kept, centred), or the kind icon when
+// it is null.
+void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture);
 
 }  // namespace pellara

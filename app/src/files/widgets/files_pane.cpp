@@ -3,6 +3,7 @@
 #include "files/entry_model.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
+#include "files/item_pictures.h"
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_icons.h"
 #include "format_bytes.h"
@@ -33,6 +34,7 @@ constexpr int sidePadding = 12;
 constexpr int indentStep = 16;
 constexpr int arrowSlot = 20;
 constexpr int rowIcon = 22;
+constexpr int columnIcon = 20;
 constexpr int gridIcon = 72;
 constexpr int gridPadding = 12;
 constexpr int gridMinCell = 128;
@@ -61,8 +63,9 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
         g.arrow = QRect(x, r.top() + (r.height() - arrowSlot) / 2, arrowSlot, arrowSlot);
         x += arrowSlot;
     }
-    g.icon = QRect(x, r.top() + (r.height() - rowIcon) / 2, rowIcon, rowIcon);
-    x += rowIcon + 8;
+    const int icon = columnsStyle ? columnIcon : rowIcon;
+    g.icon = QRect(x, r.top() + (r.height() - icon) / 2, icon, icon);
+    x += icon + 8;
     int right = r.right() - sidePadding;
     if (!columnsStyle) {
         g.date = QRect(right - dateWidth + 1, r.top(), dateWidth, r.height());
@@ -78,8 +81,8 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
 
 class RowDelegate : public QStyledItemDelegate {
 public:
-    RowDelegate(FilesPaneState& state, bool columnsStyle, QObject* parent)
-        : QStyledItemDelegate(parent), _state(state), _columnsStyle(columnsStyle)
+    RowDelegate(FilesPaneState& state, bool columnsStyle, ItemPictures& pictures, QObject* parent)
+        : QStyledItemDelegate(parent), _state(state), _columnsStyle(columnsStyle), _pictures(pictures)
     {
     }
 
@@ -104,8 +107,7 @@ public:
             paintMaterialIcon(*p, g.arrow, _state.tree().isOpen(e) ? QStringLiteral("expand_more")
                                                                    : QStringLiteral("chevron_right"),
                               c.onSurfaceVariant, 18);
-        const qreal dpr = p->device()->devicePixelRatioF();
-        p->drawPixmap(g.icon.topLeft(), kindPixmap(e, rowIcon, dpr));
+        paintItemPicture(*p, g.icon, e, _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(13);
         p->setFont(f);
@@ -130,11 +132,15 @@ public:
 private:
     FilesPaneState& _state;
     bool _columnsStyle;
+    ItemPictures& _pictures;
 };
 
 class GridDelegate : public QStyledItemDelegate {
 public:
-    GridDelegate(FilesPaneState& state, QObject* parent) : QStyledItemDelegate(parent), _state(state) {}
+    GridDelegate(FilesPaneState& state, ItemPictures& pictures, QObject* parent)
+        : QStyledItemDelegate(parent), _state(state), _pictures(pictures)
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -156,8 +162,8 @@ public:
             p->drawRoundedRect(QRectF(r), 10, 10);
         }
         const int iconTop = r.top() + std::max(6, (r.height() - gridIcon - 36) / 2);
-        p->drawPixmap(r.left() + (r.width() - gridIcon) / 2, iconTop,
-                      kindPixmap(e, gridIcon, p->device()->devicePixelRatioF()));
+        paintItemPicture(*p, QRect(r.left() + (r.width() - gridIcon) / 2, iconTop, gridIcon, gridIcon), e,
+                         _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(12);
         p->setFont(f);
@@ -184,6 +190,7 @@ public:
 
 private:
     FilesPaneState& _state;
+    ItemPictures& _pictures;
 };
 
 // The header above the rows of tree and list modes.
@@ -428,7 +435,10 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     listLayout->addWidget(header);
     _list = new FileListView(*_state, columnsStyle, _listPage);
     _list->setModel(_model);
-    _list->setItemDelegate(new RowDelegate(*_state, columnsStyle, _list));
+    // List rows and the columns style show system icons; the grid shows previews.
+    _list->setItemDelegate(new RowDelegate(*_state, columnsStyle,
+                                           *new ItemPictures(*_model, columnsStyle ? columnIcon : rowIcon, false, _list),
+                                           _list));
     listLayout->addWidget(_list);
     connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, header, [this, header](int, int max) {
         header->setProperty("scrollbarWidth", max > 0 ? _list->verticalScrollBar()->sizeHint().width() : 0);
@@ -437,7 +447,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
 
     _grid = new FileGridView(*_state, _stack);
     _grid->setModel(_model);
-    _grid->setItemDelegate(new GridDelegate(*_state, _grid));
+    _grid->setItemDelegate(new GridDelegate(*_state, *new ItemPictures(*_model, gridIcon, true, _grid), _grid));
 
     for (QWidget* w : {_progress, static_cast<QWidget*>(_message), _empty, _listPage, static_cast<QWidget*>(_grid)})
         _stack->addWidget(w);

@@ -36,7 +36,6 @@ protected:
 
 private:
     void _load();
-    bool _show(const QByteArray& bytes);
 
     FileEntry _entry;
     int _size = 22;
