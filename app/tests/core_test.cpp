@@ -27,3 +27,11 @@ TEST(PathBytes, InvalidBytesRoundTripAndValidTextIsPlainUtf8)
     EXPECT_EQ(decodePath("caf\xc3\xa9"), QStringLiteral("café"));
     EXPECT_EQ(decodePath("\xff").at(0).unicode(), 0xDCFF);
 }
+
+TEST(Async, ReadyFutureOfAListIsOneResult)
+{
+    const QList<int> list{1, 2, 3};
+    QFuture<QList<int>> f = readyFuture(list);
+    EXPECT_EQ(test::await(f), list);
+    EXPECT_EQ(f.resultCount(), 1);
+}

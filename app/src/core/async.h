@@ -34,10 +34,15 @@ QFuture<T> failedFuture(std::exception_ptr error)
     return promise.future();
 }
 
+// One result, also for a list (QtFuture::makeReadyFuture would make one result per element).
 template <typename T>
 QFuture<std::decay_t<T>> readyFuture(T&& value)
 {
-    return QtFuture::makeReadyFuture(std::forward<T>(value));
+    QPromise<std::decay_t<T>> promise;
+    promise.start();
+    promise.addResult(std::forward<T>(value));
+    promise.finish();
+    return promise.future();
 }
 
 inline QFuture<void> readyFuture()
