@@ -159,8 +159,10 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     settle();
     page->searchBox()->clear();
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
-    settle();
-    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+    // The listing comes back asynchronously; the search's own empty state may still show first.
+    const QStringList listing{"Documents", "só ocultos", "leia.md"};
+    (void)QTest::qWaitFor([&] { return shownNames() == listing; });
+    EXPECT_EQ(shownNames(), listing);
 }
 
 TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
