@@ -1,33 +1,16 @@
 #include "env/env_var.h"
 
+#include "core/text_rules.h"
+
 #include <QStringView>
 
 namespace pellara {
 
 namespace {
 
-// White space as regular expressions understand it (\s).
 bool isSpace(QChar c)
 {
-    switch (c.unicode()) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
-    }
+    return isRegexSpace(c);
 }
 
 bool isLineTerminator(QChar c)
