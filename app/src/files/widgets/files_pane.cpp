@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QTextLayout>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -174,10 +175,17 @@ public:
         QString first = e.name;
         QString second;
         if (m.horizontalAdvance(e.name) > text.width()) {
-            int cut = int(e.name.size());
-            while (cut > 1 && m.horizontalAdvance(e.name.left(cut)) > text.width())
-                --cut;
-            first = e.name.left(cut);
+            // Break between words where one fits, else inside the word.
+            QTextLayout layout(e.name, f);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(text.width());
+            const int cut = std::max(1, line.textLength());
+            layout.endLayout();
+            first = e.name.left(cut).trimmed();
             second = m.elidedText(e.name.mid(cut), Qt::ElideRight, text.width());
         }
         p->drawText(QRect(text.left(), text.top(), text.width(), m.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop,
