@@ -1,5 +1,7 @@
 #include "explorer_page.h"
 
+#include "files/file_ops.h"
+
 #include "engine_client.h"
 #include "files/file_selection.h"
 #include "files/widgets/columns_view.h"
@@ -196,8 +198,10 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     actions.open = [this](const FileEntry& e) { _state->_open(e); };
     actions.up = [this] { _state->_up(); };
     actions.list = [client](const QString& p) { return client->list(p); };
-    actions.quickLook = [](const QStringList& paths, qsizetype index) {
-        systemLayer().preview(paths, int(index));
+    actions.quickLook = [this](const QStringList& paths, qsizetype index) {
+        systemLayer().preview(paths, int(index)).onFailed(this, [] {
+            MessageBar::instance().show(describeError(std::current_exception()));
+        });
     };
     actions.refresh = [this] { return _state->_refresh().then([](const QList<FileEntry>&) {}); };
     actions.openTerminal = [this](const QString& folder) { _state->_openTerminalInFolder(folder); };
