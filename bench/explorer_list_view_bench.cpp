@@ -64,7 +64,7 @@ double scrollPage(QAbstractScrollArea* area, PaintProbe& probe)
     return untilPainted(area->viewport(), probe, timer);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

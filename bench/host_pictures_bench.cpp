@@ -29,8 +29,8 @@ namespace {
 
 QList<FileEntry> makeFolder(const QString& root, int folders, int bare)
 {
-    static const char* kinds[] = {"pdf", "png", "jpg", "txt",  "md", "cpp", "h",   "json", "zip", "tar",
-                                  "gz",  "mp3", "mp4", "html", "css", "js", "py",  "rs",   "svg", "csv"};
+    static const char* kinds[] = { "pdf", "png", "jpg", "txt", "md", "cpp", "h", "json", "zip", "tar", "gz", "mp3",
+        "mp4", "html", "css", "js", "py", "rs", "svg", "csv" };
     QList<FileEntry> entries;
     auto add = [&](const QString& name, bool isDir) {
         FileEntry e;
@@ -74,8 +74,8 @@ void benchIcons()
     QList<QFuture<QByteArray>> pending;
     for (const FileEntry& e : entries)
         pending << QuickLook::icon(e);
-    (void)QTest::qWaitFor([&] { return std::all_of(pending.cbegin(), pending.cend(), [](auto& f) { return f.isFinished(); }); },
-                    120000);
+    (void)QTest::qWaitFor(
+        [&] { return std::all_of(pending.cbegin(), pending.cend(), [](auto& f) { return f.isFinished(); }); }, 120000);
     const double cached = clock.nsecsElapsed() / 1e6;
 
     // The peer: one host icon per file, timed on every tenth entry and scaled to all of them.
@@ -83,9 +83,10 @@ void benchIcons()
     for (qsizetype i = 0; i < entries.size(); i += 10)
         (void)host::fileIconPng(entries[i].path);
     const double perFile = clock.nsecsElapsed() / 1e6 * 10;
-    std::printf("icons: %d pedidos ao host para %lld itens (limite %d = 20 tipos + %d pastas/sem extensão)\n",
-                requests, qlonglong(entries.size()), 20 + folders + bare, folders + bare);
-    std::printf("icons: com cache %.0f ms / um por arquivo (estimado) %.0f ms = razão %.3f\n", cached, perFile, cached / perFile);
+    std::printf("icons: %d pedidos ao host para %lld itens (limite %d = 20 tipos + %d pastas/sem extensão)\n", requests,
+        qlonglong(entries.size()), 20 + folders + bare, folders + bare);
+    std::printf("icons: com cache %.0f ms / um por arquivo (estimado) %.0f ms = razão %.3f\n", cached, perFile,
+        cached / perFile);
 }
 
 void benchThumbnails(int photos)
@@ -102,22 +103,22 @@ void benchThumbnails(int photos)
         QRandomGenerator random(7);
         for (int i = 0; i < 400; ++i) {
             painter.setBrush(QColor::fromRgb(random.generate()));
-            painter.drawEllipse(QPoint(random.bounded(4000), random.bounded(3000)), random.bounded(20, 300),
-                                random.bounded(20, 300));
+            painter.drawEllipse(
+                QPoint(random.bounded(4000), random.bounded(3000)), random.bounded(20, 300), random.bounded(20, 300));
         }
     }
     QStringList files;
     for (int i = 0; i < photos; ++i) {
         const QString path = dir.filePath(QStringLiteral("foto%1.jpg").arg(i));
         QImage photo = base.copy();
-        QPainter(&photo).fillRect(i * 30 % 3800, 100, 200, 200, Qt::white);  // each one a little different
+        QPainter(&photo).fillRect(i * 30 % 3800, 100, 200, 200, Qt::white); // each one a little different
         photo.save(path, "JPEG", 88);
         files << path;
     }
     // Alternate the two, three rounds, keep the best round of each.
     double bestReduced = 1e300, bestFull = 1e300;
     for (int round = 0; round < 3; ++round) {
-        for (const bool reduced : {true, false}) {
+        for (const bool reduced : { true, false }) {
             QElapsedTimer clock;
             clock.start();
             for (const QString& path : files) {
@@ -131,10 +132,10 @@ void benchThumbnails(int photos)
     }
     std::printf("miniaturas: reduzida ao decodificar %.1f ms / decodificação inteira + escala %.1f ms = razão %.3f "
                 "(meta ≤ 0,3)\n",
-                bestReduced, bestFull, bestReduced / bestFull);
+        bestReduced, bestFull, bestReduced / bestFull);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

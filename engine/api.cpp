@@ -9,369 +9,444 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendEscape(std::string& out, unsigned code) {
-  out += "\\u";
-  out += kHex[(code >> 12) & 0xf];
-  out += kHex[(code >> 8) & 0xf];
-  out += kHex[(code >> 4) & 0xf];
-  out += kHex[code & 0xf];
+void appendEscape(std::string& out, unsigned code)
+{
+    out += "\\u";
+    out += kHex[(code >> 12) & 0xf];
+    out += kHex[(code >> 8) & 0xf];
+    out += kHex[(code >> 4) & 0xf];
+    out += kHex[code & 0xf];
 }
 
-bool cont(unsigned char c) { return (c & 0xc0) == 0x80; }
+bool cont(unsigned char c)
+{
+    return (c & 0xc0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at s[i] (first byte >= 0x80), or 0 when invalid.
-size_t utf8Length(std::string_view s, size_t i) {
-  const auto at = [&](size_t k) -> unsigned char { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
-  const unsigned char c = at(0);
-  if (c >= 0xc2 && c <= 0xdf) return cont(at(1)) ? 2 : 0;
-  if (c >= 0xe0 && c <= 0xef) {
-    const unsigned char c1 = at(1);
-    const bool ok1 = c == 0xe0 ? (c1 >= 0xa0 && c1 <= 0xbf) : c == 0xed ? (c1 >= 0x80 && c1 <= 0x9f) : cont(c1);
-    return ok1 && cont(at(2)) ? 3 : 0;
-  }
-  if (c >= 0xf0 && c <= 0xf4) {
-    const unsigned char c1 = at(1);
-    const bool ok1 = c == 0xf0 ? (c1 >= 0x90 && c1 <= 0xbf) : c == 0xf4 ? (c1 >= 0x80 && c1 <= 0x8f) : cont(c1);
-    return ok1 && cont(at(2)) && cont(at(3)) ? 4 : 0;
-  }
-  return 0;
+size_t utf8Length(std::string_view s, size_t i)
+{
+    const auto at
+        = [&](size_t k) -> unsigned char { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+    const unsigned char c = at(0);
+    if (c >= 0xc2 && c <= 0xdf)
+        return cont(at(1)) ? 2 : 0;
+    if (c >= 0xe0 && c <= 0xef) {
+        const unsigned char c1 = at(1);
+        const bool ok1 = c == 0xe0 ? (c1 >= 0xa0 && c1 <= 0xbf) : c == 0xed ? (c1 >= 0x80 && c1 <= 0x9f) : cont(c1);
+        return ok1 && cont(at(2)) ? 3 : 0;
+    }
+    if (c >= 0xf0 && c <= 0xf4) {
+        const unsigned char c1 = at(1);
+        const bool ok1 = c == 0xf0 ? (c1 >= 0x90 && c1 <= 0xbf) : c == 0xf4 ? (c1 >= 0x80 && c1 <= 0x8f) : cont(c1);
+        return ok1 && cont(at(2)) && cont(at(3)) ? 4 : 0;
+    }
+    return 0;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // The four hex digits after "\u" at text[i], or -1.
-int escapeCode(std::string_view text, size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  int code = 0;
-  for (size_t k = 2; k < 6; ++k) {
-    const int h = hexValue(text[i + k]);
-    if (h < 0) return -1;
-    code = code * 16 + h;
-  }
-  return code;
+int escapeCode(std::string_view text, size_t i)
+{
+    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u')
+        return -1;
+    int code = 0;
+    for (size_t k = 2; k < 6; ++k) {
+        const int h = hexValue(text[i + k]);
+        if (h < 0)
+            return -1;
+        code = code * 16 + h;
+    }
+    return code;
 }
 
 // Lone \udc80..\udcff become \u0000 followed by the byte's two hex digits, which
 // restoreBytes turns back into the byte after parsing (names never hold NUL).
-std::string maskSurrogateEscapes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool afterHigh = false;
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != '\\') {
-      out += text[i++];
-      afterHigh = false;
-      continue;
+std::string maskSurrogateEscapes(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool afterHigh = false;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '\\') {
+            out += text[i++];
+            afterHigh = false;
+            continue;
+        }
+        const int code = escapeCode(text, i);
+        if (code < 0) { // another escape: copy it whole
+            out.append(text.substr(i, 2));
+            i += 2;
+            afterHigh = false;
+            continue;
+        }
+        if (code >= 0xdc80 && code <= 0xdcff && !afterHigh) {
+            out += "\\u0000";
+            out += kHex[(code >> 4) & 0xf];
+            out += kHex[code & 0xf];
+        } else {
+            out.append(text.substr(i, 6));
+        }
+        afterHigh = code >= 0xd800 && code <= 0xdbff;
+        i += 6;
     }
-    const int code = escapeCode(text, i);
-    if (code < 0) {  // another escape: copy it whole
-      out.append(text.substr(i, 2));
-      i += 2;
-      afterHigh = false;
-      continue;
-    }
-    if (code >= 0xdc80 && code <= 0xdcff && !afterHigh) {
-      out += "\\u0000";
-      out += kHex[(code >> 4) & 0xf];
-      out += kHex[code & 0xf];
-    } else {
-      out.append(text.substr(i, 6));
-    }
-    afterHigh = code >= 0xd800 && code <= 0xdbff;
-    i += 6;
-  }
-  return out;
+    return out;
 }
 
-bool restoreBytes(std::string& s) {
-  if (s.find('\0') == std::string::npos) return true;
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\0') {
-      out += s[i];
-      continue;
+bool restoreBytes(std::string& s)
+{
+    if (s.find('\0') == std::string::npos)
+        return true;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\0') {
+            out += s[i];
+            continue;
+        }
+        const int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
+        const int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
+        if (hi < 8 || lo < 0)
+            return false; // a real NUL: not a usable name
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
-    const int hi = i + 1 < s.size() ? hexValue(s[i + 1]) : -1;
-    const int lo = i + 2 < s.size() ? hexValue(s[i + 2]) : -1;
-    if (hi < 8 || lo < 0) return false;  // a real NUL: not a usable name
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  s = std::move(out);
-  return true;
+    s = std::move(out);
+    return true;
 }
 
-bool restoreAll(Json& value) {
-  if (value.is_string()) return restoreBytes(value.get_ref<std::string&>());
-  if (value.is_array() || value.is_object()) {
-    for (auto& item : value)
-      if (!restoreAll(item)) return false;
-  }
-  return true;
+bool restoreAll(Json& value)
+{
+    if (value.is_string())
+        return restoreBytes(value.get_ref<std::string&>());
+    if (value.is_array() || value.is_object()) {
+        for (auto& item : value)
+            if (!restoreAll(item))
+                return false;
+    }
+    return true;
 }
 
-bool tokenMatches(const std::string& expected, const std::string& given) {
-  if (expected.empty() || expected.size() != given.size()) return false;
-  volatile unsigned char diff = 0;
-  for (size_t i = 0; i < expected.size(); ++i)
-    diff = diff | static_cast<unsigned char>(expected[i] ^ given[i]);
-  return diff == 0;
+bool tokenMatches(const std::string& expected, const std::string& given)
+{
+    if (expected.empty() || expected.size() != given.size())
+        return false;
+    volatile unsigned char diff = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        diff = diff | static_cast<unsigned char>(expected[i] ^ given[i]);
+    return diff == 0;
 }
 
-void encodeInto(std::string& out, const Json& value) {
-  switch (value.type()) {
+void encodeInto(std::string& out, const Json& value)
+{
+    switch (value.type()) {
     case Json::value_t::string:
-      appendJSONString(out, value.get_ref<const std::string&>());
-      break;
+        appendJSONString(out, value.get_ref<const std::string&>());
+        break;
     case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, item] : value.items()) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, key);
-        out += ':';
-        encodeInto(out, item);
-      }
-      out += '}';
-      break;
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendJSONString(out, key);
+            out += ':';
+            encodeInto(out, item);
+        }
+        out += '}';
+        break;
     }
     case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& item : value) {
-        if (!first) out += ',';
-        first = false;
-        encodeInto(out, item);
-      }
-      out += ']';
-      break;
+        out += '[';
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            encodeInto(out, item);
+        }
+        out += ']';
+        break;
     }
     case Json::value_t::number_float:
-      appendJSONDouble(out, value.get<double>());
-      break;
+        appendJSONDouble(out, value.get<double>());
+        break;
     default:
-      out += value.dump();
-  }
+        out += value.dump();
+    }
 }
 
-}  // namespace
+} // namespace
 
-void appendJSONString(std::string& out, std::string_view text) {
-  out += '"';
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const size_t n = utf8Length(text, i);
-      if (n == 0) {
-        appendEscape(out, 0xdc00 + c);
+void appendJSONString(std::string& out, std::string_view text)
+{
+    out += '"';
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t n = utf8Length(text, i);
+            if (n == 0) {
+                appendEscape(out, 0xdc00 + c);
+                ++i;
+            } else {
+                out.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '<':
+        case '>':
+        case '&':
+            appendEscape(out, c);
+            break;
+        default:
+            if (c < 0x20)
+                appendEscape(out, c);
+            else
+                out += static_cast<char>(c);
+        }
         ++i;
-      } else {
-        out.append(text.substr(i, n));
-        i += n;
-      }
-      continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': appendEscape(out, c); break;
-      default:
-        if (c < 0x20) appendEscape(out, c);
-        else out += static_cast<char>(c);
+    out += '"';
+}
+
+void appendJSONInt(std::string& out, long long value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void appendJSONDouble(std::string& out, double value)
+{
+    if (!(value == value) || value > 1.7976931348623157e308 || value < -1.7976931348623157e308) {
+        out += "null"; // JSON has no NaN or infinity
+        return;
     }
-    ++i;
-  }
-  out += '"';
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
 }
 
-void appendJSONInt(std::string& out, long long value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+std::string encodeJSON(const Json& value)
+{
+    std::string out;
+    encodeInto(out, value);
+    return out;
 }
 
-void appendJSONDouble(std::string& out, double value) {
-  if (!(value == value) || value > 1.7976931348623157e308 || value < -1.7976931348623157e308) {
-    out += "null";  // JSON has no NaN or infinity
-    return;
-  }
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
+void writeJSON(httplib::Response& res, int status, std::string body)
+{
+    res.status = status;
+    body += '\n';
+    res.body = std::move(body);
+    res.set_header("Content-Type", "application/json");
 }
 
-std::string encodeJSON(const Json& value) {
-  std::string out;
-  encodeInto(out, value);
-  return out;
+void writeJSON(httplib::Response& res, int status, const Json& value)
+{
+    writeJSON(res, status, encodeJSON(value));
 }
 
-void writeJSON(httplib::Response& res, int status, std::string body) {
-  res.status = status;
-  body += '\n';
-  res.body = std::move(body);
-  res.set_header("Content-Type", "application/json");
+void writeError(httplib::Response& res, int status, std::string_view message)
+{
+    std::string body = "{\"error\":";
+    appendJSONString(body, message);
+    body += '}';
+    writeJSON(res, status, std::move(body));
 }
 
-void writeJSON(httplib::Response& res, int status, const Json& value) { writeJSON(res, status, encodeJSON(value)); }
-
-void writeError(httplib::Response& res, int status, std::string_view message) {
-  std::string body = "{\"error\":";
-  appendJSONString(body, message);
-  body += '}';
-  writeJSON(res, status, std::move(body));
+void writeOK(httplib::Response& res)
+{
+    writeJSON(res, 200, std::string("{\"ok\":true}"));
 }
 
-void writeOK(httplib::Response& res) { writeJSON(res, 200, std::string("{\"ok\":true}")); }
-
-std::string cleanLexical(std::string_view path) {
-  std::string out = "/";
-  size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && path[i] == '/') ++i;
-    size_t j = i;
-    while (j < path.size() && path[j] != '/') ++j;
-    const std::string_view elem = path.substr(i, j - i);
-    i = j;
-    if (elem.empty() || elem == ".") continue;
-    if (elem == "..") {
-      if (out.size() > 1) out.erase(out.rfind('/') == 0 ? 1 : out.rfind('/'));
-      continue;
+std::string cleanLexical(std::string_view path)
+{
+    std::string out = "/";
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '/')
+            ++i;
+        size_t j = i;
+        while (j < path.size() && path[j] != '/')
+            ++j;
+        const std::string_view elem = path.substr(i, j - i);
+        i = j;
+        if (elem.empty() || elem == ".")
+            continue;
+        if (elem == "..") {
+            if (out.size() > 1)
+                out.erase(out.rfind('/') == 0 ? 1 : out.rfind('/'));
+            continue;
+        }
+        if (out.size() > 1)
+            out += '/';
+        out.append(elem);
     }
-    if (out.size() > 1) out += '/';
-    out.append(elem);
-  }
-  return out;
+    return out;
 }
 
-std::optional<std::string> cleanPath(const httplib::Request& req) {
-  const std::string raw = req.get_param_value("path");
-  if (raw.empty() || raw[0] != '/' || raw.find('\0') != std::string::npos) return std::nullopt;
-  return cleanLexical(raw);
+std::optional<std::string> cleanPath(const httplib::Request& req)
+{
+    const std::string raw = req.get_param_value("path");
+    if (raw.empty() || raw[0] != '/' || raw.find('\0') != std::string::npos)
+        return std::nullopt;
+    return cleanLexical(raw);
 }
 
-std::optional<Json> decodeJSON(std::string_view text) {
-  Json value = Json::parse(maskSurrogateEscapes(text), nullptr, false);
-  if (value.is_discarded() || !restoreAll(value)) return std::nullopt;
-  return value;
+std::optional<Json> decodeJSON(std::string_view text)
+{
+    Json value = Json::parse(maskSurrogateEscapes(text), nullptr, false);
+    if (value.is_discarded() || !restoreAll(value))
+        return std::nullopt;
+    return value;
 }
 
-std::optional<Json> decodeBody(std::string_view body) {
-  if (body.empty() || body.size() > kMaxBody) return std::nullopt;
-  auto value = decodeJSON(body);
-  if (!value || !value->is_object()) return std::nullopt;
-  return value;
+std::optional<Json> decodeBody(std::string_view body)
+{
+    if (body.empty() || body.size() > kMaxBody)
+        return std::nullopt;
+    auto value = decodeJSON(body);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return value;
 }
 
-Handler post(Handler handler) {
-  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "POST") {
-      writeError(res, 405, "use POST");
-      return;
+Handler post(Handler handler)
+{
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "POST") {
+            writeError(res, 405, "use POST");
+            return;
+        }
+        handler(req, res);
+    };
+}
+
+const Handler* Router::find(const std::string& path) const
+{
+    const auto it = _routes.find(path);
+    return it == _routes.end() ? nullptr : &it->second;
+}
+
+void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res)
+{
+    const std::string host = req.get_header_value("Host");
+    const std::string port = std::to_string(rules.port);
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+        writeError(res, 403, "host não permitido");
+        return;
     }
-    handler(req, res);
-  };
-}
-
-const Handler* Router::find(const std::string& path) const {
-  const auto it = _routes.find(path);
-  return it == _routes.end() ? nullptr : &it->second;
-}
-
-void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res) {
-  const std::string host = req.get_header_value("Host");
-  const std::string port = std::to_string(rules.port);
-  if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-    writeError(res, 403, "host não permitido");
-    return;
-  }
-  if (req.has_header("Origin")) {
-    writeError(res, 403, "origem não permitida");
-    return;
-  }
-  if (req.has_header("Sec-Fetch-Site")) {
-    const std::string site = req.get_header_value("Sec-Fetch-Site");
-    if (site != "none" && site != "same-origin") {
-      writeError(res, 403, "origem não permitida");
-      return;
+    if (req.has_header("Origin")) {
+        writeError(res, 403, "origem não permitida");
+        return;
     }
-  }
-  if (req.path != "/healthz" && !tokenMatches(rules.token, req.get_header_value("X-Explorer-Token"))) {
-    writeError(res, 403, "token inválido");
-    return;
-  }
-  const Handler* handler = router.find(req.path);
-  if (!handler) {
-    res.status = 404;
-    res.body = "404 page not found\n";
-    res.set_header("Content-Type", "text/plain; charset=utf-8");
-    return;
-  }
-  if (req.method == "POST" && !req.body.empty()) {
-    const std::string type = req.get_header_value("Content-Type");
-    const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-    if (media.find_first_not_of(' ') == std::string_view::npos ||
-        media.substr(media.find_first_not_of(' '), 16) != "application/json") {
-      writeError(res, 415, "Content-Type deve ser application/json");
-      return;
+    if (req.has_header("Sec-Fetch-Site")) {
+        const std::string site = req.get_header_value("Sec-Fetch-Site");
+        if (site != "none" && site != "same-origin") {
+            writeError(res, 403, "origem não permitida");
+            return;
+        }
     }
-  }
-  (*handler)(req, res);
-}
-
-void configureServer(httplib::Server& server) {
-  // Each connection holds a worker while it is open; enough of them that long scans never
-  // keep the health check or other requests waiting.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second
-  // process share a port that is already taken.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_read_timeout(5);
-  server.set_write_timeout(3600);
-  server.set_payload_max_length(1 << 20);
-}
-
-void installRouter(httplib::Server& server, const Router& router, AccessRules rules) {
-  const auto dispatch = [&router, rules = std::move(rules)](const httplib::Request& req, httplib::Response& res) {
-    serve(router, rules, req, res);
-  };
-  server.Get(".*", dispatch);
-  server.Post(".*", dispatch);
-  server.Put(".*", dispatch);
-  server.Patch(".*", dispatch);
-  server.Delete(".*", dispatch);
-  server.Options(".*", dispatch);
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    std::string message = "erro interno";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      message = e.what();
-    } catch (...) {
+    if (req.path != "/healthz" && !tokenMatches(rules.token, req.get_header_value("X-Explorer-Token"))) {
+        writeError(res, 403, "token inválido");
+        return;
     }
-    writeError(res, 500, message);
-  });
-  // Answers the server produces by itself (malformed requests, oversized bodies).
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    if (res.status == 413) writeError(res, 400, "json inválido");
-    else writeError(res, res.status, "requisição inválida");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+    const Handler* handler = router.find(req.path);
+    if (!handler) {
+        res.status = 404;
+        res.body = "404 page not found\n";
+        res.set_header("Content-Type", "text/plain; charset=utf-8");
+        return;
+    }
+    if (req.method == "POST" && !req.body.empty()) {
+        const std::string type = req.get_header_value("Content-Type");
+        const std::string_view media = std::string_view(type).substr(0, type.find(';'));
+        if (media.find_first_not_of(' ') == std::string_view::npos
+            || media.substr(media.find_first_not_of(' '), 16) != "application/json") {
+            writeError(res, 415, "Content-Type deve ser application/json");
+            return;
+        }
+    }
+    (*handler)(req, res);
 }
 
-}  // namespace engine
+void configureServer(httplib::Server& server)
+{
+    // Each connection holds a worker while it is open; enough of them that long scans never
+    // keep the health check or other requests waiting.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second
+    // process share a port that is already taken.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server.set_read_timeout(5);
+    server.set_write_timeout(3600);
+    server.set_payload_max_length(1 << 20);
+}
+
+void installRouter(httplib::Server& server, const Router& router, AccessRules rules)
+{
+    const auto dispatch = [&router, rules = std::move(rules)](
+                              const httplib::Request& req, httplib::Response& res) { serve(router, rules, req, res); };
+    server.Get(".*", dispatch);
+    server.Post(".*", dispatch);
+    server.Put(".*", dispatch);
+    server.Patch(".*", dispatch);
+    server.Delete(".*", dispatch);
+    server.Options(".*", dispatch);
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string message = "erro interno";
+        try {
+            if (ep)
+                std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+        }
+        writeError(res, 500, message);
+    });
+    // Answers the server produces by itself (malformed requests, oversized bodies).
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413)
+            writeError(res, 400, "json inválido");
+        else
+            writeError(res, res.status, "requisição inválida");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+}
+
+} // namespace engine

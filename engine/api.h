@@ -38,7 +38,10 @@ inline constexpr size_t kMaxBody = 65536;
 void appendJSONString(std::string& out, std::string_view text);
 void appendJSONInt(std::string& out, long long value);
 void appendJSONDouble(std::string& out, double value);
-inline void appendJSONBool(std::string& out, bool value) { out += value ? "true" : "false"; }
+inline void appendJSONBool(std::string& out, bool value)
+{
+    out += value ? "true" : "false";
+}
 
 // Compact encoding of a decoded value (strings through appendJSONString).
 std::string encodeJSON(const Json& value);
@@ -66,26 +69,25 @@ Handler post(Handler handler);
 // Exact-path router.
 class Router {
 public:
-  void handle(const std::string& path, Handler handler) { _routes[path] = std::move(handler); }
-  const Handler* find(const std::string& path) const;
+    void handle(const std::string& path, Handler handler) { _routes[path] = std::move(handler); }
+    const Handler* find(const std::string& path) const;
 
 private:
-  std::map<std::string, Handler> _routes;
+    std::map<std::string, Handler> _routes;
 };
 
 struct AccessRules {
-  std::string token;  // empty: every route but /healthz refused
-  int port = 0;
+    std::string token; // empty: every route but /healthz refused
+    int port = 0;
 };
 
 // Builds the full route table.
 Router NewHandler();
 // Applies the access rules, then dispatches (404 plain text when no route matches).
-void serve(const Router& router, const AccessRules& rules, const httplib::Request& req,
-           httplib::Response& res);
+void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res);
 // Socket options, worker pool and time limits; before binding.
 void configureServer(httplib::Server& server);
 // Wires `router` into `server` with the access rules and the engine's error bodies.
 void installRouter(httplib::Server& server, const Router& router, AccessRules rules);
 
-}  // namespace engine
+} // namespace engine

@@ -12,4 +12,4 @@ std::string Categorize(std::string_view name, bool isDir = false);
 // Builds the extension table (done once at start-up; later calls only read it).
 void prepareCategories();
 
-}  // namespace engine
+} // namespace engine

@@ -22,380 +22,462 @@ namespace engine {
 
 namespace {
 
-std::string sysError(const std::string& op, const std::string& path, int err) {
-  return op + " " + path + ": " + std::strerror(err);
+std::string sysError(const std::string& op, const std::string& path, int err)
+{
+    return op + " " + path + ": " + std::strerror(err);
 }
 
 // A descriptor closed when it goes out of scope.
 struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd, o.fd);
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
+    int fd = -1;
+    explicit Fd(int f = -1)
+        : fd(f)
+    {
+    }
+    Fd(Fd&& o) noexcept
+        : fd(o.fd)
+    {
+        o.fd = -1;
+    }
+    Fd& operator=(Fd&& o) noexcept
+    {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
 
-std::string absoluteOr(const std::string& value, const std::string& fallback) {
-  return !value.empty() && value[0] == '/' ? cleanLexical(value) : fallback;
+std::string absoluteOr(const std::string& value, const std::string& fallback)
+{
+    return !value.empty() && value[0] == '/' ? cleanLexical(value) : fallback;
 }
 
 // XDG_DOWNLOAD_DIR from user-dirs.dirs; "" when absent, relative or the home folder itself.
-std::string downloadDir(const std::string& home, const std::string& configHome) {
-  std::ifstream in(configHome + "/user-dirs.dirs");
-  std::string found;
-  for (std::string line; std::getline(in, line);) {
-    const std::string key = "XDG_DOWNLOAD_DIR=";
-    const size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
-    std::string value = line.substr(at + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    found = value;
-  }
-  if (found.empty() || found[0] != '/') return "";
-  found = cleanLexical(found);
-  return found == cleanLexical(home) ? "" : found;
+std::string downloadDir(const std::string& home, const std::string& configHome)
+{
+    std::ifstream in(configHome + "/user-dirs.dirs");
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = "XDG_DOWNLOAD_DIR=";
+        const size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(at + key.size());
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        found = value;
+    }
+    if (found.empty() || found[0] != '/')
+        return "";
+    found = cleanLexical(found);
+    return found == cleanLexical(home) ? "" : found;
 }
 
 struct Walked {
-  Fd parent;         // the folder holding the last element
-  std::string last;  // the last element
-  RemoveResult result;
-  bool missing = false;  // some component no longer exists
+    Fd parent; // the folder holding the last element
+    std::string last; // the last element
+    RemoveResult result;
+    bool missing = false; // some component no longer exists
 };
 
 // From the target folder (links in the target's own path are the user's choice and are
 // followed) down to the item's parent, never through a link.
-Walked walkToParent(const Inside& inside) {
-  Walked w;
-  const std::string rest = inside.path.substr(inside.target.size() + 1);
-  std::vector<std::string> parts;
-  for (size_t i = 0; i <= rest.size();) {
-    const size_t j = std::min(rest.find('/', i), rest.size());
-    parts.push_back(rest.substr(i, j - i));
-    i = j + 1;
-  }
-  Fd fd(::open(inside.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.fd < 0) {
-    if (errno == ENOENT) w.missing = true;
-    else w.result = {500, sysError("open", inside.target, errno)};
-    return w;
-  }
-  std::string walked = inside.target;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    walked += "/" + parts[i];
-    Fd next(::openat(fd.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (next.fd < 0) {
-      if (errno == ENOENT) w.missing = true;
-      else if (errno == ELOOP || errno == ENOTDIR)
-        w.result = {403, walked + " é um link ou não é uma pasta; remoção recusada"};
-      else w.result = {500, sysError("open", walked, errno)};
-      return w;
+Walked walkToParent(const Inside& inside)
+{
+    Walked w;
+    const std::string rest = inside.path.substr(inside.target.size() + 1);
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= rest.size();) {
+        const size_t j = std::min(rest.find('/', i), rest.size());
+        parts.push_back(rest.substr(i, j - i));
+        i = j + 1;
     }
-    fd = std::move(next);
-  }
-  w.parent = std::move(fd);
-  w.last = parts.back();
-  return w;
+    Fd fd(::open(inside.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        if (errno == ENOENT)
+            w.missing = true;
+        else
+            w.result = { 500, sysError("open", inside.target, errno) };
+        return w;
+    }
+    std::string walked = inside.target;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += "/" + parts[i];
+        Fd next(::openat(fd.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) {
+            if (errno == ENOENT)
+                w.missing = true;
+            else if (errno == ELOOP || errno == ENOTDIR)
+                w.result = { 403, walked + " é um link ou não é uma pasta; remoção recusada" };
+            else
+                w.result = { 500, sysError("open", walked, errno) };
+            return w;
+        }
+        fd = std::move(next);
+    }
+    w.parent = std::move(fd);
+    w.last = parts.back();
+    return w;
 }
 
 // Removes `name` in `dirfd` and everything below it without following links. Goes on
 // after a failure and keeps the first error.
-void removeAt(int dirfd, const std::string& name, const std::string& shown, std::string& firstError) {
-  const auto fail = [&](const std::string& op, int err) {
-    if (firstError.empty()) firstError = sysError(op, shown, err);
-  };
-  struct stat st {};
-  if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) fail("lstat", errno);
-    return;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT) fail("unlinkat", errno);
-    return;
-  }
-  const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP || errno == ENOTDIR) {  // replaced by a link meanwhile: remove the link
-      if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT) fail("unlinkat", errno);
-    } else if (errno != ENOENT) {
-      fail("open", errno);
+void removeAt(int dirfd, const std::string& name, const std::string& shown, std::string& firstError)
+{
+    const auto fail = [&](const std::string& op, int err) {
+        if (firstError.empty())
+            firstError = sysError(op, shown, err);
+    };
+    struct stat st { };
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            fail("lstat", errno);
+        return;
     }
-    return;
-  }
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    fail("fdopendir", errno);
-    ::close(fd);
-    return;
-  }
-  std::vector<std::string> children;
-  while (const dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    children.emplace_back(n);
-  }
-  for (const auto& child : children) removeAt(fd, child, shown + "/" + child, firstError);
-  ::closedir(dir);
-  if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) fail("unlinkat", errno);
-}
-
-int makeFolders(const std::string& path) {
-  std::string sofar;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      sofar = path.substr(0, i);
-      if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
+            fail("unlinkat", errno);
+        return;
     }
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-std::string trashInfoPath(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) { // replaced by a link meanwhile: remove the link
+            if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
+                fail("unlinkat", errno);
+        } else if (errno != ENOENT) {
+            fail("open", errno);
+        }
+        return;
     }
-  }
-  return out;
-}
-
-}  // namespace
-
-void appendJSON(std::string& out, const CleanupTarget& t) {
-  out += "{\"id\":";
-  appendJSONString(out, t.id);
-  out += ",\"label\":";
-  appendJSONString(out, t.label);
-  out += ",\"path\":";
-  appendJSONString(out, t.path);
-  out += '}';
-}
-
-void appendJSON(std::string& out, const Item& i) {
-  out += "{\"name\":";
-  appendJSONString(out, i.name);
-  out += ",\"path\":";
-  appendJSONString(out, i.path);
-  out += ",\"isDir\":";
-  appendJSONBool(out, i.isDir);
-  out += ",\"sizeBytes\":";
-  appendJSONInt(out, i.sizeBytes);
-  out += ",\"category\":";
-  appendJSONString(out, i.category);
-  out += '}';
-}
-
-const std::vector<TargetRow>& linuxTargetRows() {
-  static const std::vector<TargetRow> rows = {
-      {"user-caches", "Caches do usuário", TargetBase::Cache, ".cache"},
-      {"user-logs", "Logs do usuário", TargetBase::Home, ".local/state"},
-      {"xcode-derived", "Xcode DerivedData", TargetBase::Home, "Library/Developer/Xcode/DerivedData"},
-      {"downloads", "Downloads", TargetBase::Downloads, "Downloads"},
-      {"system-caches", "Caches do sistema", TargetBase::Absolute, "/var/cache"},
-      {"system-logs", "Logs do sistema", TargetBase::Absolute, "/var/log"},
-  };
-  return rows;
-}
-
-const std::vector<TargetRow>& macosTargetRows() {
-  static const std::vector<TargetRow> rows = {
-      {"user-caches", "Caches do usuário", TargetBase::Home, "Library/Caches"},
-      {"user-logs", "Logs do usuário", TargetBase::Home, "Library/Logs"},
-      {"xcode-derived", "Xcode DerivedData", TargetBase::Home, "Library/Developer/Xcode/DerivedData"},
-      {"downloads", "Downloads", TargetBase::Home, "Downloads"},
-      {"system-caches", "Caches do sistema", TargetBase::Absolute, "/Library/Caches"},
-      {"system-logs", "Logs do sistema", TargetBase::Absolute, "/Library/Logs"},
-  };
-  return rows;
-}
-
-TargetEnv TargetEnv::fromProcess() { return {env("XDG_CACHE_HOME"), env("XDG_CONFIG_HOME")}; }
-
-std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& e) {
-  std::vector<CleanupTarget> out;
-  for (const auto& row : rows) {
-    const std::string joined = cleanLexical(home + "/" + row.rel);
-    std::string path;
-    switch (row.base) {
-      case TargetBase::Home: path = joined; break;
-      case TargetBase::Absolute: path = row.rel; break;
-      case TargetBase::Cache: path = absoluteOr(e.cacheHome, joined); break;
-      case TargetBase::Downloads: {
-        const std::string xdg = downloadDir(home, absoluteOr(e.configHome, cleanLexical(home + "/.config")));
-        path = xdg.empty() ? joined : xdg;
-        break;
-      }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        fail("fdopendir", errno);
+        ::close(fd);
+        return;
     }
-    out.push_back({row.id, row.label, path});
-  }
-  return out;
+    std::vector<std::string> children;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        children.emplace_back(n);
+    }
+    for (const auto& child : children)
+        removeAt(fd, child, shown + "/" + child, firstError);
+    ::closedir(dir);
+    if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        fail("unlinkat", errno);
 }
 
-std::vector<CleanupTarget> Targets(const std::string& home) {
+int makeFolders(const std::string& path)
+{
+    std::string sofar;
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            sofar = path.substr(0, i);
+            if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST)
+                return errno;
+        }
+    }
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+std::string trashInfoPath(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void appendJSON(std::string& out, const CleanupTarget& t)
+{
+    out += "{\"id\":";
+    appendJSONString(out, t.id);
+    out += ",\"label\":";
+    appendJSONString(out, t.label);
+    out += ",\"path\":";
+    appendJSONString(out, t.path);
+    out += '}';
+}
+
+void appendJSON(std::string& out, const Item& i)
+{
+    out += "{\"name\":";
+    appendJSONString(out, i.name);
+    out += ",\"path\":";
+    appendJSONString(out, i.path);
+    out += ",\"isDir\":";
+    appendJSONBool(out, i.isDir);
+    out += ",\"sizeBytes\":";
+    appendJSONInt(out, i.sizeBytes);
+    out += ",\"category\":";
+    appendJSONString(out, i.category);
+    out += '}';
+}
+
+const std::vector<TargetRow>& linuxTargetRows()
+{
+    static const std::vector<TargetRow> rows = {
+        { "user-caches", "Caches do usuário", TargetBase::Cache, ".cache" },
+        { "user-logs", "Logs do usuário", TargetBase::Home, ".local/state" },
+        { "xcode-derived", "Xcode DerivedData", TargetBase::Home, "Library/Developer/Xcode/DerivedData" },
+        { "downloads", "Downloads", TargetBase::Downloads, "Downloads" },
+        { "system-caches", "Caches do sistema", TargetBase::Absolute, "/var/cache" },
+        { "system-logs", "Logs do sistema", TargetBase::Absolute, "/var/log" },
+    };
+    return rows;
+}
+
+const std::vector<TargetRow>& macosTargetRows()
+{
+    static const std::vector<TargetRow> rows = {
+        { "user-caches", "Caches do usuário", TargetBase::Home, "Library/Caches" },
+        { "user-logs", "Logs do usuário", TargetBase::Home, "Library/Logs" },
+        { "xcode-derived", "Xcode DerivedData", TargetBase::Home, "Library/Developer/Xcode/DerivedData" },
+        { "downloads", "Downloads", TargetBase::Home, "Downloads" },
+        { "system-caches", "Caches do sistema", TargetBase::Absolute, "/Library/Caches" },
+        { "system-logs", "Logs do sistema", TargetBase::Absolute, "/Library/Logs" },
+    };
+    return rows;
+}
+
+TargetEnv TargetEnv::fromProcess()
+{
+    return { env("XDG_CACHE_HOME"), env("XDG_CONFIG_HOME") };
+}
+
+std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& e)
+{
+    std::vector<CleanupTarget> out;
+    for (const auto& row : rows) {
+        const std::string joined = cleanLexical(home + "/" + row.rel);
+        std::string path;
+        switch (row.base) {
+        case TargetBase::Home:
+            path = joined;
+            break;
+        case TargetBase::Absolute:
+            path = row.rel;
+            break;
+        case TargetBase::Cache:
+            path = absoluteOr(e.cacheHome, joined);
+            break;
+        case TargetBase::Downloads: {
+            const std::string xdg = downloadDir(home, absoluteOr(e.configHome, cleanLexical(home + "/.config")));
+            path = xdg.empty() ? joined : xdg;
+            break;
+        }
+        }
+        out.push_back({ row.id, row.label, path });
+    }
+    return out;
+}
+
+std::vector<CleanupTarget> Targets(const std::string& home)
+{
 #ifdef __APPLE__
-  return targetsFrom(macosTargetRows(), home, TargetEnv::fromProcess());
+    return targetsFrom(macosTargetRows(), home, TargetEnv::fromProcess());
 #else
-  return targetsFrom(linuxTargetRows(), home, TargetEnv::fromProcess());
+    return targetsFrom(linuxTargetRows(), home, TargetEnv::fromProcess());
 #endif
 }
 
-std::string homeFolder() {
-  std::string home = env("HOME");
-  if (home.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-  }
-  return home;
+std::string homeFolder()
+{
+    std::string home = env("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            home = pw->pw_dir;
+    }
+    return home;
 }
 
-ScanResult ScanTarget(const std::string& path) {
-  ScanResult result;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) {
-    if (errno != ENOENT) result.error = sysError("open", path, errno);
+ScanResult ScanTarget(const std::string& path)
+{
+    ScanResult result;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) {
+        if (errno != ENOENT)
+            result.error = sysError("open", path, errno);
+        return result;
+    }
+    const int fd = ::dirfd(dir);
+    std::vector<std::string> folders;
+    std::vector<size_t> folderItems;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        Item item;
+        item.name = n;
+        item.path = joinPath(path, item.name);
+        item.category = Categorize(item.name, false);
+        struct stat st { };
+        const bool statted = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        item.isDir = e->d_type == DT_UNKNOWN ? statted && S_ISDIR(st.st_mode) : e->d_type == DT_DIR;
+        if (item.isDir) {
+            folders.push_back(item.path);
+            folderItems.push_back(result.items.size());
+        } else {
+            item.sizeBytes = statted ? st.st_size : 0;
+        }
+        result.items.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    // All folders are sized by one parallel walk.
+    const std::vector<int64_t> sizes = DirSizes(folders);
+    for (size_t i = 0; i < folders.size(); ++i)
+        result.items[folderItems[i]].sizeBytes = sizes[i];
+    std::sort(result.items.begin(), result.items.end(), [](const Item& a, const Item& b) {
+        if (a.sizeBytes != b.sizeBytes)
+            return a.sizeBytes > b.sizeBytes;
+        return a.name < b.name;
+    });
     return result;
-  }
-  const int fd = ::dirfd(dir);
-  std::vector<std::string> folders;
-  std::vector<size_t> folderItems;
-  while (const dirent* e = ::readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    Item item;
-    item.name = n;
-    item.path = joinPath(path, item.name);
-    item.category = Categorize(item.name, false);
-    struct stat st {};
-    const bool statted = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    item.isDir = e->d_type == DT_UNKNOWN ? statted && S_ISDIR(st.st_mode) : e->d_type == DT_DIR;
-    if (item.isDir) {
-      folders.push_back(item.path);
-      folderItems.push_back(result.items.size());
-    } else {
-      item.sizeBytes = statted ? st.st_size : 0;
+}
+
+std::optional<std::string> SafeToRemove(
+    const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside)
+{
+    if (path.empty() || path[0] != '/')
+        return std::string("caminho precisa ser absoluto");
+    const std::string cleaned = cleanLexical(path);
+    for (const auto& t : targets) {
+        const std::string root = cleanLexical(t.path);
+        if (root == "/")
+            continue; // never a whole file system
+        if (cleaned.size() > root.size() + 1 && cleaned.compare(0, root.size() + 1, root + "/") == 0) {
+            if (inside)
+                *inside = { cleaned, root };
+            return std::nullopt;
+        }
     }
-    result.items.push_back(std::move(item));
-  }
-  ::closedir(dir);
-  // All folders are sized by one parallel walk.
-  const std::vector<int64_t> sizes = DirSizes(folders);
-  for (size_t i = 0; i < folders.size(); ++i) result.items[folderItems[i]].sizeBytes = sizes[i];
-  std::sort(result.items.begin(), result.items.end(), [](const Item& a, const Item& b) {
-    if (a.sizeBytes != b.sizeBytes) return a.sizeBytes > b.sizeBytes;
-    return a.name < b.name;
-  });
-  return result;
+    return cleaned + " fora das pastas de limpeza permitidas";
 }
 
-std::optional<std::string> SafeToRemove(const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside) {
-  if (path.empty() || path[0] != '/') return std::string("caminho precisa ser absoluto");
-  const std::string cleaned = cleanLexical(path);
-  for (const auto& t : targets) {
-    const std::string root = cleanLexical(t.path);
-    if (root == "/") continue;  // never a whole file system
-    if (cleaned.size() > root.size() + 1 && cleaned.compare(0, root.size() + 1, root + "/") == 0) {
-      if (inside) *inside = {cleaned, root};
-      return std::nullopt;
+RemoveResult removePermanently(const Inside& inside)
+{
+    Walked w = walkToParent(inside);
+    if (w.missing || w.result.status != 200)
+        return w.result; // a vanished path counts as removed
+    std::string firstError;
+    removeAt(w.parent.fd, w.last, inside.path, firstError);
+    if (!firstError.empty())
+        return { 500, firstError };
+    return {};
+}
+
+std::string trashFolder(const std::string& home)
+{
+    const std::string data = env("XDG_DATA_HOME");
+    return absoluteOr(data, cleanLexical(home + "/.local/share")) + "/Trash";
+}
+
+std::pair<std::string, std::string> splitName(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return { name, "" };
+    return { name.substr(0, dot), name.substr(dot) };
+}
+
+std::string trashCandidate(const std::string& name, int n)
+{
+    if (n == 0)
+        return name;
+    const auto [stem, ext] = splitName(name);
+    return stem + " " + std::to_string(n) + ext;
+}
+
+RemoveResult MoveToTrash(const std::string& trash, const Inside& inside)
+{
+    for (const char* sub : { "/files", "/info" }) {
+        if (const int err = makeFolders(trash + sub))
+            return { 500, sysError("mkdir", trash + sub, err) };
     }
-  }
-  return cleaned + " fora das pastas de limpeza permitidas";
-}
+    Fd files(::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd info(::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (files.fd < 0 || info.fd < 0)
+        return { 500, sysError("open", trash, errno) };
+    Walked w = walkToParent(inside);
+    if (w.result.status != 200)
+        return w.result;
+    if (w.missing)
+        return { 500, sysError("rename", inside.path, ENOENT) };
+    struct stat st { };
+    if (::fstatat(w.parent.fd, w.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return { 500, sysError("rename", inside.path, errno) };
 
-RemoveResult removePermanently(const Inside& inside) {
-  Walked w = walkToParent(inside);
-  if (w.missing || w.result.status != 200) return w.result;  // a vanished path counts as removed
-  std::string firstError;
-  removeAt(w.parent.fd, w.last, inside.path, firstError);
-  if (!firstError.empty()) return {500, firstError};
-  return {};
-}
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
+    const std::string record = "[Trash Info]\nPath=" + trashInfoPath(inside.path) + "\nDeletionDate=" + date + "\n";
 
-std::string trashFolder(const std::string& home) {
-  const std::string data = env("XDG_DATA_HOME");
-  return absoluteOr(data, cleanLexical(home + "/.local/share")) + "/Trash";
-}
-
-std::pair<std::string, std::string> splitName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {name, ""};
-  return {name.substr(0, dot), name.substr(dot)};
-}
-
-std::string trashCandidate(const std::string& name, int n) {
-  if (n == 0) return name;
-  const auto [stem, ext] = splitName(name);
-  return stem + " " + std::to_string(n) + ext;
-}
-
-RemoveResult MoveToTrash(const std::string& trash, const Inside& inside) {
-  for (const char* sub : {"/files", "/info"}) {
-    if (const int err = makeFolders(trash + sub)) return {500, sysError("mkdir", trash + sub, err)};
-  }
-  Fd files(::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  Fd info(::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (files.fd < 0 || info.fd < 0) return {500, sysError("open", trash, errno)};
-  Walked w = walkToParent(inside);
-  if (w.result.status != 200) return w.result;
-  if (w.missing) return {500, sysError("rename", inside.path, ENOENT)};
-  struct stat st {};
-  if (::fstatat(w.parent.fd, w.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return {500, sysError("rename", inside.path, errno)};
-
-  char date[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  localtime_r(&now, &tm);
-  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-  const std::string record = "[Trash Info]\nPath=" + trashInfoPath(inside.path) + "\nDeletionDate=" + date + "\n";
-
-  for (int n = 0;; ++n) {
-    const std::string candidate = trashCandidate(w.last, n);
-    if (candidate.size() + 10 > NAME_MAX) return {500, sysError("rename", inside.path, ENAMETOOLONG)};
-    struct stat taken {};
-    if (::fstatat(files.fd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
-    if (errno != ENOENT) return {500, sysError("lstat", trash + "/files/" + candidate, errno)};
-    // The name is ours once its .trashinfo has been created exclusively.
-    const std::string infoName = candidate + ".trashinfo";
-    Fd claim(::openat(info.fd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (claim.fd < 0) {
-      if (errno == EEXIST) continue;
-      return {500, sysError("open", trash + "/info/" + infoName, errno)};
+    for (int n = 0;; ++n) {
+        const std::string candidate = trashCandidate(w.last, n);
+        if (candidate.size() + 10 > NAME_MAX)
+            return { 500, sysError("rename", inside.path, ENAMETOOLONG) };
+        struct stat taken { };
+        if (::fstatat(files.fd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT)
+            return { 500, sysError("lstat", trash + "/files/" + candidate, errno) };
+        // The name is ours once its .trashinfo has been created exclusively.
+        const std::string infoName = candidate + ".trashinfo";
+        Fd claim(::openat(info.fd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (claim.fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return { 500, sysError("open", trash + "/info/" + infoName, errno) };
+        }
+        if (::write(claim.fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
+            const int err = errno;
+            ::unlinkat(info.fd, infoName.c_str(), 0);
+            return { 500, sysError("write", trash + "/info/" + infoName, err) };
+        }
+        int rc = ::renameat2(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // File systems without RENAME_NOREPLACE: the exclusive claim above still guards the name.
+            rc = ::renameat(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str());
+        }
+        if (rc == 0)
+            return {};
+        const int err = errno;
+        ::unlinkat(info.fd, infoName.c_str(), 0);
+        if (err == EEXIST)
+            continue; // an item appeared under that name meanwhile
+        return { 500, "rename " + inside.path + " " + trash + "/files/" + candidate + ": " + std::strerror(err) };
     }
-    if (::write(claim.fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
-      const int err = errno;
-      ::unlinkat(info.fd, infoName.c_str(), 0);
-      return {500, sysError("write", trash + "/info/" + infoName, err)};
-    }
-    int rc = ::renameat2(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL) {
-      // File systems without RENAME_NOREPLACE: the exclusive claim above still guards the name.
-      rc = ::renameat(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str());
-    }
-    if (rc == 0) return {};
-    const int err = errno;
-    ::unlinkat(info.fd, infoName.c_str(), 0);
-    if (err == EEXIST) continue;  // an item appeared under that name meanwhile
-    return {500, "rename " + inside.path + " " + trash + "/files/" + candidate + ": " + std::strerror(err)};
-  }
 }
 
-}  // namespace engine
+} // namespace engine

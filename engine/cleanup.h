@@ -9,17 +9,17 @@
 namespace engine {
 
 struct CleanupTarget {
-  std::string id;
-  std::string label;
-  std::string path;
+    std::string id;
+    std::string label;
+    std::string path;
 };
 
 struct Item {
-  std::string name;
-  std::string path;
-  bool isDir = false;
-  int64_t sizeBytes = 0;
-  std::string category;
+    std::string name;
+    std::string path;
+    bool isDir = false;
+    int64_t sizeBytes = 0;
+    std::string category;
 };
 
 void appendJSON(std::string& out, const CleanupTarget& target);
@@ -27,16 +27,16 @@ void appendJSON(std::string& out, const Item& item);
 
 // Where a target's folder comes from.
 enum class TargetBase {
-  Home,       // home joined with `rel`
-  Absolute,   // `rel` as it stands
-  Cache,      // $XDG_CACHE_HOME when absolute, else home joined with `rel`
-  Downloads,  // XDG_DOWNLOAD_DIR of the user folders, else home joined with `rel`
+    Home, // home joined with `rel`
+    Absolute, // `rel` as it stands
+    Cache, // $XDG_CACHE_HOME when absolute, else home joined with `rel`
+    Downloads, // XDG_DOWNLOAD_DIR of the user folders, else home joined with `rel`
 };
 struct TargetRow {
-  const char* id;
-  const char* label;
-  TargetBase base;
-  const char* rel;
+    const char* id;
+    const char* label;
+    TargetBase base;
+    const char* rel;
 };
 
 // The rows of this platform and of the other one (kept as data, tested alike).
@@ -45,11 +45,12 @@ const std::vector<TargetRow>& macosTargetRows();
 
 // Environment lookups the rows need; tests pass their own.
 struct TargetEnv {
-  std::string cacheHome;   // $XDG_CACHE_HOME
-  std::string configHome;  // $XDG_CONFIG_HOME (holds user-dirs.dirs)
-  static TargetEnv fromProcess();
+    std::string cacheHome; // $XDG_CACHE_HOME
+    std::string configHome; // $XDG_CONFIG_HOME (holds user-dirs.dirs)
+    static TargetEnv fromProcess();
 };
-std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& env);
+std::vector<CleanupTarget> targetsFrom(
+    const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& env);
 // The six targets of the platform the engine runs on, in table order.
 std::vector<CleanupTarget> Targets(const std::string& home);
 
@@ -57,24 +58,24 @@ std::vector<CleanupTarget> Targets(const std::string& home);
 std::string homeFolder();
 
 struct ScanResult {
-  std::vector<Item> items;
-  std::string error;  // non-empty: the folder exists but could not be read
+    std::vector<Item> items;
+    std::string error; // non-empty: the folder exists but could not be read
 };
 ScanResult ScanTarget(const std::string& path);
 
 // nullopt when `path` lies strictly inside a target, else the refusal text. `inside`
 // receives the cleaned path and the target it lies in.
 struct Inside {
-  std::string path;
-  std::string target;
+    std::string path;
+    std::string target;
 };
-std::optional<std::string> SafeToRemove(const std::string& path, const std::vector<CleanupTarget>& targets,
-                                        Inside* inside = nullptr);
+std::optional<std::string> SafeToRemove(
+    const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside = nullptr);
 
 // Outcome of a removal: status 200 on success, else 403 or 500 with the text.
 struct RemoveResult {
-  int status = 200;
-  std::string error;
+    int status = 200;
+    std::string error;
 };
 
 // Both walk from the target folder with O_NOFOLLOW and refuse (403) a path whose
@@ -90,4 +91,4 @@ std::pair<std::string, std::string> splitName(const std::string& name);
 // The n-th candidate name: n = 0 the name itself, else stem + " " + n + extension.
 std::string trashCandidate(const std::string& name, int n);
 
-}  // namespace engine
+} // namespace engine

@@ -10,33 +10,33 @@
 namespace engine {
 
 struct Disk {
-  std::string filesystem;
-  int64_t totalBytes = 0;
-  int64_t usedBytes = 0;
-  int64_t freeBytes = 0;
-  double usedRatio = 0;
-  std::string mountedOn;
-  std::string name;
-  std::string kind;
+    std::string filesystem;
+    int64_t totalBytes = 0;
+    int64_t usedBytes = 0;
+    int64_t freeBytes = 0;
+    double usedRatio = 0;
+    std::string mountedOn;
+    std::string name;
+    std::string kind;
 };
 
 void appendJSON(std::string& out, const Disk& disk);
 
 // One row of the naming table; the first row whose condition holds decides.
 struct ClassifyRule {
-  enum class When { MountIs, MountUnder, MountContains, FsIs, FsUnder, Always } when;
-  const char* pattern;
-  enum class Name { Fixed, LastElement, AfterPrefix, Wrapped, MountPoint } name;
-  const char* text;  // Fixed: the name; Wrapped: the text before the last element (")" follows)
-  const char* kind;
+    enum class When { MountIs, MountUnder, MountContains, FsIs, FsUnder, Always } when;
+    const char* pattern;
+    enum class Name { Fixed, LastElement, AfterPrefix, Wrapped, MountPoint } name;
+    const char* text; // Fixed: the name; Wrapped: the text before the last element (")" follows)
+    const char* kind;
 };
 
 const std::vector<ClassifyRule>& linuxClassifyRules();
 const std::vector<ClassifyRule>& macosClassifyRules();
 
 struct NameKind {
-  std::string name;
-  std::string kind;
+    std::string name;
+    std::string kind;
 };
 NameKind classifyWith(const std::vector<ClassifyRule>& rules, std::string_view filesystem, std::string_view mountedOn);
 // With the table of the platform the engine runs on.
@@ -49,17 +49,17 @@ std::vector<Disk> ParseDF(std::string_view output);
 void sortDisks(std::vector<Disk>& disks);
 
 struct DiskList {
-  std::optional<std::vector<Disk>> disks;  // nullopt with an error, or null JSON when empty
-  std::string error;
+    std::optional<std::vector<Disk>> disks; // nullopt with an error, or null JSON when empty
+    std::string error;
 };
 DiskList ListDisks();
 
 // A size written by a person: digits and dots, optional white space, a unit matching
 // [KMGT]?i?B in any letter case (the unit's white space excluded).
 struct HumanSize {
-  std::string_view number;
-  std::string_view unit;
-  size_t end = 0;  // just past the unit
+    std::string_view number;
+    std::string_view unit;
+    size_t end = 0; // just past the unit
 };
 // Such a size starting exactly at `at`.
 std::optional<HumanSize> matchHumanSize(std::string_view text, size_t at);
@@ -70,4 +70,4 @@ int64_t humanSizeBytes(const HumanSize& size);
 // Multiplier × number + 0.5 cut to an integer; 0 when no size can be read.
 int64_t ParseHumanSize(std::string_view text);
 
-}  // namespace engine
+} // namespace engine

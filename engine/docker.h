@@ -12,33 +12,33 @@
 namespace engine {
 
 struct DockerCategory {
-  std::string type;
-  int64_t totalCount = 0, activeCount = 0, sizeBytes = 0, reclaimableBytes = 0;
+    std::string type;
+    int64_t totalCount = 0, activeCount = 0, sizeBytes = 0, reclaimableBytes = 0;
 };
 struct DockerUsage {
-  bool installed = false, daemonRunning = false, appRunning = false;
-  std::string diskImagePath, dataFolder;
-  int64_t actualBytes = 0, apparentBytes = 0;
-  std::optional<std::vector<DockerCategory>> breakdown = std::vector<DockerCategory>{};  // nullopt → null
+    bool installed = false, daemonRunning = false, appRunning = false;
+    std::string diskImagePath, dataFolder;
+    int64_t actualBytes = 0, apparentBytes = 0;
+    std::optional<std::vector<DockerCategory>> breakdown = std::vector<DockerCategory> {}; // nullopt → null
 };
 struct DockerImage {
-  std::string repository, tag;
-  int64_t sizeBytes = 0, containers = 0;
-  std::string createdSince;
+    std::string repository, tag;
+    int64_t sizeBytes = 0, containers = 0;
+    std::string createdSince;
 };
 struct DockerContainer {
-  std::string name, image, status;
-  int64_t sizeBytes = 0;
+    std::string name, image, status;
+    int64_t sizeBytes = 0;
 };
 struct DockerVolume {
-  std::string name;
-  int64_t sizeBytes = 0, links = 0;
+    std::string name;
+    int64_t sizeBytes = 0, links = 0;
 };
 struct DockerInventory {
-  std::vector<DockerImage> images;
-  std::vector<DockerContainer> containers;
-  std::vector<DockerVolume> volumes;
-  int64_t buildCacheBytes = 0;
+    std::vector<DockerImage> images;
+    std::vector<DockerContainer> containers;
+    std::vector<DockerVolume> volumes;
+    int64_t buildCacheBytes = 0;
 };
 
 void appendJSON(std::string& out, const DockerUsage& usage);
@@ -47,16 +47,16 @@ void appendJSON(std::string& out, const DockerInventory& inventory);
 // Where Docker lives on a platform: the application's marker, the settings files with
 // their keys, the fallback data folders (relative to home), the virtual disk names.
 struct DockerLayout {
-  std::vector<std::string> appMarkers;       // absolute; any existing → installed
-  std::vector<std::string> homeMarkers;      // relative to home
-  std::vector<std::string> settingsFiles;    // relative to home, read in order
-  std::vector<std::string> settingsKeys;
-  std::vector<std::string> fallbackFolders;  // relative to home
-  std::vector<std::string> diskNames;
+    std::vector<std::string> appMarkers; // absolute; any existing → installed
+    std::vector<std::string> homeMarkers; // relative to home
+    std::vector<std::string> settingsFiles; // relative to home, read in order
+    std::vector<std::string> settingsKeys;
+    std::vector<std::string> fallbackFolders; // relative to home
+    std::vector<std::string> diskNames;
 };
 const DockerLayout& linuxDockerLayout();
 const DockerLayout& macosDockerLayout();
-const DockerLayout& dockerLayout();  // of the platform the engine runs on
+const DockerLayout& dockerLayout(); // of the platform the engine runs on
 
 inline constexpr const char* errDockerRunning = "o Docker Desktop precisa estar fechado";
 
@@ -79,11 +79,11 @@ DockerUsage GetDockerUsage(const std::string& home);
 DockerInventory GetDockerInventory();
 
 struct DockerResult {
-  int status = 200;  // 200, 409 or 500
-  std::string error;
-  int64_t freedBytes = 0;
+    int status = 200; // 200, 409 or 500
+    std::string error;
+    int64_t freedBytes = 0;
 };
 DockerResult PruneDocker();
 DockerResult ResetDiskImage(const std::string& home);
 
-}  // namespace engine
+} // namespace engine

@@ -14,54 +14,56 @@
 
 namespace {
 
-void logLine(const std::string& text) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
-  std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
+void logLine(const std::string& text)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+    std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
 }
 
-}  // namespace
+} // namespace
 
-int main() {
-  // Few malloc arenas: otherwise each of the many workers keeps the memory of its last
-  // large answer.
-  ::mallopt(M_ARENA_MAX, 4);
-  const char* addrEnv = std::getenv("EXPLORER_ADDR");
-  const std::string addr = addrEnv && *addrEnv ? addrEnv : "127.0.0.1:8140";
-  const char* tokenEnv = std::getenv("EXPLORER_TOKEN");
-  engine::AccessRules rules;
-  rules.token = tokenEnv ? tokenEnv : "";
-  ::unsetenv("EXPLORER_TOKEN");  // never handed to the tools the engine runs
+int main()
+{
+    // Few malloc arenas: otherwise each of the many workers keeps the memory of its last
+    // large answer.
+    ::mallopt(M_ARENA_MAX, 4);
+    const char* addrEnv = std::getenv("EXPLORER_ADDR");
+    const std::string addr = addrEnv && *addrEnv ? addrEnv : "127.0.0.1:8140";
+    const char* tokenEnv = std::getenv("EXPLORER_TOKEN");
+    engine::AccessRules rules;
+    rules.token = tokenEnv ? tokenEnv : "";
+    ::unsetenv("EXPLORER_TOKEN"); // never handed to the tools the engine runs
 
-  const auto listen = engine::parseListenAddress(addr);
-  if (!listen) {
-    logLine("endereço recusado (somente loopback): " + addr);
-    return 1;
-  }
-  engine::prepareTables();
-  const engine::Router router = engine::NewHandler();
-  httplib::Server server;
-  engine::configureServer(server);
-  rules.port = listen->port;
-  if (listen->port == 0) {
-    rules.port = server.bind_to_any_port(listen->host);
-    if (rules.port <= 0) {
-      logLine("listen tcp " + addr + ": " + std::strerror(errno));
-      return 1;
+    const auto listen = engine::parseListenAddress(addr);
+    if (!listen) {
+        logLine("endereço recusado (somente loopback): " + addr);
+        return 1;
     }
-  } else if (!server.bind_to_port(listen->host, listen->port)) {
-    logLine("listen tcp " + addr + ": " + std::strerror(errno));
-    return 1;
-  }
-  const std::string shown = listen->host + ":" + std::to_string(rules.port);
-  engine::installRouter(server, router, rules);
-  logLine("pellara_explorer_engine em " + shown);
-  if (!server.listen_after_bind()) {
-    logLine("listen tcp " + shown + ": " + std::strerror(errno));
-    return 1;
-  }
-  return 0;
+    engine::prepareTables();
+    const engine::Router router = engine::NewHandler();
+    httplib::Server server;
+    engine::configureServer(server);
+    rules.port = listen->port;
+    if (listen->port == 0) {
+        rules.port = server.bind_to_any_port(listen->host);
+        if (rules.port <= 0) {
+            logLine("listen tcp " + addr + ": " + std::strerror(errno));
+            return 1;
+        }
+    } else if (!server.bind_to_port(listen->host, listen->port)) {
+        logLine("listen tcp " + addr + ": " + std::strerror(errno));
+        return 1;
+    }
+    const std::string shown = listen->host + ":" + std::to_string(rules.port);
+    engine::installRouter(server, router, rules);
+    logLine("pellara_explorer_engine em " + shown);
+    if (!server.listen_after_bind()) {
+        logLine("listen tcp " + shown + ": " + std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }

@@ -5,16 +5,17 @@
 
 namespace engine {
 
-Router NewHandler() {
-  Router router;
-  router.handle("/healthz", [](const httplib::Request&, httplib::Response& res) {
-    writeJSON(res, 200, std::string("{\"status\":\"ok\"}"));
-  });
-  router.handle("/api/v1/list", handleList);
-  router.handle("/api/v1/usage", handleUsage);
-  registerCleanup(router);
-  registerDev(router);
-  return router;
+Router NewHandler()
+{
+    Router router;
+    router.handle("/healthz", [](const httplib::Request&, httplib::Response& res) {
+        writeJSON(res, 200, std::string("{\"status\":\"ok\"}"));
+    });
+    router.handle("/api/v1/list", handleList);
+    router.handle("/api/v1/usage", handleUsage);
+    registerCleanup(router);
+    registerDev(router);
+    return router;
 }
 
-}  // namespace engine
+} // namespace engine

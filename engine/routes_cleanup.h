@@ -4,4 +4,4 @@
 namespace engine {
 // Cleanup targets, scan and removal, and the disk table.
 void registerCleanup(Router& router);
-}  // namespace engine
+} // namespace engine

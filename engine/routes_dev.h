@@ -4,4 +4,4 @@
 namespace engine {
 // Docker and simulator runtime routes.
 void registerDev(Router& router);
-}  // namespace engine
+} // namespace engine

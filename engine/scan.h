@@ -11,18 +11,18 @@
 namespace engine {
 
 struct Entry {
-  std::string name;
-  std::string path;
-  bool isDir = false;
-  int64_t size = 0;
-  int64_t modTime = 0;
+    std::string name;
+    std::string path;
+    bool isDir = false;
+    int64_t size = 0;
+    int64_t modTime = 0;
 };
 
 struct Usage {
-  std::string root;
-  int64_t totalBytes = 0;
-  int64_t files = 0;
-  std::optional<std::vector<Entry>> largest;  // nullopt: no file counted
+    std::string root;
+    int64_t totalBytes = 0;
+    int64_t files = 0;
+    std::optional<std::vector<Entry>> largest; // nullopt: no file counted
 };
 
 void appendJSON(std::string& out, const Entry& entry);
@@ -30,8 +30,8 @@ void appendJSON(std::string& out, const Usage& usage);
 
 // The folder's entries, folders first, then by name bytes; error text on failure.
 struct Listing {
-  std::vector<Entry> entries;
-  std::string error;  // non-empty: the folder could not be read
+    std::vector<Entry> entries;
+    std::string error; // non-empty: the folder could not be read
 };
 Listing listFolder(const std::string& folder);
 
@@ -47,4 +47,4 @@ std::vector<int64_t> DirSizes(const std::vector<std::string>& paths);
 void handleList(const httplib::Request& req, httplib::Response& res);
 void handleUsage(const httplib::Request& req, httplib::Response& res);
 
-}  // namespace engine
+} // namespace engine

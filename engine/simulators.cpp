@@ -8,100 +8,121 @@
 
 namespace engine {
 
-void appendJSON(std::string& out, const SimRuntime& r) {
-  const auto text = [&](const char* key, const std::string& value) {
-    out += key;
-    appendJSONString(out, value);
-  };
-  text("{\"identifier\":", r.identifier);
-  text(",\"version\":", r.version);
-  text(",\"build\":", r.build);
-  out += ",\"sizeBytes\":";
-  appendJSONInt(out, r.sizeBytes);
-  out += ",\"deletable\":";
-  appendJSONBool(out, r.deletable);
-  text(",\"lastUsedAt\":", r.lastUsedAt);
-  text(",\"mountPath\":", r.mountPath);
-  text(",\"platformIdentifier\":", r.platformIdentifier);
-  text(",\"state\":", r.state);
-  text(",\"runtimeIdentifier\":", r.runtimeIdentifier);
-  text(",\"platform\":", r.platform);
-  out += '}';
-}
-
-std::string platformName(std::string_view id) {
-  if (id.find("watch") != std::string_view::npos) return "watchOS";
-  if (id.find("tv") != std::string_view::npos) return "tvOS";
-  if (id.find("xr") != std::string_view::npos || id.find("vision") != std::string_view::npos) return "visionOS";
-  return "iOS";
-}
-
-std::vector<SimRuntime> ParseRuntimes(std::string_view output) {
-  const auto doc = decodeJSON(output);
-  if (!doc || !doc->is_object()) return {};
-  std::vector<SimRuntime> list;
-  for (const auto& item : doc->items()) {
-    const std::string& key = item.key();
-    const Json& o = item.value();
-    if (!o.is_object()) return {};
-    const auto f = [&o](const char* k) -> const Json* {
-      const auto it = o.find(k);
-      return it == o.end() ? nullptr : &*it;
+void appendJSON(std::string& out, const SimRuntime& r)
+{
+    const auto text = [&](const char* key, const std::string& value) {
+        out += key;
+        appendJSONString(out, value);
     };
-    SimRuntime r;
-    r.identifier = key;
-    r.state = "Ready";
-    if (auto id = str(f("identifier")); !id.empty()) r.identifier = id;
-    r.version = str(f("version"));
-    r.build = str(f("build"));
-    if (const Json* size = f("sizeBytes"); size && size->is_number()) {
-      if (size->is_number_float()) {
-        const double d = std::trunc(size->get<double>());
-        r.sizeBytes = d >= 9.2e18 ? INT64_MAX : d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(d);
-      } else if (size->is_number_unsigned()) {
-        r.sizeBytes = size->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size->get<uint64_t>());
-      } else {
-        r.sizeBytes = size->get<int64_t>();
-      }
+    text("{\"identifier\":", r.identifier);
+    text(",\"version\":", r.version);
+    text(",\"build\":", r.build);
+    out += ",\"sizeBytes\":";
+    appendJSONInt(out, r.sizeBytes);
+    out += ",\"deletable\":";
+    appendJSONBool(out, r.deletable);
+    text(",\"lastUsedAt\":", r.lastUsedAt);
+    text(",\"mountPath\":", r.mountPath);
+    text(",\"platformIdentifier\":", r.platformIdentifier);
+    text(",\"state\":", r.state);
+    text(",\"runtimeIdentifier\":", r.runtimeIdentifier);
+    text(",\"platform\":", r.platform);
+    out += '}';
+}
+
+std::string platformName(std::string_view id)
+{
+    if (id.find("watch") != std::string_view::npos)
+        return "watchOS";
+    if (id.find("tv") != std::string_view::npos)
+        return "tvOS";
+    if (id.find("xr") != std::string_view::npos || id.find("vision") != std::string_view::npos)
+        return "visionOS";
+    return "iOS";
+}
+
+std::vector<SimRuntime> ParseRuntimes(std::string_view output)
+{
+    const auto doc = decodeJSON(output);
+    if (!doc || !doc->is_object())
+        return {};
+    std::vector<SimRuntime> list;
+    for (const auto& item : doc->items()) {
+        const std::string& key = item.key();
+        const Json& o = item.value();
+        if (!o.is_object())
+            return {};
+        const auto f = [&o](const char* k) -> const Json* {
+            const auto it = o.find(k);
+            return it == o.end() ? nullptr : &*it;
+        };
+        SimRuntime r;
+        r.identifier = key;
+        r.state = "Ready";
+        if (auto id = str(f("identifier")); !id.empty())
+            r.identifier = id;
+        r.version = str(f("version"));
+        r.build = str(f("build"));
+        if (const Json* size = f("sizeBytes"); size && size->is_number()) {
+            if (size->is_number_float()) {
+                const double d = std::trunc(size->get<double>());
+                r.sizeBytes = d >= 9.2e18 ? INT64_MAX : d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(d);
+            } else if (size->is_number_unsigned()) {
+                r.sizeBytes = size->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX
+                                                                          : static_cast<int64_t>(size->get<uint64_t>());
+            } else {
+                r.sizeBytes = size->get<int64_t>();
+            }
+        }
+        if (const Json* d = f("deletable"); d && d->is_boolean())
+            r.deletable = d->get<bool>();
+        r.lastUsedAt = str(f("lastUsedAt"));
+        r.mountPath = str(f("mountPath"));
+        r.platformIdentifier = str(f("platformIdentifier"));
+        r.runtimeIdentifier = str(f("runtimeIdentifier"));
+        if (auto s = str(f("state")); !s.empty())
+            r.state = s;
+        r.platform = platformName(r.platformIdentifier);
+        list.push_back(std::move(r));
     }
-    if (const Json* d = f("deletable"); d && d->is_boolean()) r.deletable = d->get<bool>();
-    r.lastUsedAt = str(f("lastUsedAt"));
-    r.mountPath = str(f("mountPath"));
-    r.platformIdentifier = str(f("platformIdentifier"));
-    r.runtimeIdentifier = str(f("runtimeIdentifier"));
-    if (auto s = str(f("state")); !s.empty()) r.state = s;
-    r.platform = platformName(r.platformIdentifier);
-    list.push_back(std::move(r));
-  }
-  // Most recently used first when both were used, else greater version text first. The
-  // rule is not a strict order across mixed pairs, so an insertion sort (defined for any
-  // comparison) places them.
-  const auto before = [](const SimRuntime& a, const SimRuntime& b) {
-    if (!a.lastUsedAt.empty() && !b.lastUsedAt.empty()) return a.lastUsedAt > b.lastUsedAt;
-    return a.version > b.version;
-  };
-  for (size_t i = 1; i < list.size(); ++i)
-    for (size_t j = i; j > 0 && before(list[j], list[j - 1]); --j) std::swap(list[j], list[j - 1]);
-  return list;
+    // Most recently used first when both were used, else greater version text first. The
+    // rule is not a strict order across mixed pairs, so an insertion sort (defined for any
+    // comparison) places them.
+    const auto before = [](const SimRuntime& a, const SimRuntime& b) {
+        if (!a.lastUsedAt.empty() && !b.lastUsedAt.empty())
+            return a.lastUsedAt > b.lastUsedAt;
+        return a.version > b.version;
+    };
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && before(list[j], list[j - 1]); --j)
+            std::swap(list[j], list[j - 1]);
+    return list;
 }
 
-std::vector<SimRuntime> ListRuntimes() {
-  const ToolResult r = runTool("xcrun", {"simctl", "runtime", "list", "-j"});
-  return r.ok ? ParseRuntimes(r.out) : std::vector<SimRuntime>{};
+std::vector<SimRuntime> ListRuntimes()
+{
+    const ToolResult r = runTool("xcrun", { "simctl", "runtime", "list", "-j" });
+    return r.ok ? ParseRuntimes(r.out) : std::vector<SimRuntime> {};
 }
 
-bool validRuntimeIdentifier(std::string_view id) {
-  const auto alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-  if (id.empty() || !alnum(id[0])) return false;
-  for (char c : id)
-    if (!alnum(c) && c != '.' && c != '_' && c != '-') return false;
-  return true;
+bool validRuntimeIdentifier(std::string_view id)
+{
+    const auto alnum
+        = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (id.empty() || !alnum(id[0]))
+        return false;
+    for (char c : id)
+        if (!alnum(c) && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
 }
 
-std::string DeleteRuntime(const std::string& identifier) {
-  if (!validRuntimeIdentifier(identifier)) return "identificador inválido";
-  const ToolResult r = runTool("xcrun", {"simctl", "runtime", "delete", identifier});
-  return r.ok ? "" : r.error;
+std::string DeleteRuntime(const std::string& identifier)
+{
+    if (!validRuntimeIdentifier(identifier))
+        return "identificador inválido";
+    const ToolResult r = runTool("xcrun", { "simctl", "runtime", "delete", identifier });
+    return r.ok ? "" : r.error;
 }
 
-}  // namespace engine
+} // namespace engine

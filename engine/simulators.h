@@ -9,10 +9,10 @@
 namespace engine {
 
 struct SimRuntime {
-  std::string identifier, version, build;
-  int64_t sizeBytes = 0;
-  bool deletable = false;
-  std::string lastUsedAt, mountPath, platformIdentifier, state, runtimeIdentifier, platform;
+    std::string identifier, version, build;
+    int64_t sizeBytes = 0;
+    bool deletable = false;
+    std::string lastUsedAt, mountPath, platformIdentifier, state, runtimeIdentifier, platform;
 };
 
 void appendJSON(std::string& out, const SimRuntime& runtime);
@@ -26,4 +26,4 @@ bool validRuntimeIdentifier(std::string_view identifier);
 // "" on success, else the error text.
 std::string DeleteRuntime(const std::string& identifier);
 
-}  // namespace engine
+} // namespace engine

@@ -7,8 +7,8 @@
 namespace engine {
 
 struct ListenAddress {
-  std::string host;  // 127.0.0.1
-  int port = 0;
+    std::string host; // 127.0.0.1
+    int port = 0;
 };
 
 // "127.0.0.1:PORT" or "localhost:PORT"; anything else → nullopt.
@@ -17,4 +17,4 @@ std::optional<ListenAddress> parseListenAddress(const std::string& addr);
 // Builds the read-only tables (categories, regular expressions) before the first request.
 void prepareTables();
 
-}  // namespace engine
+} // namespace engine

@@ -25,7 +25,7 @@ QString text(const QVariantMap& arguments, const char* key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-}  // namespace
+} // namespace
 
 void installFilesChannel(QThreadPool* pool)
 {
@@ -39,8 +39,8 @@ void installFilesChannel(QThreadPool* pool)
                 if (path.isEmpty())
                     return reply(MethodResult::error(fileOpCode, QStringLiteral("Falta o argumento path.")));
                 work = [path] { return QVariant(trashItem(path)); };
-            } else if (method == QLatin1String("move") || method == QLatin1String("copy") ||
-                       method == QLatin1String("untrash")) {
+            } else if (method == QLatin1String("move") || method == QLatin1String("copy")
+                || method == QLatin1String("untrash")) {
                 const QString from = text(arguments, "from");
                 const QString to = text(arguments, "to");
                 if (from.isEmpty() || to.isEmpty())
@@ -66,4 +66,4 @@ void installFilesChannel(QThreadPool* pool)
         });
 }
 
-}  // namespace host
+} // namespace host

@@ -9,4 +9,4 @@ namespace host {
 // Installs the handler; the work runs on `pool` (the global pool when null).
 void installFilesChannel(QThreadPool* pool = nullptr);
 
-}  // namespace host
+} // namespace host

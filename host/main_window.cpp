@@ -14,7 +14,9 @@ const QString geometryKey = QStringLiteral("PellaraExplorerJanela");
 }
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), _content(new QWidget(this)), _trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
+    : QMainWindow(parent)
+    , _content(new QWidget(this))
+    , _trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     setWindowTitle(QStringLiteral("Pellara Explorer"));
     setMinimumSize(1000, 560);
@@ -54,4 +56,4 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QApplication::quit();
 }
 
-}  // namespace host
+} // namespace host

@@ -27,4 +27,4 @@ private:
     std::function<bool()> _trayAvailable;
 };
 
-}  // namespace host
+} // namespace host

@@ -8,7 +8,8 @@
 
 namespace host {
 
-MenuBarItem::MenuBarItem(MainWindow* window) : _window(window)
+MenuBarItem::MenuBarItem(MainWindow* window)
+    : _window(window)
 {
     _menu.addAction(QStringLiteral("Abrir Pellara Explorer"), this, &MenuBarItem::open);
     _menu.addAction(QStringLiteral("Procurar atualização…"), this, &MenuBarItem::checkForUpdates);
@@ -36,7 +37,7 @@ void MenuBarItem::checkForUpdates()
 {
     open();
     pellara::MethodChannel(pellara::channels::app, pellara::MethodChannel::End::host)
-        .invokeMethod(QStringLiteral("checkForUpdates"));  // the answer is not looked at
+        .invokeMethod(QStringLiteral("checkForUpdates")); // the answer is not looked at
 }
 
 void MenuBarItem::quit()
@@ -44,4 +45,4 @@ void MenuBarItem::quit()
     QApplication::quit();
 }
 
-}  // namespace host
+} // namespace host

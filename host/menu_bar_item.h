@@ -29,4 +29,4 @@ private:
     QPointer<MainWindow> _window;
 };
 
-}  // namespace host
+} // namespace host

@@ -35,8 +35,8 @@ void OpenedFiles::add(const QStringList& paths)
     if (_attached) {
         // App may have no handler yet; the paths stay pending until it takes them.
         MethodChannel(pellara::channels::open, MethodChannel::End::host)
-            .invokeMethod(QStringLiteral("available"));  // the answer is not looked at
+            .invokeMethod(QStringLiteral("available")); // the answer is not looked at
     }
 }
 
-}  // namespace host
+} // namespace host

@@ -21,4 +21,4 @@ private:
     bool _attached = false;
 };
 
-}  // namespace host
+} // namespace host

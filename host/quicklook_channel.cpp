@@ -40,9 +40,10 @@ QVariant bytesOrNull(const QByteArray& bytes)
     return bytes.isEmpty() ? QVariant() : QVariant(bytes);
 }
 
-}  // namespace
+} // namespace
 
-QuickLookChannel::QuickLookChannel(QWidget* window) : _window(window)
+QuickLookChannel::QuickLookChannel(QWidget* window)
+    : _window(window)
 {
     _thumbnails.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
     MethodChannel(pellara::channels::quicklook, MethodChannel::End::host)
@@ -58,8 +59,8 @@ QuickLookChannel::QuickLookChannel(QWidget* window) : _window(window)
                 return reply(MethodResult::success(true));
             }
             if (method == QLatin1String("airdrop"))
-                return reply(MethodResult::error(QStringLiteral("airdrop"),
-                                                 QStringLiteral("O AirDrop não está disponível para esses itens.")));
+                return reply(MethodResult::error(
+                    QStringLiteral("airdrop"), QStringLiteral("O AirDrop não está disponível para esses itens.")));
             if (method == QLatin1String("icon")) {
                 const QVariant path = arguments.value(QStringLiteral("path"));
                 if (path.typeId() != QMetaType::QString)
@@ -84,4 +85,4 @@ QuickLookChannel::~QuickLookChannel()
     _thumbnails.waitForDone();
 }
 
-}  // namespace host
+} // namespace host

@@ -25,4 +25,4 @@ private:
     QThreadPool _thumbnails;
 };
 
-}  // namespace host
+} // namespace host

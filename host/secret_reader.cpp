@@ -43,7 +43,7 @@ MethodResult answerOf(const QKeychain::ReadPasswordJob& job)
     return MethodResult::success(text);
 }
 
-}  // namespace
+} // namespace
 
 SecretReader::SecretReader()
 {
@@ -51,7 +51,7 @@ SecretReader::SecretReader()
         .setMethodCallHandler([this](const QString& method, const QVariant& argument, MethodReply reply) {
             if (method != QLatin1String("read") || argument.typeId() != QMetaType::QString)
                 return reply(MethodResult::notImplemented());
-            _queue.enqueue({argument.toString(), std::move(reply)});
+            _queue.enqueue({ argument.toString(), std::move(reply) });
             _next();
         });
 }
@@ -100,4 +100,4 @@ void SecretReader::_finish(MethodResult result)
     QTimer::singleShot(0, this, &SecretReader::_next);
 }
 
-}  // namespace host
+} // namespace host

@@ -32,8 +32,8 @@ private:
 
     QQueue<Read> _queue;
     bool _busy = false;
-    QObject* _job = nullptr;  // the read in flight; deletes itself when done
+    QObject* _job = nullptr; // the read in flight; deletes itself when done
     pellara::MethodReply _reply;
 };
 
-}  // namespace host
+} // namespace host

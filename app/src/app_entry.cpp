@@ -23,4 +23,4 @@ void startApp(QWidget* content)
     });
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -8,4 +8,4 @@ namespace pellara {
 
 void startApp(QWidget* content);
 
-}  // namespace pellara
+} // namespace pellara

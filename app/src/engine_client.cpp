@@ -83,11 +83,15 @@ bool connectionFailure(QNetworkReply::NetworkError error)
 
 class TransportError : public AppError {
 public:
-    TransportError(QString message, bool connection) : AppError(std::move(message)), connection(connection) {}
+    TransportError(QString message, bool connection)
+        : AppError(std::move(message))
+        , connection(connection)
+    {
+    }
     bool connection;
 };
 
-}  // namespace
+} // namespace
 
 FileEntry FileEntry::fromJson(const QJsonValue& json)
 {
@@ -107,7 +111,7 @@ CleanupTarget CleanupTarget::fromJson(const QJsonValue& json)
     CleanupTarget t;
     t.id = text(o, QStringLiteral("id"));
     t.label = text(o, QStringLiteral("label"));
-    text(o, QStringLiteral("path"));  // required, not kept
+    text(o, QStringLiteral("path")); // required, not kept
     return t;
 }
 
@@ -129,14 +133,13 @@ DiskInfo DiskInfo::fromJson(const QJsonValue& json)
     d.name = text(o, QStringLiteral("name"));
     d.kind = text(o, QStringLiteral("kind"));
     d.totalBytes = integer(o, QStringLiteral("totalBytes"));
-    number(o, QStringLiteral("usedBytes"));  // required, not kept
+    number(o, QStringLiteral("usedBytes")); // required, not kept
     d.freeBytes = integer(o, QStringLiteral("freeBytes"));
     d.usedRatio = number(o, QStringLiteral("usedRatio"));
     return d;
 }
 
-template <typename T>
-QList<T> listFromJson(const QJsonValue& json)
+template <typename T> QList<T> listFromJson(const QJsonValue& json)
 {
     if (!json.isArray())
         throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
@@ -154,7 +157,10 @@ template QList<CleanupItem> listFromJson<CleanupItem>(const QJsonValue&);
 template QList<DiskInfo> listFromJson<DiskInfo>(const QJsonValue&);
 
 EngineClient::EngineClient(QString base, QString token, QObject* parent)
-    : QObject(parent), _base(std::move(base)), _token(std::move(token)), _network(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , _base(std::move(base))
+    , _token(std::move(token))
+    , _network(new QNetworkAccessManager(this))
 {
 }
 
@@ -201,7 +207,7 @@ QFuture<EngineClient::Response> EngineClient::_send(const QUrl& uri, const QByte
             promise->setException(
                 std::make_exception_ptr(TransportError(reply->errorString(), connectionFailure(reply->error()))));
         } else {
-            promise->addResult(Response{status.toInt(), reply->readAll()});
+            promise->addResult(Response { status.toInt(), reply->readAll() });
         }
         promise->finish();
     });
@@ -220,18 +226,18 @@ void EngineClient::_attempt(const QUrl& uri, int attempt, std::shared_ptr<QPromi
 {
     _send(uri, nullptr)
         .then(this,
-              [promise](const Response& response) {
-                  promise->addResult(response);
-                  promise->finish();
-              })
+            [promise](const Response& response) {
+                promise->addResult(response);
+                promise->finish();
+            })
         .onFailed(this, [this, uri, attempt, promise](const TransportError& error) {
             if (!error.connection || attempt >= maxAttempts) {
                 promise->setException(std::make_exception_ptr(AppError(error.message())));
                 promise->finish();
                 return;
             }
-            QTimer::singleShot(attempt * retryStepMs, this,
-                               [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
+            QTimer::singleShot(
+                attempt * retryStepMs, this, [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
         });
 }
 
@@ -252,7 +258,7 @@ QJsonValue decodeOk(int status, const QByteArray& body)
     return QJsonValue();
 }
 
-}  // namespace
+} // namespace
 
 QFuture<QJsonValue> EngineClient::_get(const QString& path, const QMap<QString, QString>& query)
 {
@@ -268,7 +274,7 @@ QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& j
 
 QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
 {
-    return _get(QStringLiteral("/api/v1/list"), {{QStringLiteral("path"), path}}).then(listFromJson<FileEntry>);
+    return _get(QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } }).then(listFromJson<FileEntry>);
 }
 
 QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()
@@ -278,13 +284,13 @@ QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()
 
 QFuture<QList<CleanupItem>> EngineClient::cleanupScan(const QString& id)
 {
-    return _get(QStringLiteral("/api/v1/cleanup/scan"), {{QStringLiteral("target"), id}})
+    return _get(QStringLiteral("/api/v1/cleanup/scan"), { { QStringLiteral("target"), id } })
         .then(listFromJson<CleanupItem>);
 }
 
 QFuture<void> EngineClient::cleanupRemove(const QString& path)
 {
-    QJsonObject body{{QStringLiteral("path"), path}, {QStringLiteral("permanent"), false}};
+    QJsonObject body { { QStringLiteral("path"), path }, { QStringLiteral("permanent"), false } };
     return _post(QStringLiteral("/api/v1/cleanup/remove"), QJsonDocument(body).toJson(QJsonDocument::Compact))
         .then([](const QJsonValue&) {});
 }
@@ -294,4 +300,4 @@ QFuture<QList<DiskInfo>> EngineClient::disks()
     return _get(QStringLiteral("/api/v1/disks")).then(listFromJson<DiskInfo>);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -23,7 +23,7 @@ struct FileEntry {
     QString path;
     bool isDir = false;
     qint64 size = 0;
-    QDateTime modified;  // local time
+    QDateTime modified; // local time
 
     static FileEntry fromJson(const QJsonValue& json);
     bool operator==(const FileEntry&) const = default;
@@ -91,11 +91,10 @@ private:
 
     QString _base;
     QString _token;
-    QNetworkAccessManager* _network;  // child
+    QNetworkAccessManager* _network; // child
 };
 
 // A list of records from a JSON array, each through T::fromJson; fails on any other shape.
-template <typename T>
-QList<T> listFromJson(const QJsonValue& json);
+template <typename T> QList<T> listFromJson(const QJsonValue& json);
 
-}  // namespace pellara
+} // namespace pellara

@@ -35,8 +35,8 @@ std::optional<QString>& tokenSlot()
 QString freshToken()
 {
     QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
-                                         reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
+    QRandomGenerator::system()->generate(
+        reinterpret_cast<quint32*>(bytes.data()), reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
@@ -71,14 +71,13 @@ void pollOnce(std::shared_ptr<Poll> poll)
             if (poll->probes >= healthProbes) {
                 poll->done.addResult(poll->probes);
                 poll->done.finish();
-            }
-            else
+            } else
                 pollOnce(poll);
         });
     });
 }
 
-}  // namespace
+} // namespace
 
 QString engineAddress()
 {
@@ -140,8 +139,8 @@ QFuture<int> _ensureEngineAt(const QString& enginePath)
     poll->done.start();
     QFuture<int> done = poll->done.future();
 
-    const QMap<QString, QString> environment{{QStringLiteral("EXPLORER_ADDR"), engineAddress()},
-                                             {QStringLiteral("EXPLORER_TOKEN"), engineToken()}};
+    const QMap<QString, QString> environment { { QStringLiteral("EXPLORER_ADDR"), engineAddress() },
+        { QStringLiteral("EXPLORER_TOKEN"), engineToken() } };
     systemLayer()
         .startCompanion(enginePath, environment, ::getpid())
         .then(QCoreApplication::instance(), [poll] { pollOnce(poll); })
@@ -160,4 +159,4 @@ QFuture<void> ensureEngine()
         .then([](int) {});
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -30,4 +30,4 @@ inline constexpr int healthProbes = 25;
 inline constexpr int healthPauseMs = 200;
 inline constexpr int healthTimeoutMs = 600;
 
-}  // namespace pellara
+} // namespace pellara

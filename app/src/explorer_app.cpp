@@ -10,7 +10,8 @@
 
 namespace pellara {
 
-ExplorerApp::ExplorerApp(QWidget* parent) : QWidget(parent)
+ExplorerApp::ExplorerApp(QWidget* parent)
+    : QWidget(parent)
 {
     if (QWidget* top = parent ? parent->window() : nullptr)
         top->setWindowTitle(QStringLiteral("Pellara Explorer"));
@@ -21,4 +22,4 @@ ExplorerApp::ExplorerApp(QWidget* parent) : QWidget(parent)
     new MessageBarView(this);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -11,4 +11,4 @@ public:
     explicit ExplorerApp(QWidget* parent = nullptr);
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -35,7 +35,9 @@ namespace {
 // A plain area painted with one colour role.
 class Surface : public QWidget {
 public:
-    Surface(QColor ColorScheme::*role, QWidget* parent) : QWidget(parent), _role(role)
+    Surface(QColor ColorScheme::*role, QWidget* parent)
+        : QWidget(parent)
+        , _role(role)
     {
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
@@ -49,7 +51,11 @@ private:
 
 class Divider : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -58,15 +64,15 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 ExplorerPage::ExplorerPage(QWidget* parent)
     : ExplorerPage([](QObject* owner) { return new EngineClient(owner); }, parent)
 {
 }
 
-ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals,
-                           DriveSyncInterface* drive)
+ExplorerPage::ExplorerPage(
+    ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals, DriveSyncInterface* drive)
     : QWidget(parent)
 {
     if (!terminals) {
@@ -79,8 +85,8 @@ ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalMa
     }
     _client = makeClient(this);
     EngineClient* client = _client;
-    _state = std::make_unique<ExplorerPageState>([client](const QString& path) { return client->list(path); },
-                                                 spotlightSearch, *terminals, *drive);
+    _state = std::make_unique<ExplorerPageState>(
+        [client](const QString& path) { return client->list(path); }, spotlightSearch, *terminals, *drive);
 
     QFont pageFont(QStringLiteral("Inter"));
     pageFont.setPixelSize(13);
@@ -93,13 +99,14 @@ ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalMa
     _splitter->setChildrenCollapsible(false);
     root->addWidget(_splitter);
 
-    _sidebar = new Sidebar(_state->sidebarRows(), [this](int row) { _state->_onSidebar(row); }, _splitter);
+    _sidebar = new Sidebar(
+        _state->sidebarRows(), [this](int row) { _state->_onSidebar(row); }, _splitter);
     _splitter->addWidget(_sidebar);
 
     _sections = new QStackedWidget(_splitter);
     _splitter->addWidget(_sections);
     _splitter->setStretchFactor(1, 1);
-    _splitter->setSizes({230, 1000});
+    _splitter->setSizes({ 230, 1000 });
 
     // Files section: tab strip, divider, toolbar, work area.
     _filesSection = new Surface(&ColorScheme::surface, _sections);
@@ -107,9 +114,9 @@ ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalMa
     files->setContentsMargins(0, 0, 0, 0);
     files->setSpacing(0);
     _search = new SearchBox([this](const QString& q) { _state->_search(q); });
-    _tabs = new TabStrip({[this](int i) { _state->_selectTab(i); }, [this](int i) { _state->_closeTab(i); },
-                          [this] { _state->_newTab(); }},
-                         _search, _filesSection);
+    _tabs = new TabStrip({ [this](int i) { _state->_selectTab(i); }, [this](int i) { _state->_closeTab(i); },
+                             [this] { _state->_newTab(); } },
+        _search, _filesSection);
     files->addWidget(_tabs);
     files->addWidget(new Divider(_filesSection));
     _toolbar = new FilesToolbar(_filesSection);
@@ -129,10 +136,10 @@ ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalMa
     _dock->setStretchFactor(1, 2);
     work->addWidget(_dock);
     files->addWidget(_workArea, 1);
-    _columns = new ColumnsView({[client](const QString& p) { return client->list(p); },
-                                [this](const QString& p) { _state->_navigate(p); },
-                                [this](const FileEntry& e) { _state->_open(e); }},
-                               _filesArea);
+    _columns = new ColumnsView(
+        { [client](const QString& p) { return client->list(p); }, [this](const QString& p) { _state->_navigate(p); },
+            [this](const FileEntry& e) { _state->_open(e); } },
+        _filesArea);
     _filesArea->addWidget(_columns);
     _sections->addWidget(_filesSection);
 
@@ -146,8 +153,8 @@ ExplorerPage::ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalMa
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(10, 7, 10, 8);
     auto* group = new ToolGroup(bar);
-    _sectionSidebarButton =
-        new ToolButton(QStringLiteral("view_sidebar"), QString(), [this] { _state->toggleSidebar(); }, group);
+    _sectionSidebarButton = new ToolButton(
+        QStringLiteral("view_sidebar"), QString(), [this] { _state->toggleSidebar(); }, group);
     _sectionSidebarButton->setMirrored(true);
     group->add(_sectionSidebarButton);
     barRow->addWidget(group);
@@ -213,8 +220,8 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     };
     actions.message = [](const QString& text) { MessageBar::instance().show(text); };
     const ExplorerTab& tab = _state->currentTab();
-    auto* pane = new FilesPane(tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(),
-                               std::move(actions), columnsStyle);
+    auto* pane = new FilesPane(
+        tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columnsStyle);
     pane->setListing(_state->listing());
     return pane;
 }
@@ -331,4 +338,4 @@ void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)
     QDesktopServices::openUrl(QUrl::fromLocalFile(entry.path));
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -33,7 +33,7 @@ public:
     explicit ExplorerPage(QWidget* parent = nullptr);
     // `terminals` and `drive` (not owned) default to managers that do nothing yet.
     ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals = nullptr,
-                 DriveSyncInterface* drive = nullptr);
+        DriveSyncInterface* drive = nullptr);
     ~ExplorerPage() override;
 
     ExplorerPageState& state() { return *_state; }
@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<TerminalManagerInterface> _ownTerminals;
     std::unique_ptr<DriveSyncInterface> _ownDrive;
-    EngineClient* _client;  // child
+    EngineClient* _client; // child
     std::unique_ptr<ExplorerPageState> _state;
 
     QSplitter* _splitter;
@@ -68,7 +68,7 @@ private:
     SearchBox* _search;
     FilesToolbar* _toolbar;
     QWidget* _workArea;
-    QSplitter* _dock;          // files area and the terminals' place in split layout
+    QSplitter* _dock; // files area and the terminals' place in split layout
     QStackedWidget* _filesArea;
     QWidget* _terminalsArea;
     QPointer<FilesPane> _pane;
@@ -77,4 +77,4 @@ private:
     ViewMode _paneMode = ViewMode::tree;
 };
 
-}  // namespace pellara
+} // namespace pellara

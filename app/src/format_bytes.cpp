@@ -4,7 +4,7 @@ namespace pellara {
 
 QString formatBytes(qint64 bytes)
 {
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    static const char* const units[] = { "B", "KB", "MB", "GB", "TB" };
     double v = double(bytes);
     int i = 0;
     while (v >= 1024 && i < 4) {
@@ -14,4 +14,4 @@ QString formatBytes(qint64 bytes)
     return QString::number(v, 'f', i == 0 ? 0 : 1) + QLatin1Char(' ') + QLatin1String(units[i]);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -8,4 +8,4 @@ namespace pellara {
 // No decimals for bytes, one otherwise: 1023 → "1023 B", 1536 → "1.5 KB".
 QString formatBytes(qint64 bytes);
 
-}  // namespace pellara
+} // namespace pellara

@@ -37,7 +37,7 @@ double labFInv(double t)
 }
 
 struct Lch {
-    double l, c, h;  // h in radians
+    double l, c, h; // h in radians
 };
 
 Lch toLch(QColor color)
@@ -48,7 +48,7 @@ Lch toLch(QColor color)
     const double z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
     const double fx = labF(x / Xn), fy = labF(y / Yn), fz = labF(z / Zn);
     const double L = 116 * fy - 16, A = 500 * (fx - fy), B = 200 * (fy - fz);
-    return {L, std::hypot(A, B), std::atan2(B, A)};
+    return { L, std::hypot(A, B), std::atan2(B, A) };
 }
 
 // The sRGB colour of an LCh value, or nothing when it lies outside the gamut.
@@ -57,8 +57,8 @@ bool fromLch(const Lch& lch, double rgb[3])
     const double A = lch.c * std::cos(lch.h), B = lch.c * std::sin(lch.h);
     const double fy = (lch.l + 16) / 116, fx = fy + A / 500, fz = fy - B / 200;
     const double x = Xn * labFInv(fx), y = Yn * labFInv(fy), z = Zn * labFInv(fz);
-    const double lin[3] = {3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
-                           0.0557 * x - 0.2040 * y + 1.0570 * z};
+    const double lin[3] = { 3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
+        0.0557 * x - 0.2040 * y + 1.0570 * z };
     for (int i = 0; i < 3; ++i) {
         if (lin[i] < -1e-4 || lin[i] > 1 + 1e-4)
             return false;
@@ -67,12 +67,12 @@ bool fromLch(const Lch& lch, double rgb[3])
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QColor tonalColor(QColor seed, double chroma, double tone)
 {
-    Lch lch{tone, chroma, toLch(seed).h};
-    double rgb[3] = {tone / 100, tone / 100, tone / 100};
+    Lch lch { tone, chroma, toLch(seed).h };
+    double rgb[3] = { tone / 100, tone / 100, tone / 100 };
     // Keep the tone exact and give up chroma until the colour fits in sRGB.
     double lo = 0, hi = chroma;
     for (int i = 0; i < 24; ++i) {
@@ -96,8 +96,8 @@ ColorScheme ColorScheme::fromSeed(QColor seed, bool dark)
     const double hue = toLch(seed).h;
     const QColor tertiarySeed = [&] {
         Lch l = toLch(seed);
-        l.h = hue + M_PI / 3;  // 60° around the wheel
-        double rgb[3] = {0.5, 0.5, 0.5};
+        l.h = hue + M_PI / 3; // 60° around the wheel
+        double rgb[3] = { 0.5, 0.5, 0.5 };
         l.c = 20;
         fromLch(l, rgb);
         return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]));
@@ -159,7 +159,7 @@ QPalette ColorScheme::palette() const
     p.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
     QColor faded = onSurface;
     faded.setAlphaF(0.38f);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         p.setColor(QPalette::Disabled, role, faded);
     p.setColor(QPalette::Inactive, QPalette::Highlight, primaryContainer);
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, onPrimaryContainer);
@@ -174,7 +174,8 @@ const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings")
 // 1 means dark, 2 light, 0 or anything else no preference.
 std::optional<bool> portalDark()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 300);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -189,7 +190,7 @@ std::optional<bool> portalDark()
         return false;
     return std::nullopt;
 }
-}  // namespace
+} // namespace
 
 Theme& Theme::instance()
 {
@@ -197,7 +198,10 @@ Theme& Theme::instance()
     return theme;
 }
 
-Theme::Theme() : _scheme(ColorScheme::fromSeed(QColor::fromRgba(seedColor), false)) {}
+Theme::Theme()
+    : _scheme(ColorScheme::fromSeed(QColor::fromRgba(seedColor), false))
+{
+}
 
 void Theme::setDark(bool dark)
 {
@@ -233,7 +237,7 @@ void Theme::follow()
     _scheme = ColorScheme::fromSeed(QColor::fromRgba(seedColor), dark);
     _apply();
     QDBusConnection::sessionBus().connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"),
-                                          this, SLOT(_settingChanged(QString, QString, QDBusVariant)));
+        this, SLOT(_settingChanged(QString, QString, QDBusVariant)));
 }
 
 void Theme::_settingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
@@ -244,4 +248,4 @@ void Theme::_settingChanged(const QString& ns, const QString& key, const QDBusVa
     setDark(scheme == 1);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -19,8 +19,7 @@ struct ColorScheme {
     QColor tertiary, tertiaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
-    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-        surfaceContainerHighest;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
     QColor outline, outlineVariant, inverseSurface, inverseOnSurface;
 
     static ColorScheme fromSeed(QColor seed, bool dark);
@@ -53,4 +52,4 @@ private:
     ColorScheme _scheme;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -20,8 +20,8 @@ TEST(Async, FailedFutureKeepsThePlatformCode)
 
 TEST(PathBytes, InvalidBytesRoundTripAndValidTextIsPlainUtf8)
 {
-    const QByteArray cases[] = {"plain/ascii", "caf\xc3\xa9", "caf\xe9-\xff", "\xed\xa0\x80 surrogate bytes",
-                                "\xf0\x9f\x98\x80 emoji", "trunc\xe2\x82", "\xc0\xaf overlong"};
+    const QByteArray cases[] = { "plain/ascii", "caf\xc3\xa9", "caf\xe9-\xff", "\xed\xa0\x80 surrogate bytes",
+        "\xf0\x9f\x98\x80 emoji", "trunc\xe2\x82", "\xc0\xaf overlong" };
     for (const QByteArray& bytes : cases)
         EXPECT_EQ(encodePath(decodePath(bytes)), bytes) << bytes.toHex().constData();
     EXPECT_EQ(decodePath("caf\xc3\xa9"), QStringLiteral("café"));
@@ -30,7 +30,7 @@ TEST(PathBytes, InvalidBytesRoundTripAndValidTextIsPlainUtf8)
 
 TEST(Async, ReadyFutureOfAListIsOneResult)
 {
-    const QList<int> list{1, 2, 3};
+    const QList<int> list { 1, 2, 3 };
     QFuture<QList<int>> f = readyFuture(list);
     EXPECT_EQ(test::await(f), list);
     EXPECT_EQ(f.resultCount(), 1);

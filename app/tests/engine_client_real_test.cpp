@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         // QDir cannot remove names that are not UTF-8.
-        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root});
+        QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), QStringLiteral("--"), root });
     }
     QTemporaryDir dir;
     QString root;
@@ -46,15 +46,15 @@ QStringList names(const QList<FileEntry>& entries)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RealEngine, ListsFoldersFirstThenNamesByBytes)
 {
     QDir(root).mkdir(QStringLiteral("Zeta"));
-    for (const char* name : {"alpha", "B.txt", "a&b <x>", ".hidden"})
+    for (const char* name : { "alpha", "B.txt", "a&b <x>", ".hidden" })
         test::writeFile(root + QLatin1Char('/') + QLatin1String(name), "12345");
     const QList<FileEntry> entries = test::await(client->list(root + QStringLiteral("/")));
-    EXPECT_EQ(names(entries), (QStringList{"Zeta", ".hidden", "B.txt", "a&b <x>", "alpha"}));
+    EXPECT_EQ(names(entries), (QStringList { "Zeta", ".hidden", "B.txt", "a&b <x>", "alpha" }));
     EXPECT_EQ(entries[3].path, root + QStringLiteral("/a&b <x>"));
     EXPECT_EQ(entries[3].size, 5);
     EXPECT_TRUE(entries[0].isDir);
@@ -72,7 +72,7 @@ TEST_F(RealEngine, NamesThatAreNotUtf8RoundTrip)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(encodePath(entries[0].path), odd);
     const QList<FileEntry> inside = test::await(client->list(entries[0].path));
-    EXPECT_EQ(names(inside), QStringList{QStringLiteral("inside.txt")});
+    EXPECT_EQ(names(inside), QStringList { QStringLiteral("inside.txt") });
 }
 
 TEST_F(RealEngine, ErrorsCarryTheEngineText)

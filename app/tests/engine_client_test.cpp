@@ -33,12 +33,14 @@ public:
                     if (end < 0)
                         return;
                     const qsizetype lengthAt = seen.toLower().indexOf("content-length:");
-                    const int length = lengthAt >= 0 ? seen.mid(lengthAt + 15, seen.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt() : 0;
+                    const int length = lengthAt >= 0
+                        ? seen.mid(lengthAt + 15, seen.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt()
+                        : 0;
                     if (seen.size() < end + 4 + length)
                         return;
                     requests.append(seen);
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
             }
@@ -67,7 +69,7 @@ std::string failureOf(auto future)
     return "<no failure>";
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineClient, ListDecodesEntriesAndSendsTheToken)
 {
@@ -105,7 +107,7 @@ TEST(EngineClient, RefusedConnectionWaitsBetweenTheThreeAttempts)
     QElapsedTimer clock;
     clock.start();
     EXPECT_NE(failureOf(client.list(QStringLiteral("/"))), "<no failure>");
-    EXPECT_GE(clock.elapsed(), 300 + 600);  // the two pauses happened
+    EXPECT_GE(clock.elapsed(), 300 + 600); // the two pauses happened
 }
 
 TEST(EngineClient, RemoveIsOneAttemptAskingForTheTrash)
@@ -131,16 +133,16 @@ TEST(EngineClient, StrictDecodingRejectsWrongShapes)
         std::function<QFuture<void>(EngineClient&)> call;
     };
     const Case cases[] = {
-        {"null", [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); }},
-        {"not json", [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); }},
-        {R"([{"name":"a","path":"/a","isDir":"no","size":1,"modTime":1}])",
-         [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); }},
-        {R"([{"name":"a","path":"/a","isDir":false,"size":null,"modTime":1}])",
-         [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); }},
-        {R"([{"id":"caches","label":"Caches"}])",
-         [](EngineClient& c) { return c.cleanupTargets().then([](auto) {}); }},
-        {R"([{"name":"/","kind":"main","totalBytes":1,"freeBytes":1,"usedRatio":0.5}])",
-         [](EngineClient& c) { return c.disks().then([](auto) {}); }},
+        { "null", [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { "not json", [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":"no","size":1,"modTime":1}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":false,"size":null,"modTime":1}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"id":"caches","label":"Caches"}])",
+            [](EngineClient& c) { return c.cleanupTargets().then([](auto) {}); } },
+        { R"([{"name":"/","kind":"main","totalBytes":1,"freeBytes":1,"usedRatio":0.5}])",
+            [](EngineClient& c) { return c.disks().then([](auto) {}); } },
     };
     for (const Case& c : cases) {
         CannedServer server;

@@ -60,7 +60,7 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs)
     return QTest::qWaitFor(condition, limitMs);
 }
 
-}  // namespace
+} // namespace
 
 TEST(EnsureEngine, HealthyAtOnceCostsOneProbe)
 {
@@ -73,7 +73,7 @@ TEST(EnsureEngine, HealthyAtOnceCostsOneProbe)
     // A fresh port was chosen although EXPLORER_ADDR was set.
     EXPECT_TRUE(engineAddress().startsWith(QStringLiteral("127.0.0.1:")));
     EXPECT_NE(engineAddress(), QStringLiteral("127.0.0.1:1"));
-    EXPECT_EQ(engineToken().size(), 43);  // 256 bits in Base64url without padding
+    EXPECT_EQ(engineToken().size(), 43); // 256 bits in Base64url without padding
 }
 
 TEST(EnsureEngine, HealthyOnlyAtTheLastProbe)
@@ -109,7 +109,7 @@ TEST(EnsureEngine, MissingEngineFileWithoutEnvironmentUsesTheDefault)
 
 TEST(Healthy, OnlyStatus200Counts)
 {
-    StandIn standIn(3);  // 503, 503, then 200
+    StandIn standIn(3); // 503, 503, then 200
     QProcess engine;
     qputenv("EXPLORER_ADDR", "127.0.0.1:0");
     // Start the stand-in directly on a known free port.
@@ -123,7 +123,7 @@ TEST(Healthy, OnlyStatus200Counts)
     engine.start(standIn.engine(), {});
     ASSERT_TRUE(engine.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return standIn.enginePid() > 0; }, 5000));
-    QTest::qWait(100);  // let it bind
+    QTest::qWait(100); // let it bind
     EXPECT_FALSE(test::await(_healthy(address)));
     EXPECT_FALSE(test::await(_healthy(address)));
     EXPECT_TRUE(test::await(_healthy(address)));
@@ -135,7 +135,7 @@ TEST(Watchdog, EngineStopsWhenTheAppIsKilled)
 {
     StandIn standIn(1);
     QProcess app;
-    app.start(test::binDir() + QStringLiteral("/launcher_probe"), {standIn.engine()});
+    app.start(test::binDir() + QStringLiteral("/launcher_probe"), { standIn.engine() });
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(app.waitForReadyRead(10000));
     const qint64 engine = standIn.enginePid();
@@ -150,7 +150,7 @@ TEST(Watchdog, EndsWhenTheEngineIsKilled)
 {
     StandIn standIn(1);
     QProcess app;
-    app.start(test::binDir() + QStringLiteral("/launcher_probe"), {standIn.engine()});
+    app.start(test::binDir() + QStringLiteral("/launcher_probe"), { standIn.engine() });
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(app.waitForReadyRead(10000));
     const qint64 engine = standIn.enginePid();
@@ -159,7 +159,7 @@ TEST(Watchdog, EndsWhenTheEngineIsKilled)
     ASSERT_TRUE(running(watchdog));
     ::kill(pid_t(engine), SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return !running(watchdog); }, 5000));
-    EXPECT_EQ(app.state(), QProcess::Running);  // App keeps running
+    EXPECT_EQ(app.state(), QProcess::Running); // App keeps running
     app.kill();
     app.waitForFinished();
 }

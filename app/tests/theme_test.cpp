@@ -18,7 +18,7 @@ double contrast(QColor a, QColor b)
         std::swap(x, y);
     return (x + 0.05) / (y + 0.05);
 }
-}  // namespace
+} // namespace
 
 TEST(Theme, TonesFollowPerceptualLightness)
 {
@@ -38,7 +38,7 @@ TEST(Theme, TonesFollowPerceptualLightness)
 
 TEST(Theme, SchemesKeepTextReadable)
 {
-    for (bool dark : {false, true}) {
+    for (bool dark : { false, true }) {
         const ColorScheme s = ColorScheme::fromSeed(QColor::fromRgba(seedColor), dark);
         EXPECT_GE(contrast(s.onSurface, s.surface), 7.0) << dark;
         EXPECT_GE(contrast(s.onPrimary, s.primary), 4.5) << dark;

@@ -11,255 +11,289 @@ using namespace enginetest;
 
 namespace {
 
-std::string errorOf(const Reply& r) {
-  const auto j = r.json();
-  return j && j->is_object() && j->contains("error") ? (*j)["error"].get<std::string>() : "<" + r.body + ">";
+std::string errorOf(const Reply& r)
+{
+    const auto j = r.json();
+    return j && j->is_object() && j->contains("error") ? (*j)["error"].get<std::string>() : "<" + r.body + ">";
 }
 
-}  // namespace
+} // namespace
 
-TEST(JsonReaders, StrAndAtoi) {
-  const Json v = Json::parse(R"({"s":"3","i":3,"f":2.5,"big":1e21,"t":true,"n":null,"o":{},"neg":-4})");
-  const auto at = [&](const char* k) { return &v.at(k); };
-  EXPECT_EQ(engine::str(at("s")), "3");
-  EXPECT_EQ(engine::str(at("i")), "3");
-  EXPECT_EQ(engine::str(at("f")), "2.5");
-  EXPECT_EQ(engine::str(at("big")), "1000000000000000000000");
-  for (const char* k : {"t", "n", "o"}) EXPECT_EQ(engine::str(at(k)), "") << k;
-  EXPECT_EQ(engine::str(nullptr), "");
-  EXPECT_EQ(engine::atoi(at("s")), 3);
-  EXPECT_EQ(engine::atoi(at("i")), 3);
-  EXPECT_EQ(engine::atoi(at("f")), 0);
-  EXPECT_EQ(engine::atoi(at("neg")), -4);
+TEST(JsonReaders, StrAndAtoi)
+{
+    const Json v = Json::parse(R"({"s":"3","i":3,"f":2.5,"big":1e21,"t":true,"n":null,"o":{},"neg":-4})");
+    const auto at = [&](const char* k) { return &v.at(k); };
+    EXPECT_EQ(engine::str(at("s")), "3");
+    EXPECT_EQ(engine::str(at("i")), "3");
+    EXPECT_EQ(engine::str(at("f")), "2.5");
+    EXPECT_EQ(engine::str(at("big")), "1000000000000000000000");
+    for (const char* k : { "t", "n", "o" })
+        EXPECT_EQ(engine::str(at(k)), "") << k;
+    EXPECT_EQ(engine::str(nullptr), "");
+    EXPECT_EQ(engine::atoi(at("s")), 3);
+    EXPECT_EQ(engine::atoi(at("i")), 3);
+    EXPECT_EQ(engine::atoi(at("f")), 0);
+    EXPECT_EQ(engine::atoi(at("neg")), -4);
 }
 
-TEST(ParseSystemDF, SkipsWhatIsNotJson) {
-  const auto cats = engine::ParseSystemDF(
-      "WARNING: something\n"
-      "  {\"Type\":\"Images\",\"TotalCount\":\"5\",\"Active\":\"2\",\"Size\":\"1.5GB\",\"Reclaimable\":\"1.2GB (80%)\"}\n"
-      "{broken\n"
-      "{\"Type\":\"Volumes\",\"TotalCount\":3,\"Active\":1,\"Size\":\"300MB\",\"Reclaimable\":\"0B\"}");
-  ASSERT_TRUE(cats);
-  ASSERT_EQ(cats->size(), 2u);
-  EXPECT_EQ((*cats)[0].type, "Images");
-  EXPECT_EQ((*cats)[0].totalCount, 5);
-  EXPECT_EQ((*cats)[0].activeCount, 2);
-  EXPECT_EQ((*cats)[0].sizeBytes, 1500000000);
-  EXPECT_EQ((*cats)[0].reclaimableBytes, 1200000000);
-  EXPECT_EQ((*cats)[1].totalCount, 3);
-  for (const char* bad : {"", "not json", "{\"Type\":", "[1,2]"}) EXPECT_FALSE(engine::ParseSystemDF(bad)) << bad;
+TEST(ParseSystemDF, SkipsWhatIsNotJson)
+{
+    const auto cats = engine::ParseSystemDF(
+        "WARNING: something\n"
+        "  {\"Type\":\"Images\",\"TotalCount\":\"5\",\"Active\":\"2\",\"Size\":\"1.5GB\",\"Reclaimable\":\"1.2GB "
+        "(80%)\"}\n"
+        "{broken\n"
+        "{\"Type\":\"Volumes\",\"TotalCount\":3,\"Active\":1,\"Size\":\"300MB\",\"Reclaimable\":\"0B\"}");
+    ASSERT_TRUE(cats);
+    ASSERT_EQ(cats->size(), 2u);
+    EXPECT_EQ((*cats)[0].type, "Images");
+    EXPECT_EQ((*cats)[0].totalCount, 5);
+    EXPECT_EQ((*cats)[0].activeCount, 2);
+    EXPECT_EQ((*cats)[0].sizeBytes, 1500000000);
+    EXPECT_EQ((*cats)[0].reclaimableBytes, 1200000000);
+    EXPECT_EQ((*cats)[1].totalCount, 3);
+    for (const char* bad : { "", "not json", "{\"Type\":", "[1,2]" })
+        EXPECT_FALSE(engine::ParseSystemDF(bad)) << bad;
 }
 
-TEST(ParseInventory, SortsAndFallsBack) {
-  const auto inv = engine::ParseInventory(
-      "noise\n"
-      R"({"Images":[{"Repository":"a","Tag":"1","Size":"1.2GB","Containers":"2","CreatedSince":"2 days ago"},)"
-      R"({"Repository":"b","Size":"300MB"},{"Repository":"c","Size":"2GB"},7],)"
-      R"("Containers":[{"Names":"","Name":"web","Image":"nginx","Status":"Up","Size":"1kB"},{"Names":"db","Size":"2kB"}],)"
-      R"("Volumes":[{"Name":"v1","Size":"1MB","Links":1},{"Name":"v2","Size":"5MB","Links":"0"}],)"
-      R"("BuildCache":[{"Size":"1GB"},{"Size":"500MB"}]})"
-      "\n{\"Images\":[{\"Repository\":\"later\"}]}\n");
-  ASSERT_EQ(inv.images.size(), 3u);
-  EXPECT_EQ(inv.images[0].repository, "c");
-  EXPECT_EQ(inv.images[1].repository, "a");
-  EXPECT_EQ(inv.images[1].containers, 2);
-  EXPECT_EQ(inv.images[1].createdSince, "2 days ago");
-  EXPECT_EQ(inv.images[2].repository, "b");
-  ASSERT_EQ(inv.containers.size(), 2u);
-  EXPECT_EQ(inv.containers[0].name, "web");
-  EXPECT_EQ(inv.containers[1].name, "db");
-  EXPECT_EQ(inv.volumes[0].name, "v2");
-  EXPECT_EQ(inv.volumes[1].links, 1);
-  EXPECT_EQ(inv.buildCacheBytes, 1500000000);
-  EXPECT_TRUE(engine::ParseInventory("{bad\n{\"Images\":[{}]}").images.empty()) << "only the first JSON line counts";
+TEST(ParseInventory, SortsAndFallsBack)
+{
+    const auto inv = engine::ParseInventory(
+        "noise\n"
+        R"({"Images":[{"Repository":"a","Tag":"1","Size":"1.2GB","Containers":"2","CreatedSince":"2 days ago"},)"
+        R"({"Repository":"b","Size":"300MB"},{"Repository":"c","Size":"2GB"},7],)"
+        R"("Containers":[{"Names":"","Name":"web","Image":"nginx","Status":"Up","Size":"1kB"},{"Names":"db","Size":"2kB"}],)"
+        R"("Volumes":[{"Name":"v1","Size":"1MB","Links":1},{"Name":"v2","Size":"5MB","Links":"0"}],)"
+        R"("BuildCache":[{"Size":"1GB"},{"Size":"500MB"}]})"
+        "\n{\"Images\":[{\"Repository\":\"later\"}]}\n");
+    ASSERT_EQ(inv.images.size(), 3u);
+    EXPECT_EQ(inv.images[0].repository, "c");
+    EXPECT_EQ(inv.images[1].repository, "a");
+    EXPECT_EQ(inv.images[1].containers, 2);
+    EXPECT_EQ(inv.images[1].createdSince, "2 days ago");
+    EXPECT_EQ(inv.images[2].repository, "b");
+    ASSERT_EQ(inv.containers.size(), 2u);
+    EXPECT_EQ(inv.containers[0].name, "web");
+    EXPECT_EQ(inv.containers[1].name, "db");
+    EXPECT_EQ(inv.volumes[0].name, "v2");
+    EXPECT_EQ(inv.volumes[1].links, 1);
+    EXPECT_EQ(inv.buildCacheBytes, 1500000000);
+    EXPECT_TRUE(engine::ParseInventory("{bad\n{\"Images\":[{}]}").images.empty()) << "only the first JSON line counts";
 }
 
-TEST(ParseRuntimes, FieldsAndOrder) {
-  const auto used = engine::ParseRuntimes(R"(
+TEST(ParseRuntimes, FieldsAndOrder)
+{
+    const auto used = engine::ParseRuntimes(R"(
     {"A":{"version":"17.5","build":"21F","sizeBytes":7.9e9,"deletable":true,"platformIdentifier":"com.apple.platform.appletvsimulator","lastUsedAt":"2024-05-01T10:00:00Z","mountPath":"/m","runtimeIdentifier":"r"},
      "B":{"identifier":"B-id","version":"9.0","platformIdentifier":"com.apple.platform.watchsimulator","lastUsedAt":"2024-06-01T10:00:00Z","state":"Unusable"}})");
-  ASSERT_EQ(used.size(), 2u);
-  EXPECT_EQ(used[0].identifier, "B-id");
-  EXPECT_EQ(used[0].state, "Unusable");
-  EXPECT_EQ(used[0].platform, "watchOS");
-  EXPECT_EQ(used[1].identifier, "A");
-  EXPECT_EQ(used[1].build, "21F");
-  EXPECT_EQ(used[1].platform, "tvOS");
-  EXPECT_EQ(used[1].sizeBytes, 7900000000);
-  EXPECT_TRUE(used[1].deletable);
-  EXPECT_EQ(used[1].state, "Ready");
-  EXPECT_EQ(used[1].mountPath, "/m");
-  EXPECT_EQ(used[1].runtimeIdentifier, "r");
-  // Never used: by version text, greatest first (so 9.0 before 17.5).
-  const auto unused = engine::ParseRuntimes(R"(
+    ASSERT_EQ(used.size(), 2u);
+    EXPECT_EQ(used[0].identifier, "B-id");
+    EXPECT_EQ(used[0].state, "Unusable");
+    EXPECT_EQ(used[0].platform, "watchOS");
+    EXPECT_EQ(used[1].identifier, "A");
+    EXPECT_EQ(used[1].build, "21F");
+    EXPECT_EQ(used[1].platform, "tvOS");
+    EXPECT_EQ(used[1].sizeBytes, 7900000000);
+    EXPECT_TRUE(used[1].deletable);
+    EXPECT_EQ(used[1].state, "Ready");
+    EXPECT_EQ(used[1].mountPath, "/m");
+    EXPECT_EQ(used[1].runtimeIdentifier, "r");
+    // Never used: by version text, greatest first (so 9.0 before 17.5).
+    const auto unused = engine::ParseRuntimes(R"(
     {"D":{"version":"17.5","platformIdentifier":"com.apple.platform.iphonesimulator","deletable":"yes"},
      "C":{"version":"9.0","platformIdentifier":"com.apple.platform.xrsimulator","sizeBytes":"12"},
      "E":{"version":"17.5.1","platformIdentifier":"visionos"}})");
-  ASSERT_EQ(unused.size(), 3u);
-  EXPECT_EQ(unused[0].identifier, "C");
-  EXPECT_EQ(unused[0].platform, "visionOS");
-  EXPECT_EQ(unused[0].sizeBytes, 0);
-  EXPECT_EQ(unused[1].identifier, "E");
-  EXPECT_EQ(unused[1].platform, "visionOS");
-  EXPECT_EQ(unused[2].identifier, "D");
-  EXPECT_EQ(unused[2].platform, "iOS");
-  EXPECT_FALSE(unused[2].deletable);
-  for (const char* bad : {"", "[]", "{\"A\":1}", "{"}) EXPECT_TRUE(engine::ParseRuntimes(bad).empty()) << bad;
+    ASSERT_EQ(unused.size(), 3u);
+    EXPECT_EQ(unused[0].identifier, "C");
+    EXPECT_EQ(unused[0].platform, "visionOS");
+    EXPECT_EQ(unused[0].sizeBytes, 0);
+    EXPECT_EQ(unused[1].identifier, "E");
+    EXPECT_EQ(unused[1].platform, "visionOS");
+    EXPECT_EQ(unused[2].identifier, "D");
+    EXPECT_EQ(unused[2].platform, "iOS");
+    EXPECT_FALSE(unused[2].deletable);
+    for (const char* bad : { "", "[]", "{\"A\":1}", "{" })
+        EXPECT_TRUE(engine::ParseRuntimes(bad).empty()) << bad;
 }
 
-TEST(RuntimeIdentifier, Rule) {
-  for (const char* good : {"A", "com.apple.x-1_2", "9abc"}) EXPECT_TRUE(engine::validRuntimeIdentifier(good)) << good;
-  for (const char* bad : {"", ".x", "-rf", "a/b", "a b", "a;b", "_x"}) EXPECT_FALSE(engine::validRuntimeIdentifier(bad)) << bad;
+TEST(RuntimeIdentifier, Rule)
+{
+    for (const char* good : { "A", "com.apple.x-1_2", "9abc" })
+        EXPECT_TRUE(engine::validRuntimeIdentifier(good)) << good;
+    for (const char* bad : { "", ".x", "-rf", "a/b", "a b", "a;b", "_x" })
+        EXPECT_FALSE(engine::validRuntimeIdentifier(bad)) << bad;
 }
 
-TEST(DockerLayouts, BothPlatformsAsData) {
-  TempDir home;
-  const auto& mac = engine::macosDockerLayout();
-  const auto& linux = engine::linuxDockerLayout();
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), mac), "");
-  makeDirs(home / "Library/Containers/com.docker.docker/Data/vms/0/data");
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), mac), home / "Library/Containers/com.docker.docker/Data/vms/0/data");
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), "");
-  makeDirs(home / ".docker/desktop/vms/0");
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), home / ".docker/desktop/vms/0");
-  // Settings: diskPath naming an existing file gives that file's folder.
-  writeFile(home / "vm/disk/Docker.raw", "r");
-  writeFile(home / "Library/Group Containers/group.com.docker/settings-store.json",
-            Json{{"diskPath", home / "vm/disk/Docker.raw"}}.dump());
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), mac), home / "vm/disk");
-  writeFile(home / ".docker/desktop/settings.json", Json{{"diskPath", ""}, {"dataFolder", home / "vm"}}.dump());
-  EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), home / "vm");
-  EXPECT_EQ(engine::diskImage(home / "vm/disk", linux), home / "vm/disk/Docker.raw");
-  EXPECT_EQ(engine::diskImage("", linux), "");
+TEST(DockerLayouts, BothPlatformsAsData)
+{
+    TempDir home;
+    const auto& mac = engine::macosDockerLayout();
+    const auto& linux = engine::linuxDockerLayout();
+    EXPECT_EQ(engine::dockerDataFolder(home.path(), mac), "");
+    makeDirs(home / "Library/Containers/com.docker.docker/Data/vms/0/data");
+    EXPECT_EQ(
+        engine::dockerDataFolder(home.path(), mac), home / "Library/Containers/com.docker.docker/Data/vms/0/data");
+    EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), "");
+    makeDirs(home / ".docker/desktop/vms/0");
+    EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), home / ".docker/desktop/vms/0");
+    // Settings: diskPath naming an existing file gives that file's folder.
+    writeFile(home / "vm/disk/Docker.raw", "r");
+    writeFile(home / "Library/Group Containers/group.com.docker/settings-store.json",
+        Json { { "diskPath", home / "vm/disk/Docker.raw" } }.dump());
+    EXPECT_EQ(engine::dockerDataFolder(home.path(), mac), home / "vm/disk");
+    writeFile(
+        home / ".docker/desktop/settings.json", Json { { "diskPath", "" }, { "dataFolder", home / "vm" } }.dump());
+    EXPECT_EQ(engine::dockerDataFolder(home.path(), linux), home / "vm");
+    EXPECT_EQ(engine::diskImage(home / "vm/disk", linux), home / "vm/disk/Docker.raw");
+    EXPECT_EQ(engine::diskImage("", linux), "");
 }
 
 class Dev : public ::testing::Test {
 protected:
-  Engine engine;
-  Json usage() {
-    const Reply r = engine.get("/api/v1/docker/usage");
-    EXPECT_EQ(r.status, 200);
-    return r.json().value_or(Json());
-  }
+    Engine engine;
+    Json usage()
+    {
+        const Reply r = engine.get("/api/v1/docker/usage");
+        EXPECT_EQ(r.status, 200);
+        return r.json().value_or(Json());
+    }
 };
 
-TEST_F(Dev, NoDockerAtAll) {
-  EXPECT_EQ(engine.get("/api/v1/docker/usage").body,
-            "{\"installed\":false,\"daemonRunning\":false,\"appRunning\":false,\"diskImagePath\":\"\",\"dataFolder\":\"\","
-            "\"actualBytes\":0,\"apparentBytes\":0,\"breakdown\":[]}\n");
-  EXPECT_EQ(engine.get("/api/v1/docker/inventory").body, "{\"images\":[],\"containers\":[],\"volumes\":[],\"buildCacheBytes\":0}\n");
-  EXPECT_EQ(engine.get("/api/v1/simulators/runtimes").body, "[]\n") << "no xcrun";
+TEST_F(Dev, NoDockerAtAll)
+{
+    EXPECT_EQ(engine.get("/api/v1/docker/usage").body,
+        "{\"installed\":false,\"daemonRunning\":false,\"appRunning\":false,\"diskImagePath\":\"\",\"dataFolder\":\"\","
+        "\"actualBytes\":0,\"apparentBytes\":0,\"breakdown\":[]}\n");
+    EXPECT_EQ(engine.get("/api/v1/docker/inventory").body,
+        "{\"images\":[],\"containers\":[],\"volumes\":[],\"buildCacheBytes\":0}\n");
+    EXPECT_EQ(engine.get("/api/v1/simulators/runtimes").body, "[]\n") << "no xcrun";
 }
 
-TEST_F(Dev, InstalledWithStoppedDaemon) {
-  const std::string data = engine.home() / ".docker/desktop/vms/0/data";
-  writeFile(data + "/Docker.raw", std::string(4096, 'r'));
-  engine.tools().add("docker", "Cannot connect to the Docker daemon", 1);
-  engine.tools().add("pgrep", "", 1);
-  engine.tools().add("du", "24\t" + data + "\n");
-  const Json u = usage();
-  EXPECT_EQ(u["installed"], true);
-  EXPECT_EQ(u["daemonRunning"], false);
-  EXPECT_EQ(u["appRunning"], false);
-  EXPECT_EQ(u["breakdown"], Json::array());
-  EXPECT_EQ(u["dataFolder"], data);
-  EXPECT_EQ(u["diskImagePath"], data + "/Docker.raw");
-  EXPECT_EQ(u["apparentBytes"], 4096);
-  EXPECT_EQ(u["actualBytes"], 24 * 1024);
-  EXPECT_EQ(engine.tools().calls("du"), (std::vector<std::string>{"-sk -- " + data}));
-  EXPECT_EQ(engine.tools().calls("pgrep"), (std::vector<std::string>{"-f com.docker.backend", "-f Docker Desktop"}));
-  EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string>{"system df --format {{json .}}"}));
+TEST_F(Dev, InstalledWithStoppedDaemon)
+{
+    const std::string data = engine.home() / ".docker/desktop/vms/0/data";
+    writeFile(data + "/Docker.raw", std::string(4096, 'r'));
+    engine.tools().add("docker", "Cannot connect to the Docker daemon", 1);
+    engine.tools().add("pgrep", "", 1);
+    engine.tools().add("du", "24\t" + data + "\n");
+    const Json u = usage();
+    EXPECT_EQ(u["installed"], true);
+    EXPECT_EQ(u["daemonRunning"], false);
+    EXPECT_EQ(u["appRunning"], false);
+    EXPECT_EQ(u["breakdown"], Json::array());
+    EXPECT_EQ(u["dataFolder"], data);
+    EXPECT_EQ(u["diskImagePath"], data + "/Docker.raw");
+    EXPECT_EQ(u["apparentBytes"], 4096);
+    EXPECT_EQ(u["actualBytes"], 24 * 1024);
+    EXPECT_EQ(engine.tools().calls("du"), (std::vector<std::string> { "-sk -- " + data }));
+    EXPECT_EQ(
+        engine.tools().calls("pgrep"), (std::vector<std::string> { "-f com.docker.backend", "-f Docker Desktop" }));
+    EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string> { "system df --format {{json .}}" }));
 }
 
-TEST_F(Dev, RunningDaemonBreakdown) {
-  engine.tools().add("docker", "{\"Type\":\"Images\",\"TotalCount\":\"1\",\"Active\":\"1\",\"Size\":\"2GB\",\"Reclaimable\":\"1GB\"}\n");
-  engine.tools().add("pgrep", "4242\n");
-  Json u = usage();
-  EXPECT_EQ(u["daemonRunning"], true);
-  EXPECT_EQ(u["appRunning"], true);
-  EXPECT_EQ(u["breakdown"].dump(), R"([{"type":"Images","totalCount":1,"activeCount":1,"sizeBytes":2000000000,"reclaimableBytes":1000000000}])");
-  engine.tools().add("docker", "not json at all\n");
-  EXPECT_EQ(usage()["breakdown"], nullptr) << "no line could be read";
+TEST_F(Dev, RunningDaemonBreakdown)
+{
+    engine.tools().add("docker",
+        "{\"Type\":\"Images\",\"TotalCount\":\"1\",\"Active\":\"1\",\"Size\":\"2GB\",\"Reclaimable\":\"1GB\"}\n");
+    engine.tools().add("pgrep", "4242\n");
+    Json u = usage();
+    EXPECT_EQ(u["daemonRunning"], true);
+    EXPECT_EQ(u["appRunning"], true);
+    EXPECT_EQ(u["breakdown"].dump(),
+        R"([{"type":"Images","totalCount":1,"activeCount":1,"sizeBytes":2000000000,"reclaimableBytes":1000000000}])");
+    engine.tools().add("docker", "not json at all\n");
+    EXPECT_EQ(usage()["breakdown"], nullptr) << "no line could be read";
 }
 
-TEST_F(Dev, InventoryRoute) {
-  engine.tools().add("docker", R"({"Images":[{"Repository":"x","Size":"300MB"},{"Repository":"y","Size":"2GB"}],"Containers":null})");
-  const Reply r = engine.get("/api/v1/docker/inventory");
-  EXPECT_EQ(r.body, R"({"images":[{"repository":"y","tag":"","sizeBytes":2000000000,"containers":0,"createdSince":""},{"repository":"x","tag":"","sizeBytes":300000000,"containers":0,"createdSince":""}],"containers":[],"volumes":[],"buildCacheBytes":0})" "\n");
-  EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string>{"system df -v --format {{json .}}"}));
-  engine.tools().add("docker", "{\"Images\":[{\"Repository\":\"x\"", 0);
-  EXPECT_EQ(engine.get("/api/v1/docker/inventory").body, "{\"images\":[],\"containers\":[],\"volumes\":[],\"buildCacheBytes\":0}\n");
+TEST_F(Dev, InventoryRoute)
+{
+    engine.tools().add("docker",
+        R"({"Images":[{"Repository":"x","Size":"300MB"},{"Repository":"y","Size":"2GB"}],"Containers":null})");
+    const Reply r = engine.get("/api/v1/docker/inventory");
+    EXPECT_EQ(r.body,
+        R"({"images":[{"repository":"y","tag":"","sizeBytes":2000000000,"containers":0,"createdSince":""},{"repository":"x","tag":"","sizeBytes":300000000,"containers":0,"createdSince":""}],"containers":[],"volumes":[],"buildCacheBytes":0})"
+        "\n");
+    EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string> { "system df -v --format {{json .}}" }));
+    engine.tools().add("docker", "{\"Images\":[{\"Repository\":\"x\"", 0);
+    EXPECT_EQ(engine.get("/api/v1/docker/inventory").body,
+        "{\"images\":[],\"containers\":[],\"volumes\":[],\"buildCacheBytes\":0}\n");
 }
 
-TEST_F(Dev, Prune) {
-  const Reply get = engine.get("/api/v1/docker/prune");
-  EXPECT_EQ(get.status, 405);
-  EXPECT_EQ(errorOf(get), "use POST");
-  EXPECT_TRUE(engine.tools().calls("docker").empty());
-  engine.tools().add("docker", "Deleted Images:\nuntagged: x\n\ntotal reclaimed SPACE:  1.5 GB\n");
-  Reply r = engine.post("/api/v1/docker/prune", "");
-  EXPECT_EQ(r.body, "{\"freedBytes\":1500000000}\n");
-  EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string>{"system prune -f"}));
-  engine.tools().add("docker", "nothing to say\n");
-  EXPECT_EQ(engine.post("/api/v1/docker/prune", "").body, "{\"freedBytes\":0}\n");
-  engine.tools().add("docker", "", 3);
-  r = engine.post("/api/v1/docker/prune", "");
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(errorOf(r), "exit status 3");
+TEST_F(Dev, Prune)
+{
+    const Reply get = engine.get("/api/v1/docker/prune");
+    EXPECT_EQ(get.status, 405);
+    EXPECT_EQ(errorOf(get), "use POST");
+    EXPECT_TRUE(engine.tools().calls("docker").empty());
+    engine.tools().add("docker", "Deleted Images:\nuntagged: x\n\ntotal reclaimed SPACE:  1.5 GB\n");
+    Reply r = engine.post("/api/v1/docker/prune", "");
+    EXPECT_EQ(r.body, "{\"freedBytes\":1500000000}\n");
+    EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string> { "system prune -f" }));
+    engine.tools().add("docker", "nothing to say\n");
+    EXPECT_EQ(engine.post("/api/v1/docker/prune", "").body, "{\"freedBytes\":0}\n");
+    engine.tools().add("docker", "", 3);
+    r = engine.post("/api/v1/docker/prune", "");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(errorOf(r), "exit status 3");
 }
 
-TEST_F(Dev, Reset) {
-  const std::string data = engine.home() / ".docker/desktop/vms/0/data";
-  engine.tools().add("pgrep", "", 1);
-  for (const char* b : {"", "{\"confirm\":false}", "{\"confirm\":\"true\"}", "{bad", "{}"}) {
-    const Reply r = engine.post("/api/v1/docker/reset", b, *b ? "application/json" : "");
-    EXPECT_EQ(r.status, 400) << b;
-    EXPECT_EQ(errorOf(r), "envie {\"confirm\":true}");
-  }
-  Reply r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(errorOf(r), "disco virtual do Docker não encontrado");
-  writeFile(data + "/Docker.raw", "raw");
-  makeDirs(data + "/diffdisk");
-  writeFile(data + "/keep.json", "{}");
-  engine.tools().add("du", "8\tDocker.raw\n");
-  engine.tools().add("pgrep", "99\n");
-  r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
-  EXPECT_EQ(r.status, 409);
-  EXPECT_EQ(errorOf(r), "o Docker Desktop precisa estar fechado");
-  EXPECT_TRUE(exists(data + "/Docker.raw"));
-  engine.tools().add("pgrep", "", 1);
-  r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
-  EXPECT_EQ(r.body, "{\"freedBytes\":8192}\n");
-  EXPECT_FALSE(exists(data + "/Docker.raw"));
-  EXPECT_FALSE(exists(data + "/diffdisk"));
-  EXPECT_TRUE(exists(data + "/keep.json"));
-  EXPECT_EQ(engine.tools().calls("du").back(), "-sk -- " + data + "/Docker.raw");
+TEST_F(Dev, Reset)
+{
+    const std::string data = engine.home() / ".docker/desktop/vms/0/data";
+    engine.tools().add("pgrep", "", 1);
+    for (const char* b : { "", "{\"confirm\":false}", "{\"confirm\":\"true\"}", "{bad", "{}" }) {
+        const Reply r = engine.post("/api/v1/docker/reset", b, *b ? "application/json" : "");
+        EXPECT_EQ(r.status, 400) << b;
+        EXPECT_EQ(errorOf(r), "envie {\"confirm\":true}");
+    }
+    Reply r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(errorOf(r), "disco virtual do Docker não encontrado");
+    writeFile(data + "/Docker.raw", "raw");
+    makeDirs(data + "/diffdisk");
+    writeFile(data + "/keep.json", "{}");
+    engine.tools().add("du", "8\tDocker.raw\n");
+    engine.tools().add("pgrep", "99\n");
+    r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(errorOf(r), "o Docker Desktop precisa estar fechado");
+    EXPECT_TRUE(exists(data + "/Docker.raw"));
+    engine.tools().add("pgrep", "", 1);
+    r = engine.post("/api/v1/docker/reset", "{\"confirm\":true}");
+    EXPECT_EQ(r.body, "{\"freedBytes\":8192}\n");
+    EXPECT_FALSE(exists(data + "/Docker.raw"));
+    EXPECT_FALSE(exists(data + "/diffdisk"));
+    EXPECT_TRUE(exists(data + "/keep.json"));
+    EXPECT_EQ(engine.tools().calls("du").back(), "-sk -- " + data + "/Docker.raw");
 }
 
-TEST_F(Dev, RuntimesAndDeletion) {
-  engine.tools().add("xcrun", R"({"X":{"version":"18.0","platformIdentifier":"com.apple.platform.iphonesimulator"}})");
-  Reply r = engine.get("/api/v1/simulators/runtimes");
-  EXPECT_EQ(r.body, R"([{"identifier":"X","version":"18.0","build":"","sizeBytes":0,"deletable":false,"lastUsedAt":"","mountPath":"","platformIdentifier":"com.apple.platform.iphonesimulator","state":"Ready","runtimeIdentifier":"","platform":"iOS"}])" "\n");
-  EXPECT_EQ(engine.tools().calls("xcrun"), (std::vector<std::string>{"simctl runtime list -j"}));
-  for (const char* id : {".hidden", "-rf", "a/b", ""}) {
-    r = engine.post("/api/v1/simulators/runtimes/delete", Json{{"identifier", id}}.dump());
-    EXPECT_EQ(r.status, 500) << id;
-    EXPECT_EQ(errorOf(r), "identificador inválido");
-  }
-  EXPECT_EQ(engine.tools().calls("xcrun").size(), 1u) << "no tool run for a bad identifier";
-  for (const char* b : {"", "nope", "{\"identifier\":5}"}) {
-    r = engine.post("/api/v1/simulators/runtimes/delete", b, *b ? "application/json" : "");
-    EXPECT_EQ(r.status, 400) << b;
-    EXPECT_EQ(errorOf(r), "json inválido");
-  }
-  r = engine.post("/api/v1/simulators/runtimes/delete", Json{{"identifier", "ABC-1.2"}}.dump());
-  EXPECT_EQ(r.body, "{\"ok\":true}\n");
-  EXPECT_EQ(engine.tools().calls("xcrun").back(), "simctl runtime delete ABC-1.2");
-  engine.tools().add("xcrun", "", 2);
-  EXPECT_EQ(engine.get("/api/v1/simulators/runtimes").body, "[]\n");
-  r = engine.post("/api/v1/simulators/runtimes/delete", Json{{"identifier", "ABC"}}.dump());
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(errorOf(r), "exit status 2");
-  EXPECT_EQ(engine.get("/api/v1/simulators/runtimes/delete").status, 405);
+TEST_F(Dev, RuntimesAndDeletion)
+{
+    engine.tools().add(
+        "xcrun", R"({"X":{"version":"18.0","platformIdentifier":"com.apple.platform.iphonesimulator"}})");
+    Reply r = engine.get("/api/v1/simulators/runtimes");
+    EXPECT_EQ(r.body,
+        R"([{"identifier":"X","version":"18.0","build":"","sizeBytes":0,"deletable":false,"lastUsedAt":"","mountPath":"","platformIdentifier":"com.apple.platform.iphonesimulator","state":"Ready","runtimeIdentifier":"","platform":"iOS"}])"
+        "\n");
+    EXPECT_EQ(engine.tools().calls("xcrun"), (std::vector<std::string> { "simctl runtime list -j" }));
+    for (const char* id : { ".hidden", "-rf", "a/b", "" }) {
+        r = engine.post("/api/v1/simulators/runtimes/delete", Json { { "identifier", id } }.dump());
+        EXPECT_EQ(r.status, 500) << id;
+        EXPECT_EQ(errorOf(r), "identificador inválido");
+    }
+    EXPECT_EQ(engine.tools().calls("xcrun").size(), 1u) << "no tool run for a bad identifier";
+    for (const char* b : { "", "nope", "{\"identifier\":5}" }) {
+        r = engine.post("/api/v1/simulators/runtimes/delete", b, *b ? "application/json" : "");
+        EXPECT_EQ(r.status, 400) << b;
+        EXPECT_EQ(errorOf(r), "json inválido");
+    }
+    r = engine.post("/api/v1/simulators/runtimes/delete", Json { { "identifier", "ABC-1.2" } }.dump());
+    EXPECT_EQ(r.body, "{\"ok\":true}\n");
+    EXPECT_EQ(engine.tools().calls("xcrun").back(), "simctl runtime delete ABC-1.2");
+    engine.tools().add("xcrun", "", 2);
+    EXPECT_EQ(engine.get("/api/v1/simulators/runtimes").body, "[]\n");
+    r = engine.post("/api/v1/simulators/runtimes/delete", Json { { "identifier", "ABC" } }.dump());
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(errorOf(r), "exit status 2");
+    EXPECT_EQ(engine.get("/api/v1/simulators/runtimes/delete").status, 405);
 }

@@ -7,23 +7,27 @@
 #include "docker.h"
 #include "simulators.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  for (const auto& d : engine::ParseDF(input)) {
-    if (d.usedRatio != d.usedRatio) std::abort();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (const auto& d : engine::ParseDF(input)) {
+        if (d.usedRatio != d.usedRatio)
+            std::abort();
+        std::string out;
+        engine::appendJSON(out, d);
+    }
+    if (engine::ParseHumanSize(input) < 0)
+        std::abort();
+    (void)engine::parseReclaimed(input);
+    if (const auto cats = engine::ParseSystemDF(input)) {
+        engine::DockerUsage u;
+        u.breakdown = *cats;
+        std::string out;
+        engine::appendJSON(out, u);
+    }
     std::string out;
-    engine::appendJSON(out, d);
-  }
-  if (engine::ParseHumanSize(input) < 0) std::abort();
-  (void)engine::parseReclaimed(input);
-  if (const auto cats = engine::ParseSystemDF(input)) {
-    engine::DockerUsage u;
-    u.breakdown = *cats;
-    std::string out;
-    engine::appendJSON(out, u);
-  }
-  std::string out;
-  engine::appendJSON(out, engine::ParseInventory(input));
-  for (const auto& r : engine::ParseRuntimes(input)) engine::appendJSON(out, r);
-  return 0;
+    engine::appendJSON(out, engine::ParseInventory(input));
+    for (const auto& r : engine::ParseRuntimes(input))
+        engine::appendJSON(out, r);
+    return 0;
 }

@@ -25,208 +25,262 @@ namespace enginetest {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/pellara-engine-XXXXXX";
-  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  _path = tmpl;
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/pellara-engine-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        throw std::runtime_error("mkdtemp");
+    _path = tmpl;
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Give back permissions that tests took away so everything can be removed.
-  for (auto it = fs::recursive_directory_iterator(_path, fs::directory_options::skip_permission_denied, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
-  }
-  ::chmod(_path.c_str(), 0700);
-  fs::remove_all(_path, ec);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void makeDirs(const std::string& path) { fs::create_directories(path); }
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-FakeTools::FakeTools(std::string dir) : _dir(std::move(dir)) { makeDirs(_dir); }
-
-void FakeTools::add(const std::string& name, const std::string& out, int rc) {
-  writeFile(_dir + "/" + name + ".out", out);
-  const std::string script = _dir + "/" + name;
-  writeFile(script,
-            "#!/bin/sh\n"
-            "PATH=/usr/bin:/bin\n"
-            "d=\"$(dirname \"$0\")\"\n"
-            "printf '%s\\n' \"$*\" >> \"$d/" + name + ".log\"\n"
-            "cat \"$d/" + name + ".out\"\n"
-            "exit " + std::to_string(rc) + "\n");
-  ::chmod(script.c_str(), 0755);
-}
-
-std::vector<std::string> FakeTools::calls(const std::string& name) const {
-  std::vector<std::string> lines;
-  std::istringstream in(readFile(_dir + "/" + name + ".log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-int freePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
-std::optional<Json> Reply::json() const { return engine::decodeJSON(body); }
-
-std::string percentEncode(const std::string& raw) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : raw) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Give back permissions that tests took away so everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(_path, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            ::chmod(it->path().c_str(), 0700);
     }
-  }
-  return out;
+    ::chmod(_path.c_str(), 0700);
+    fs::remove_all(_path, ec);
 }
 
-Engine::Engine() : Engine(Options{}) {}
+void writeFile(const std::string& path, const std::string& content)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
 
-Engine::Engine(Options options) : _options(std::move(options)) { start(); }
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
-void Engine::start() {
-  _home = std::make_unique<TempDir>();
-  _tools = std::make_unique<FakeTools>(_home->path() + "/bin");
-  _port = freePort();
-  std::map<std::string, std::string> env = {
-      {"HOME", _home->path()},
-      {"XDG_DATA_HOME", _home->path() + "/.local/share"},
-      {"XDG_CACHE_HOME", _home->path() + "/.cache"},
-      {"XDG_CONFIG_HOME", _home->path() + "/.config"},
-      {"PATH", _tools->dir()},
-      {"EXPLORER_ADDR", "127.0.0.1:" + std::to_string(_port)},
-      {"EXPLORER_TOKEN", _options.token},
-  };
-  for (const auto& [k, v] : _options.env) env[k] = v;
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-    if (const char* v = std::getenv(keep); v && !env.count(keep)) env[keep] = v;
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env)
-    if (v != "\x01unset") envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+void makeDirs(const std::string& path)
+{
+    fs::create_directories(path);
+}
 
-  // The engine is built into the same bin folder as this test.
-  const char* binDir = std::getenv("PELLARA_BIN_DIR");
-  std::string dir = binDir && *binDir ? binDir : fs::read_symlink("/proc/self/exe").parent_path().string();
-  std::string exe = dir + "/pellara_explorer_engine";
-  int pipeFd[2];
-  if (::pipe2(pipeFd, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  char* argv[] = {exe.data(), nullptr};
-  const pid_t parent = ::getpid();
-  _pid = ::fork();
-  if (_pid < 0) throw std::runtime_error("fork");
-  if (_pid == 0) {
-    // The engine never outlives the test, even when the test crashes.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(pipeFd[1], 2);
-    ::execve(exe.c_str(), argv, envp.data());
-    ::_exit(127);
-  }
-  ::close(pipeFd[1]);
-  // Wait for the start line (the socket is bound before it is written) or for the end.
-  char buf[512];
-  for (;;) {
-    pollfd p {pipeFd[0], POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) break;
-    const ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
-    if (n <= 0) break;
-    _log.append(buf, static_cast<size_t>(n));
-    if (_options.wait && _log.find('\n') != std::string::npos) break;
-  }
-  // Keep draining in the background so the engine never blocks on its log.
-  const int fd = pipeFd[0];
-  std::thread([fd] {
-    char b[256];
-    while (::read(fd, b, sizeof b) > 0) {
+bool exists(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+FakeTools::FakeTools(std::string dir)
+    : _dir(std::move(dir))
+{
+    makeDirs(_dir);
+}
+
+void FakeTools::add(const std::string& name, const std::string& out, int rc)
+{
+    writeFile(_dir + "/" + name + ".out", out);
+    const std::string script = _dir + "/" + name;
+    writeFile(script,
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "d=\"$(dirname \"$0\")\"\n"
+        "printf '%s\\n' \"$*\" >> \"$d/"
+            + name
+            + ".log\"\n"
+              "cat \"$d/"
+            + name
+            + ".out\"\n"
+              "exit "
+            + std::to_string(rc) + "\n");
+    ::chmod(script.c_str(), 0755);
+}
+
+std::vector<std::string> FakeTools::calls(const std::string& name) const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(_dir + "/" + name + ".log"));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int freePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+std::optional<Json> Reply::json() const
+{
+    return engine::decodeJSON(body);
+}
+
+std::string percentEncode(const std::string& raw)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : raw) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
     }
-    ::close(fd);
-  }).detach();
+    return out;
 }
 
-std::optional<int> Engine::exitStatus() {
-  if (_status) return _status;
-  int st = 0;
-  if (::waitpid(_pid, &st, WNOHANG) == _pid) {
-    _status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+Engine::Engine()
+    : Engine(Options {})
+{
+}
+
+Engine::Engine(Options options)
+    : _options(std::move(options))
+{
+    start();
+}
+
+void Engine::start()
+{
+    _home = std::make_unique<TempDir>();
+    _tools = std::make_unique<FakeTools>(_home->path() + "/bin");
+    _port = freePort();
+    std::map<std::string, std::string> env = {
+        { "HOME", _home->path() },
+        { "XDG_DATA_HOME", _home->path() + "/.local/share" },
+        { "XDG_CACHE_HOME", _home->path() + "/.cache" },
+        { "XDG_CONFIG_HOME", _home->path() + "/.config" },
+        { "PATH", _tools->dir() },
+        { "EXPLORER_ADDR", "127.0.0.1:" + std::to_string(_port) },
+        { "EXPLORER_TOKEN", _options.token },
+    };
+    for (const auto& [k, v] : _options.env)
+        env[k] = v;
+    for (const char* keep : { "ASAN_OPTIONS", "UBSAN_OPTIONS" })
+        if (const char* v = std::getenv(keep); v && !env.count(keep))
+            env[keep] = v;
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : env)
+        if (v != "\x01unset")
+            envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    // The engine is built into the same bin folder as this test.
+    const char* binDir = std::getenv("PELLARA_BIN_DIR");
+    std::string dir = binDir && *binDir ? binDir : fs::read_symlink("/proc/self/exe").parent_path().string();
+    std::string exe = dir + "/pellara_explorer_engine";
+    int pipeFd[2];
+    if (::pipe2(pipeFd, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    char* argv[] = { exe.data(), nullptr };
+    const pid_t parent = ::getpid();
+    _pid = ::fork();
+    if (_pid < 0)
+        throw std::runtime_error("fork");
+    if (_pid == 0) {
+        // The engine never outlives the test, even when the test crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(pipeFd[1], 2);
+        ::execve(exe.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFd[1]);
+    // Wait for the start line (the socket is bound before it is written) or for the end.
+    char buf[512];
+    for (;;) {
+        pollfd p { pipeFd[0], POLLIN, 0 };
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        const ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        _log.append(buf, static_cast<size_t>(n));
+        if (_options.wait && _log.find('\n') != std::string::npos)
+            break;
+    }
+    // Keep draining in the background so the engine never blocks on its log.
+    const int fd = pipeFd[0];
+    std::thread([fd] {
+        char b[256];
+        while (::read(fd, b, sizeof b) > 0) { }
+        ::close(fd);
+    }).detach();
+}
+
+std::optional<int> Engine::exitStatus()
+{
+    if (_status)
+        return _status;
+    int st = 0;
+    if (::waitpid(_pid, &st, WNOHANG) == _pid) {
+        _status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return _status;
+    }
+    if (!_options.wait) { // asked to run until it stops by itself
+        ::waitpid(_pid, &st, 0);
+        _status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
     return _status;
-  }
-  if (!_options.wait) {  // asked to run until it stops by itself
-    ::waitpid(_pid, &st, 0);
-    _status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  return _status;
 }
 
-Engine::~Engine() {
-  if (_pid > 0 && !_status) {
-    ::kill(_pid, SIGKILL);
-    ::waitpid(_pid, nullptr, 0);
-  }
+Engine::~Engine()
+{
+    if (_pid > 0 && !_status) {
+        ::kill(_pid, SIGKILL);
+        ::waitpid(_pid, nullptr, 0);
+    }
 }
 
-static Reply toReply(const httplib::Result& r) {
-  Reply reply;
-  if (!r) return reply;
-  reply.status = r->status;
-  reply.body = r->body;
-  reply.contentType = r->get_header_value("Content-Type");
-  return reply;
+static Reply toReply(const httplib::Result& r)
+{
+    Reply reply;
+    if (!r)
+        return reply;
+    reply.status = r->status;
+    reply.body = r->body;
+    reply.contentType = r->get_header_value("Content-Type");
+    return reply;
 }
 
-Reply Engine::get(const std::string& pathAndQuery, const httplib::Headers& extra, bool withToken) const {
-  httplib::Client cli("127.0.0.1", _port);
-  cli.set_read_timeout(120);
-  httplib::Headers h = extra;
-  if (withToken) h.emplace("X-Explorer-Token", _options.token);
-  return toReply(cli.Get(pathAndQuery.c_str(), h));
+Reply Engine::get(const std::string& pathAndQuery, const httplib::Headers& extra, bool withToken) const
+{
+    httplib::Client cli("127.0.0.1", _port);
+    cli.set_read_timeout(120);
+    httplib::Headers h = extra;
+    if (withToken)
+        h.emplace("X-Explorer-Token", _options.token);
+    return toReply(cli.Get(pathAndQuery.c_str(), h));
 }
 
-Reply Engine::post(const std::string& path, const std::string& body, const std::string& type, bool withToken) const {
-  httplib::Client cli("127.0.0.1", _port);
-  cli.set_read_timeout(120);
-  httplib::Headers h;
-  if (withToken) h.emplace("X-Explorer-Token", _options.token);
-  return toReply(cli.Post(path.c_str(), h, body, type.c_str()));
+Reply Engine::post(const std::string& path, const std::string& body, const std::string& type, bool withToken) const
+{
+    httplib::Client cli("127.0.0.1", _port);
+    cli.set_read_timeout(120);
+    httplib::Headers h;
+    if (withToken)
+        h.emplace("X-Explorer-Token", _options.token);
+    return toReply(cli.Post(path.c_str(), h, body, type.c_str()));
 }
 
-Reply Engine::getPath(const std::string& route, const std::string& value, const std::string& more) const {
-  return get(route + "?path=" + percentEncode(value) + more);
+Reply Engine::getPath(const std::string& route, const std::string& value, const std::string& more) const
+{
+    return get(route + "?path=" + percentEncode(value) + more);
 }
 
-}  // namespace enginetest
+} // namespace enginetest

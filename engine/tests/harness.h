@@ -20,83 +20,83 @@ using Json = nlohmann::ordered_json;
 // A temporary folder removed (with everything below it) on destruction.
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return _path; }
-  std::string operator/(const std::string& rel) const { return _path + "/" + rel; }
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return _path; }
+    std::string operator/(const std::string& rel) const { return _path + "/" + rel; }
 
 private:
-  std::string _path;
+    std::string _path;
 };
 
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 void makeDirs(const std::string& path);
-bool exists(const std::string& path);  // without following links
+bool exists(const std::string& path); // without following links
 
 // Recording stand-ins for command-line tools: `name` prints `out`, exits with `rc`, and
 // appends each call's arguments (one line, space separated) to its log.
 class FakeTools {
 public:
-  explicit FakeTools(std::string dir);
-  void add(const std::string& name, const std::string& out = "", int rc = 0);
-  std::vector<std::string> calls(const std::string& name) const;
-  const std::string& dir() const { return _dir; }
+    explicit FakeTools(std::string dir);
+    void add(const std::string& name, const std::string& out = "", int rc = 0);
+    std::vector<std::string> calls(const std::string& name) const;
+    const std::string& dir() const { return _dir; }
 
 private:
-  std::string _dir;
+    std::string _dir;
 };
 
 int freePort();
 
 struct Reply {
-  int status = 0;
-  std::string body;
-  std::string contentType;
-  std::optional<Json> json() const;  // decoded body (\udcXX escapes back to raw bytes)
+    int status = 0;
+    std::string body;
+    std::string contentType;
+    std::optional<Json> json() const; // decoded body (\udcXX escapes back to raw bytes)
 };
 
 class Engine {
 public:
-  struct Options {
-    std::string token = "t0k3n-for-tests";
-    std::map<std::string, std::string> env;  // added to / overriding the defaults
-    bool wait = true;
-  };
-  Engine();
-  explicit Engine(Options options);
-  ~Engine();
+    struct Options {
+        std::string token = "t0k3n-for-tests";
+        std::map<std::string, std::string> env; // added to / overriding the defaults
+        bool wait = true;
+    };
+    Engine();
+    explicit Engine(Options options);
+    ~Engine();
 
-  // Exit status when the process ended by itself (waits for it), nullopt if it serves.
-  std::optional<int> exitStatus();
-  const std::string& log() const { return _log; }
+    // Exit status when the process ended by itself (waits for it), nullopt if it serves.
+    std::optional<int> exitStatus();
+    const std::string& log() const { return _log; }
 
-  int port() const { return _port; }
-  const TempDir& home() const { return *_home; }
-  FakeTools& tools() { return *_tools; }
-  const std::string& token() const { return _options.token; }
-  std::string cacheDir() const { return _home->path() + "/.cache"; }
-  std::string trashDir() const { return _home->path() + "/.local/share/Trash"; }
+    int port() const { return _port; }
+    const TempDir& home() const { return *_home; }
+    FakeTools& tools() { return *_tools; }
+    const std::string& token() const { return _options.token; }
+    std::string cacheDir() const { return _home->path() + "/.cache"; }
+    std::string trashDir() const { return _home->path() + "/.local/share/Trash"; }
 
-  Reply get(const std::string& pathAndQuery, const httplib::Headers& extra = {}, bool withToken = true) const;
-  Reply post(const std::string& path, const std::string& body, const std::string& type = "application/json",
-             bool withToken = true) const;
-  // GET with the `path` query set to `value` (percent-encoded byte by byte).
-  Reply getPath(const std::string& route, const std::string& value, const std::string& more = "") const;
+    Reply get(const std::string& pathAndQuery, const httplib::Headers& extra = {}, bool withToken = true) const;
+    Reply post(const std::string& path, const std::string& body, const std::string& type = "application/json",
+        bool withToken = true) const;
+    // GET with the `path` query set to `value` (percent-encoded byte by byte).
+    Reply getPath(const std::string& route, const std::string& value, const std::string& more = "") const;
 
 private:
-  void start();
-  Options _options;
-  std::unique_ptr<TempDir> _home;
-  std::unique_ptr<FakeTools> _tools;
-  int _port = 0;
-  pid_t _pid = -1;
-  std::optional<int> _status;
-  std::string _log;
+    void start();
+    Options _options;
+    std::unique_ptr<TempDir> _home;
+    std::unique_ptr<FakeTools> _tools;
+    int _port = 0;
+    pid_t _pid = -1;
+    std::optional<int> _status;
+    std::string _log;
 };
 
 std::string percentEncode(const std::string& raw);
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -57,7 +57,7 @@ QIcon kindIcon(const QString& path)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QByteArray fileIconPng(const QString& path, int size)
 {
@@ -82,4 +82,4 @@ QByteArray fileIconPng(const QString& path, int size)
     return png;
 }
 
-}  // namespace host
+} // namespace host

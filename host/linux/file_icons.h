@@ -13,4 +13,4 @@ void ensureIconTheme();
 // empty when no icon can be drawn. Uses QIcon, so it runs on the UI thread.
 QByteArray fileIconPng(const QString& path, int size = 128);
 
-}  // namespace host
+} // namespace host

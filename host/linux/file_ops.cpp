@@ -52,13 +52,16 @@ QString describeErrno(int error)
 
 [[noreturn]] void fail(const QString& verb, const QString& path, int error)
 {
-    throw AppError(QStringLiteral("Não foi possível %1 “%2”: %3")
-                       .arg(verb, QFileInfo(path).fileName(), describeErrno(error)));
+    throw AppError(
+        QStringLiteral("Não foi possível %1 “%2”: %3").arg(verb, QFileInfo(path).fileName(), describeErrno(error)));
 }
 
 struct Fd {
     int fd = -1;
-    explicit Fd(int f) : fd(f) {}
+    explicit Fd(int f)
+        : fd(f)
+    {
+    }
     ~Fd()
     {
         if (fd >= 0)
@@ -71,7 +74,7 @@ struct Fd {
 // Removes a tree without following links. Returns 0 or an errno value.
 int removeTree(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.constData(), &st) != 0)
         return errno;
     if (!S_ISDIR(st.st_mode))
@@ -87,7 +90,7 @@ int removeTree(const QByteArray& path)
 
 void copyTimes(int fd, const struct stat& st)
 {
-    const timespec times[2] = {st.st_atim, st.st_mtim};
+    const timespec times[2] = { st.st_atim, st.st_mtim };
     ::futimens(fd, times);
 }
 
@@ -97,7 +100,7 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
 {
     bool ignored = false;
     bool& made = created ? *created : ignored;
-    struct stat st {};
+    struct stat st { };
     if (::lstat(from.constData(), &st) != 0)
         throw errno;
     if (S_ISLNK(st.st_mode)) {
@@ -141,7 +144,7 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
         return;
     }
     if (!S_ISREG(st.st_mode))
-        throw EINVAL;  // sockets and devices are not copied
+        throw EINVAL; // sockets and devices are not copied
 
     Fd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.fd < 0)
@@ -201,8 +204,8 @@ QByteArray encoded(const QString& path)
 }
 
 struct Trash {
-    QString folder;        // holds files/ and info/; empty when the item has none
-    QString recordedPath;  // the Path= of the .trashinfo
+    QString folder; // holds files/ and info/; empty when the item has none
+    QString recordedPath; // the Path= of the .trashinfo
 };
 
 QString dataHome()
@@ -219,11 +222,11 @@ Trash trashFor(const QString& absolute, dev_t device)
 {
     const QString home = dataHome() + QStringLiteral("/Trash");
     QString probe = home;
-    struct stat st {};
+    struct stat st { };
     while (::stat(QFile::encodeName(probe).constData(), &st) != 0 && probe != QLatin1String("/"))
         probe = QFileInfo(probe).absolutePath();
     if (st.st_dev == device && !absolute.startsWith(home + QLatin1Char('/')))
-        return {home, absolute};
+        return { home, absolute };
 
     // Climb to the top of the item's file system.
     QString top = QFileInfo(absolute).absolutePath();
@@ -237,11 +240,11 @@ Trash trashFor(const QString& absolute, dev_t device)
     const QString uid = QString::number(::getuid());
     // An admin-made $topdir/.Trash (sticky, not a link) holds one folder per user.
     const QString shared = prefix + QStringLiteral(".Trash");
-    struct stat sharedSt {};
-    if (::lstat(QFile::encodeName(shared).constData(), &sharedSt) == 0 && S_ISDIR(sharedSt.st_mode) &&
-        (sharedSt.st_mode & S_ISVTX))
-        return {shared + QLatin1Char('/') + uid, absolute.mid(prefix.size())};
-    return {prefix + QStringLiteral(".Trash-") + uid, absolute.mid(prefix.size())};
+    struct stat sharedSt { };
+    if (::lstat(QFile::encodeName(shared).constData(), &sharedSt) == 0 && S_ISDIR(sharedSt.st_mode)
+        && (sharedSt.st_mode & S_ISVTX))
+        return { shared + QLatin1Char('/') + uid, absolute.mid(prefix.size()) };
+    return { prefix + QStringLiteral(".Trash-") + uid, absolute.mid(prefix.size()) };
 }
 
 bool isInside(const QString& child, const QString& parent)
@@ -264,7 +267,7 @@ void copyOrUndo(const QString& verb, const QString& from, const QString& to)
         fail(verb, from, EINVAL);
     const QByteArray src = encoded(from);
     const QByteArray dst = encoded(to);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(src.constData(), &st) != 0)
         fail(verb, from, errno);
     bool created = false;
@@ -277,7 +280,7 @@ void copyOrUndo(const QString& verb, const QString& from, const QString& to)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString trashItem(const QString& path)
 {
@@ -286,7 +289,7 @@ QString trashItem(const QString& path)
         throw AppError(QStringLiteral("Não foi possível mover para o Lixo: caminho vazio."));
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QByteArray item = QFile::encodeName(absolute);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(item.constData(), &st) != 0)
         fail(verb, path, errno);
     const Trash trash = trashFor(absolute, st.st_dev);
@@ -294,25 +297,24 @@ QString trashItem(const QString& path)
         fail(verb, path, EXDEV);
     const QByteArray files = QFile::encodeName(trash.folder + QStringLiteral("/files"));
     const QByteArray info = QFile::encodeName(trash.folder + QStringLiteral("/info"));
-    for (const QByteArray& folder : {QFile::encodeName(trash.folder), files, info}) {
+    for (const QByteArray& folder : { QFile::encodeName(trash.folder), files, info }) {
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
             fail(verb, path, errno);
     }
 
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(trash.recordedPath, "/") +
-                              "\nDeletionDate=" +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-                              "\n";
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(trash.recordedPath, "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
+        + "\n";
     const QFileInfo itemInfo(absolute);
     const QString stem = itemInfo.completeBaseName().isEmpty() ? itemInfo.fileName() : itemInfo.completeBaseName();
     const QString suffix = itemInfo.completeBaseName().isEmpty() || itemInfo.suffix().isEmpty()
-                               ? QString()
-                               : QLatin1Char('.') + itemInfo.fileName().mid(itemInfo.completeBaseName().size() + 1);
+        ? QString()
+        : QLatin1Char('.') + itemInfo.fileName().mid(itemInfo.completeBaseName().size() + 1);
     for (int n = 0; n < 10000; ++n) {
         const QString name = n == 0 ? itemInfo.fileName() : QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(suffix);
         const QByteArray target = files + '/' + QFile::encodeName(name);
         const QByteArray claimPath = info + '/' + QFile::encodeName(name) + ".trashinfo";
-        struct stat taken {};
+        struct stat taken { };
         if (::lstat(target.constData(), &taken) == 0)
             continue;
         // The name is ours once its .trashinfo has been created exclusively.
@@ -345,8 +347,8 @@ void untrashItem(const QString& trashedPath, const QString& to)
     const QDir filesDir = trashed.dir();
     if (filesDir.dirName() != QLatin1String("files"))
         fail(verb, trashedPath, EINVAL);
-    const QString info = QDir::cleanPath(filesDir.absolutePath() + QStringLiteral("/../info/") + trashed.fileName() +
-                                         QStringLiteral(".trashinfo"));
+    const QString info = QDir::cleanPath(
+        filesDir.absolutePath() + QStringLiteral("/../info/") + trashed.fileName() + QStringLiteral(".trashinfo"));
     moveItem(trashedPath, to);
     ::unlink(QFile::encodeName(info).constData());
 }
@@ -362,7 +364,7 @@ void moveItem(const QString& from, const QString& to)
     int error = errno;
     if (error == EINVAL && !isInside(to, from)) {
         // File systems without RENAME_NOREPLACE: check, then rename.
-        struct stat st {};
+        struct stat st { };
         if (::lstat(dst.constData(), &st) == 0)
             fail(verb, from, EEXIST);
         if (::rename(src.constData(), dst.constData()) == 0)
@@ -383,4 +385,4 @@ void copyItem(const QString& from, const QString& to)
     copyOrUndo(verb, from, to);
 }
 
-}  // namespace host
+} // namespace host

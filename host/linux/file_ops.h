@@ -15,4 +15,4 @@ void moveItem(const QString& from, const QString& to);
 // Copies a file, link (as a link) or whole folder.
 void copyItem(const QString& from, const QString& to);
 
-}  // namespace host
+} // namespace host

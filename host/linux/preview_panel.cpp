@@ -63,7 +63,7 @@ QString textHead(const QString& path)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // Draws an image whole, centred and scaled to fit, never enlarged beyond twice its size.
 class PreviewImageView : public QWidget {
@@ -95,7 +95,8 @@ private:
     QImage _image;
 };
 
-PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent, Qt::Window)
+PreviewPanel::PreviewPanel(QWidget* parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("previewPanel"));
     setWindowTitle(QStringLiteral("Pré-visualização"));
@@ -321,11 +322,11 @@ void PreviewPanel::_applyColors()
     subtitlePalette.setColor(QPalette::WindowText, scheme.onSurfaceVariant);
     _subtitle->setPalette(subtitlePalette);
     _fileSize->setPalette(subtitlePalette);
-    _openButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                              " border-radius: 18px; padding: 0 20px; }"
-                                              "QPushButton:hover { background: %3; }")
-                                   .arg(scheme.primary.name(), scheme.onPrimary.name(),
-                                        scheme.primary.lighter(112).name()));
+    _openButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                       " border-radius: 18px; padding: 0 20px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(scheme.primary.name(), scheme.onPrimary.name(), scheme.primary.lighter(112).name()));
 }
 
 void PreviewPanel::_show()
@@ -381,4 +382,4 @@ void PreviewPanel::_show()
     _pages->setCurrentIndex(filePage);
 }
 
-}  // namespace host
+} // namespace host

@@ -68,4 +68,4 @@ private:
     QFutureWatcher<QImage> _imageLoad;
 };
 
-}  // namespace host
+} // namespace host

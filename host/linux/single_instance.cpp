@@ -13,21 +13,22 @@ namespace host {
 
 namespace {
 
-constexpr quint32 magic = 0x50454C31;  // "PEL1"
+constexpr quint32 magic = 0x50454C31; // "PEL1"
 constexpr char ack = '1';
 
 bool sameUser(const QLocalSocket& socket)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
 
-}  // namespace
+} // namespace
 
-SingleInstance::SingleInstance(QString name) : _name(std::move(name))
+SingleInstance::SingleInstance(QString name)
+    : _name(std::move(name))
 {
     _server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&_server, &QLocalServer::newConnection, this, &SingleInstance::_accept);
@@ -87,7 +88,7 @@ void SingleInstance::_accept()
             QStringList paths;
             in >> header >> paths;
             if (!in.commitTransaction())
-                return;  // wait for the rest
+                return; // wait for the rest
             if (header != magic) {
                 socket->abort();
                 return;
@@ -120,4 +121,4 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& work
     return paths;
 }
 
-}  // namespace host
+} // namespace host

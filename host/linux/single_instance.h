@@ -35,4 +35,4 @@ private:
 // Absolute local paths from command-line arguments (paths or file: URLs); options dropped.
 QStringList pathsFromArguments(const QStringList& arguments, const QString& workingDirectory);
 
-}  // namespace host
+} // namespace host

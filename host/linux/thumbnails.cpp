@@ -24,8 +24,8 @@ const QString sizeKey = QStringLiteral("Thumb::Size");
 QString thumbnailsRoot()
 {
     const QString cache = QFile::decodeName(qgetenv("XDG_CACHE_HOME"));
-    return (QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache) : QDir::homePath() + QStringLiteral("/.cache")) +
-           QStringLiteral("/thumbnails");
+    return (QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache) : QDir::homePath() + QStringLiteral("/.cache"))
+        + QStringLiteral("/thumbnails");
 }
 
 QString failFolder()
@@ -40,14 +40,14 @@ QString uriOf(const QString& absolutePath)
 
 QString md5Name(const QString& uri)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex()) +
-           QStringLiteral(".png");
+    return QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png");
 }
 
 struct Source {
-    QString path;   // absolute, links resolved
+    QString path; // absolute, links resolved
     QString uri;
-    QString mtime;  // whole seconds since the epoch
+    QString mtime; // whole seconds since the epoch
     QString size;
 };
 
@@ -83,7 +83,7 @@ void store(const QString& file, const QByteArray& bytes)
     if (!QDir().mkpath(folder))
         return;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QTemporaryFile temp(folder + QStringLiteral("/.pellara-XXXXXX.png"));  // created 0600
+    QTemporaryFile temp(folder + QStringLiteral("/.pellara-XXXXXX.png")); // created 0600
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
         return;
     QFile::remove(file);
@@ -134,7 +134,7 @@ QImage renderImage(const QString& path, int edge, bool reducedDecode)
     return reader.read();
 }
 
-}  // namespace
+} // namespace
 
 QMap<QString, QString> pngTexts(const QString& file)
 {
@@ -146,13 +146,13 @@ QMap<QString, QString> pngTexts(const QString& file)
         const QByteArray header = png.read(8);
         if (header.size() != 8)
             break;
-        const quint32 length = (quint32(uchar(header[0])) << 24) | (quint32(uchar(header[1])) << 16) |
-                               (quint32(uchar(header[2])) << 8) | quint32(uchar(header[3]));
+        const quint32 length = (quint32(uchar(header[0])) << 24) | (quint32(uchar(header[1])) << 16)
+            | (quint32(uchar(header[2])) << 8) | quint32(uchar(header[3]));
         const QByteArray type = header.mid(4, 4);
         if (type == "IDAT" || type == "IEND" || length > (1u << 20))
             break;
         const QByteArray data = png.read(length);
-        png.read(4);  // CRC
+        png.read(4); // CRC
         if (data.size() != qsizetype(length))
             break;
         const qsizetype nul = data.indexOf('\0');
@@ -200,8 +200,8 @@ QByteArray thumbnailPng(const QString& path)
     Source source;
     source.path = info.canonicalFilePath();
     // Pictures inside the cache itself are never thumbnailed.
-    if (source.path.startsWith(QDir(thumbnailsRoot()).canonicalPath() + QLatin1Char('/')) &&
-        QDir(thumbnailsRoot()).exists())
+    if (source.path.startsWith(QDir(thumbnailsRoot()).canonicalPath() + QLatin1Char('/'))
+        && QDir(thumbnailsRoot()).exists())
         return {};
     const QFileInfo resolved(source.path);
     source.uri = uriOf(source.path);
@@ -232,4 +232,4 @@ QByteArray thumbnailPng(const QString& path)
     return png;
 }
 
-}  // namespace host
+} // namespace host

@@ -30,4 +30,4 @@ QString thumbnailCacheFile(const QString& path);
 // `reducedDecode` false decodes images whole and scales afterwards (kept for comparison).
 QImage renderThumbnail(const QString& path, int edge = thumbnailEdge, bool reducedDecode = true);
 
-}  // namespace host
+} // namespace host

@@ -26,7 +26,7 @@ protected:
         host::OpenedFiles::shared().attach();
     }
     QWidget window;
-    host::QuickLookChannel quickLook{&window};
+    host::QuickLookChannel quickLook { &window };
     host::SecretReader secrets;
 };
 
@@ -35,41 +35,45 @@ struct Row {
     QString method;
     QVariant arguments;
     Answer::Kind kind;
-    QString code;     // for errors
-    QVariant result;  // for values
+    QString code; // for errors
+    QVariant result; // for values
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HostChannels, ProtocolTable)
 {
     const QString missing = QStringLiteral("/nonexistent/pellara/item");
     const QString airdropMessage = QStringLiteral("O AirDrop não está disponível para esses itens.");
     const QList<Row> rows = {
-        {channels::files, "trash", QVariantMap{{"path", missing}}, Answer::error, "file_op", {}},
-        {channels::files, "trash", QVariantMap{}, Answer::error, "file_op", {}},
-        {channels::files, "trash", QVariantMap{{"path", 7}}, Answer::error, "file_op", {}},
-        {channels::files, "trash", QVariant(QStringLiteral("/x")), Answer::error, "file_op", {}},
-        {channels::files, "move", QVariantMap{{"from", missing}}, Answer::error, "file_op", {}},
-        {channels::files, "move", QVariantMap{{"from", missing}, {"to", missing + "2"}}, Answer::error, "file_op", {}},
-        {channels::files, "copy", QVariantMap{{"to", missing}}, Answer::error, "file_op", {}},
-        {channels::files, "copy", QVariantMap{{"from", missing}, {"to", missing + "2"}}, Answer::error, "file_op", {}},
-        {channels::files, "rename", QVariantMap{}, Answer::notImplemented, {}, {}},
-        {channels::quicklook, "preview", QVariantMap{}, Answer::value, {}, false},
-        {channels::quicklook, "preview", QVariantMap{{"paths", QVariantList{}}, {"index", 0}}, Answer::value, {}, false},
-        {channels::quicklook, "preview", QVariantMap{{"paths", "/not/a/list"}}, Answer::value, {}, false},
-        {channels::quicklook, "airdrop", QVariantMap{}, Answer::error, "airdrop", {}},
-        {channels::quicklook, "airdrop", QVariantMap{{"paths", QVariantList{"/a"}}}, Answer::error, "airdrop", {}},
-        {channels::quicklook, "icon", QVariantMap{}, Answer::value, {}, QVariant()},
-        {channels::quicklook, "icon", QVariantMap{{"path", 3}}, Answer::value, {}, QVariant()},
-        {channels::quicklook, "thumbnail", QVariantMap{}, Answer::value, {}, QVariant()},
-        {channels::quicklook, "thumbnail", QVariantMap{{"path", missing}}, Answer::value, {}, QVariant()},
-        {channels::quicklook, "share", QVariantMap{}, Answer::notImplemented, {}, {}},
-        {channels::keychain, "read", QVariantMap{{"key", "k"}}, Answer::notImplemented, {}, {}},
-        {channels::keychain, "read", QVariant(), Answer::notImplemented, {}, {}},
-        {channels::keychain, "write", QVariant(QStringLiteral("k")), Answer::notImplemented, {}, {}},
-        {channels::open, "take", QVariant(), Answer::value, {}, QVariantList{}},
-        {channels::open, "available", QVariant(), Answer::notImplemented, {}, {}},
+        { channels::files, "trash", QVariantMap { { "path", missing } }, Answer::error, "file_op", {} },
+        { channels::files, "trash", QVariantMap {}, Answer::error, "file_op", {} },
+        { channels::files, "trash", QVariantMap { { "path", 7 } }, Answer::error, "file_op", {} },
+        { channels::files, "trash", QVariant(QStringLiteral("/x")), Answer::error, "file_op", {} },
+        { channels::files, "move", QVariantMap { { "from", missing } }, Answer::error, "file_op", {} },
+        { channels::files, "move", QVariantMap { { "from", missing }, { "to", missing + "2" } }, Answer::error,
+            "file_op", {} },
+        { channels::files, "copy", QVariantMap { { "to", missing } }, Answer::error, "file_op", {} },
+        { channels::files, "copy", QVariantMap { { "from", missing }, { "to", missing + "2" } }, Answer::error,
+            "file_op", {} },
+        { channels::files, "rename", QVariantMap {}, Answer::notImplemented, {}, {} },
+        { channels::quicklook, "preview", QVariantMap {}, Answer::value, {}, false },
+        { channels::quicklook, "preview", QVariantMap { { "paths", QVariantList {} }, { "index", 0 } }, Answer::value,
+            {}, false },
+        { channels::quicklook, "preview", QVariantMap { { "paths", "/not/a/list" } }, Answer::value, {}, false },
+        { channels::quicklook, "airdrop", QVariantMap {}, Answer::error, "airdrop", {} },
+        { channels::quicklook, "airdrop", QVariantMap { { "paths", QVariantList { "/a" } } }, Answer::error, "airdrop",
+            {} },
+        { channels::quicklook, "icon", QVariantMap {}, Answer::value, {}, QVariant() },
+        { channels::quicklook, "icon", QVariantMap { { "path", 3 } }, Answer::value, {}, QVariant() },
+        { channels::quicklook, "thumbnail", QVariantMap {}, Answer::value, {}, QVariant() },
+        { channels::quicklook, "thumbnail", QVariantMap { { "path", missing } }, Answer::value, {}, QVariant() },
+        { channels::quicklook, "share", QVariantMap {}, Answer::notImplemented, {}, {} },
+        { channels::keychain, "read", QVariantMap { { "key", "k" } }, Answer::notImplemented, {}, {} },
+        { channels::keychain, "read", QVariant(), Answer::notImplemented, {}, {} },
+        { channels::keychain, "write", QVariant(QStringLiteral("k")), Answer::notImplemented, {}, {} },
+        { channels::open, "take", QVariant(), Answer::value, {}, QVariantList {} },
+        { channels::open, "available", QVariant(), Answer::notImplemented, {}, {} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE((row.channel + " " + row.method + " " + row.arguments.toString()).toStdString());
@@ -97,15 +101,15 @@ TEST_F(HostChannels, KeychainWithoutSecretServiceFailsPromptly)
     EXPECT_EQ(answer.kind, Answer::error);
     EXPECT_EQ(answer.code, QStringLiteral("keychain"));
     EXPECT_TRUE(answer.message.startsWith(QStringLiteral("Chaveiro: "))) << answer.message.toStdString();
-    EXPECT_LT(clock.elapsed(), host::SecretReader::timeLimitMs);  // answered by the service's absence, not the limit
+    EXPECT_LT(clock.elapsed(), host::SecretReader::timeLimitMs); // answered by the service's absence, not the limit
 }
 
 TEST_F(HostChannels, OpenedFilesWaitUntilTaken)
 {
-    host::OpenedFiles::shared().add({QStringLiteral("/a.pdf"), QStringLiteral("/b")});
-    host::OpenedFiles::shared().add({QStringLiteral("/a.pdf")});
-    EXPECT_EQ(call(channels::open, QStringLiteral("take")).result, (QVariantList{"/a.pdf", "/b", "/a.pdf"}));
-    EXPECT_EQ(call(channels::open, QStringLiteral("take")).result, QVariantList{});
+    host::OpenedFiles::shared().add({ QStringLiteral("/a.pdf"), QStringLiteral("/b") });
+    host::OpenedFiles::shared().add({ QStringLiteral("/a.pdf") });
+    EXPECT_EQ(call(channels::open, QStringLiteral("take")).result, (QVariantList { "/a.pdf", "/b", "/a.pdf" }));
+    EXPECT_EQ(call(channels::open, QStringLiteral("take")).result, QVariantList {});
 }
 
 TEST_F(HostChannels, IconsAreSquarePngsOfTheKind)
@@ -114,8 +118,8 @@ TEST_F(HostChannels, IconsAreSquarePngsOfTheKind)
     pellara::test::writeFile(dir.filePath("doc.pdf"), "%PDF-1.4\n");
     pellara::test::writeFile(dir.filePath("notes.txt"), "texto\n");
     QList<QImage> icons;
-    for (const QString& path : {dir.path(), dir.filePath("doc.pdf"), dir.filePath("notes.txt")}) {
-        const Answer answer = call(channels::quicklook, QStringLiteral("icon"), QVariantMap{{"path", path}});
+    for (const QString& path : { dir.path(), dir.filePath("doc.pdf"), dir.filePath("notes.txt") }) {
+        const Answer answer = call(channels::quicklook, QStringLiteral("icon"), QVariantMap { { "path", path } });
         ASSERT_EQ(answer.result.typeId(), QMetaType::QByteArray) << path.toStdString();
         const QByteArray png = answer.result.toByteArray();
         EXPECT_TRUE(png.startsWith("\x89PNG"));
@@ -124,7 +128,7 @@ TEST_F(HostChannels, IconsAreSquarePngsOfTheKind)
         EXPECT_GT(image.pixelColor(64, 64).alpha() + image.pixelColor(64, 90).alpha(), 0) << "an empty picture";
         icons << image;
     }
-    EXPECT_NE(icons[0], icons[1]);  // a folder and a PDF look different
+    EXPECT_NE(icons[0], icons[1]); // a folder and a PDF look different
     EXPECT_NE(icons[1], icons[2]);
 }
 
@@ -136,18 +140,19 @@ TEST_F(HostChannels, PreviewClampsTheIndexAndPagesWithTheKeys)
     ASSERT_TRUE(picture.save(dir.filePath("a.png")));
     pellara::test::writeFile(dir.filePath("b.txt"), "linha\n");
     pellara::test::writeFile(dir.filePath("c.bin"), QByteArray(100, '\0'));
-    const QVariantList paths = {dir.filePath("a.png"), dir.filePath("b.txt"), dir.filePath("c.bin")};
+    const QVariantList paths = { dir.filePath("a.png"), dir.filePath("b.txt"), dir.filePath("c.bin") };
 
     struct Case {
         QVariant index;
         int shown;
         QString kind;
     };
-    const QList<Case> cases = {{7, 2, "file"}, {-2, 0, "image"}, {1, 1, "text"}, {QStringLiteral("1"), 0, "image"}};
+    const QList<Case> cases
+        = { { 7, 2, "file" }, { -2, 0, "image" }, { 1, 1, "text" }, { QStringLiteral("1"), 0, "image" } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index.toString().toStdString());
-        EXPECT_EQ(call(channels::quicklook, "preview", QVariantMap{{"paths", paths}, {"index", c.index}}).result,
-                  QVariant(true));
+        EXPECT_EQ(call(channels::quicklook, "preview", QVariantMap { { "paths", paths }, { "index", c.index } }).result,
+            QVariant(true));
         ASSERT_NE(quickLook.panel(), nullptr);
         EXPECT_EQ(quickLook.panel()->index(), c.shown);
         EXPECT_EQ(quickLook.panel()->currentKind(), c.kind);
@@ -158,13 +163,13 @@ TEST_F(HostChannels, PreviewClampsTheIndexAndPagesWithTheKeys)
     QTest::keyClick(panel, Qt::Key_Right);
     EXPECT_EQ(panel->index(), 1);
     QTest::keyClick(panel, Qt::Key_Right);
-    QTest::keyClick(panel, Qt::Key_Right);  // stays on the last
+    QTest::keyClick(panel, Qt::Key_Right); // stays on the last
     EXPECT_EQ(panel->index(), 2);
     QTest::keyClick(panel, Qt::Key_Left);
     EXPECT_EQ(panel->index(), 1);
     QTest::keyClick(panel, Qt::Key_Space);
     EXPECT_FALSE(panel->isVisible());
-    call(channels::quicklook, "preview", QVariantMap{{"paths", paths}, {"index", 0}});
+    call(channels::quicklook, "preview", QVariantMap { { "paths", paths }, { "index", 0 } });
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
 }
@@ -174,6 +179,7 @@ TEST(HostChannelsWindow, PreviewWithoutTheWindowAnswersFalse)
     auto window = std::make_unique<QWidget>();
     host::QuickLookChannel quickLook(window.get());
     window.reset();
-    EXPECT_EQ(call(channels::quicklook, "preview", QVariantMap{{"paths", QVariantList{"/x"}}, {"index", 0}}).result,
-              QVariant(false));
+    EXPECT_EQ(
+        call(channels::quicklook, "preview", QVariantMap { { "paths", QVariantList { "/x" } }, { "index", 0 } }).result,
+        QVariant(false));
 }

@@ -31,7 +31,7 @@ class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override { host::installFilesChannel(); }
     // Inside HOME, so on the file system of the home Trash.
-    QTemporaryDir dir{QFile::decodeName(qgetenv("HOME")) + "/work-XXXXXX"};
+    QTemporaryDir dir { QFile::decodeName(qgetenv("HOME")) + "/work-XXXXXX" };
 };
 
 // A small tree: f.txt, sub/g.txt and a relative link sub/link → ../f.txt.
@@ -51,16 +51,16 @@ void expectTree(const QString& root)
     EXPECT_EQ(QFile::symLinkTarget(root + "/sub/link"), QFileInfo(root + "/f.txt").absoluteFilePath());
     char target[64] = {};
     ASSERT_GT(::readlink(QFile::encodeName(root + "/sub/link").constData(), target, sizeof target - 1), 0);
-    EXPECT_STREQ(target, "../f.txt");  // the link itself, not a copy of what it points to
+    EXPECT_STREQ(target, "../f.txt"); // the link itself, not a copy of what it points to
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(HostFiles, TrashAnswersThePathInsideTheTrashAndWritesItsInfo)
 {
     const QString item = dir.filePath("relatório.txt");
     writeFile(item, "conteúdo");
-    const Answer answer = files("trash", {{"path", item}});
+    const Answer answer = files("trash", { { "path", item } });
     ASSERT_EQ(answer.kind, Answer::value) << answer.message.toStdString();
     const QString inTrash = answer.result.toString();
     EXPECT_EQ(QFileInfo(inTrash).absolutePath(), dataHome() + "/Trash/files");
@@ -73,7 +73,7 @@ TEST_F(HostFiles, TrashAnswersThePathInsideTheTrashAndWritesItsInfo)
     EXPECT_TRUE(record.contains("DeletionDate=")) << record.toStdString();
 
     // Undo: back in place, and the Trash forgets it.
-    const Answer back = files("untrash", {{"from", inTrash}, {"to", item}});
+    const Answer back = files("untrash", { { "from", inTrash }, { "to", item } });
     ASSERT_EQ(back.kind, Answer::value) << back.message.toStdString();
     EXPECT_EQ(readFile(item), "conteúdo");
     EXPECT_FALSE(QFileInfo::exists(inTrash));
@@ -82,7 +82,7 @@ TEST_F(HostFiles, TrashAnswersThePathInsideTheTrashAndWritesItsInfo)
 
 TEST_F(HostFiles, TrashOfAMissingPathIsAFileOpError)
 {
-    const Answer answer = files("trash", {{"path", dir.filePath("nada")}});
+    const Answer answer = files("trash", { { "path", dir.filePath("nada") } });
     EXPECT_EQ(answer.kind, Answer::error);
     EXPECT_EQ(answer.code, QStringLiteral("file_op"));
     EXPECT_TRUE(answer.message.contains(QStringLiteral("nada"))) << answer.message.toStdString();
@@ -91,7 +91,7 @@ TEST_F(HostFiles, TrashOfAMissingPathIsAFileOpError)
 TEST_F(HostFiles, CopyOfAFolderKeepsLinksAsLinks)
 {
     makeTree(dir.filePath("src"));
-    const Answer answer = files("copy", {{"from", dir.filePath("src")}, {"to", dir.filePath("dst")}});
+    const Answer answer = files("copy", { { "from", dir.filePath("src") }, { "to", dir.filePath("dst") } });
     ASSERT_EQ(answer.kind, Answer::value) << answer.message.toStdString();
     expectTree(dir.filePath("dst"));
     expectTree(dir.filePath("src"));
@@ -99,21 +99,22 @@ TEST_F(HostFiles, CopyOfAFolderKeepsLinksAsLinks)
 
 TEST_F(HostFiles, MoveAcrossFileSystems)
 {
-    struct stat shm {}, tmp {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(dir.path()).constData(), &tmp) != 0 ||
-        shm.st_dev == tmp.st_dev)
+    struct stat shm {
+    }, tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(dir.path()).constData(), &tmp) != 0
+        || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "/dev/shm is not another file system here";
     QTemporaryDir other(QStringLiteral("/dev/shm/pellara-XXXXXX"));
     ASSERT_TRUE(other.isValid());
     makeTree(other.filePath("src"));
-    const Answer answer = files("move", {{"from", other.filePath("src")}, {"to", dir.filePath("moved")}});
+    const Answer answer = files("move", { { "from", other.filePath("src") }, { "to", dir.filePath("moved") } });
     ASSERT_EQ(answer.kind, Answer::value) << answer.message.toStdString();
     expectTree(dir.filePath("moved"));
     EXPECT_FALSE(QFileInfo::exists(other.filePath("src")));
 
     // And a single file back the other way.
-    ASSERT_EQ(files("move", {{"from", dir.filePath("moved/f.txt")}, {"to", other.filePath("f.txt")}}).kind,
-              Answer::value);
+    ASSERT_EQ(files("move", { { "from", dir.filePath("moved/f.txt") }, { "to", other.filePath("f.txt") } }).kind,
+        Answer::value);
     EXPECT_EQ(readFile(other.filePath("f.txt")), "um");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("moved/f.txt")));
 }
@@ -125,8 +126,8 @@ TEST_F(HostFiles, NeverReplacesAnExistingItem)
         bool sourceIsFolder;
         bool targetIsFolder;
     };
-    const Case cases[] = {{"copy", false, false}, {"copy", true, true}, {"copy", true, false},
-                          {"move", false, false}, {"move", true, true}, {"move", false, true}};
+    const Case cases[] = { { "copy", false, false }, { "copy", true, true }, { "copy", true, false },
+        { "move", false, false }, { "move", true, true }, { "move", false, true } };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + std::to_string(n));
@@ -134,7 +135,7 @@ TEST_F(HostFiles, NeverReplacesAnExistingItem)
         const QString to = dir.filePath(QStringLiteral("to%1").arg(n++));
         writeFile(c.sourceIsFolder ? from + "/inside" : from, "origem");
         writeFile(c.targetIsFolder ? to + "/inside" : to, "destino");
-        const Answer answer = files(c.method, {{"from", from}, {"to", to}});
+        const Answer answer = files(c.method, { { "from", from }, { "to", to } });
         EXPECT_EQ(answer.kind, Answer::error);
         EXPECT_EQ(answer.code, QStringLiteral("file_op"));
         EXPECT_EQ(readFile(c.sourceIsFolder ? from + "/inside" : from), "origem");
@@ -145,7 +146,7 @@ TEST_F(HostFiles, NeverReplacesAnExistingItem)
 TEST_F(HostFiles, CopyIntoItselfFailsAndLeavesNothing)
 {
     makeTree(dir.filePath("src"));
-    const Answer answer = files("copy", {{"from", dir.filePath("src")}, {"to", dir.filePath("src/sub/again")}});
+    const Answer answer = files("copy", { { "from", dir.filePath("src") }, { "to", dir.filePath("src/sub/again") } });
     EXPECT_EQ(answer.code, QStringLiteral("file_op"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("src/sub/again")));
 }
@@ -157,7 +158,7 @@ TEST_F(HostFiles, AFailedCopyRemovesWhatItMade)
     writeFile(unreadable, "x", 0000);
     if (::access(QFile::encodeName(unreadable).constData(), R_OK) == 0)
         GTEST_SKIP() << "running with privileges that read anything";
-    const Answer answer = files("copy", {{"from", dir.filePath("src")}, {"to", dir.filePath("dst")}});
+    const Answer answer = files("copy", { { "from", dir.filePath("src") }, { "to", dir.filePath("dst") } });
     EXPECT_EQ(answer.code, QStringLiteral("file_op"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("dst")));
 }

@@ -39,21 +39,29 @@ int main(int argc, char** argv)
 
     const auto preview = [](const QStringList& paths, int index) {
         pellara::MethodChannel(pellara::channels::quicklook)
-            .invokeMethod(QStringLiteral("preview"),
-                          QVariantMap{{"paths", QVariant(paths).toList()}, {"index", index}});
+            .invokeMethod(
+                QStringLiteral("preview"), QVariantMap { { "paths", QVariant(paths).toList() }, { "index", index } });
     };
     QTimer::singleShot(4000, [&] { window.grab().save(out + "/window.png"); });
-    QTimer::singleShot(4500, [&] {
-        menuBar.menu()->popup(window.geometry().topLeft() + QPoint(window.width() - 260, 8));
-    });
+    QTimer::singleShot(
+        4500, [&] { menuBar.menu()->popup(window.geometry().topLeft() + QPoint(window.width() - 260, 8)); });
     QTimer::singleShot(5200, [&] {
         menuBar.menu()->grab().save(out + "/tray_menu.png");
         menuBar.menu()->hide();
-        preview({image, pdf, QStringLiteral("/etc/hostname"), QStringLiteral("/bin/true")}, 0);
+        preview({ image, pdf, QStringLiteral("/etc/hostname"), QStringLiteral("/bin/true") }, 0);
     });
-    QTimer::singleShot(6500, [&] { quickLook.panel()->grab().save(out + "/preview_image.png"); quickLook.panel()->next(); });
-    QTimer::singleShot(8000, [&] { quickLook.panel()->grab().save(out + "/preview_pdf.png"); quickLook.panel()->next(); });
-    QTimer::singleShot(8800, [&] { quickLook.panel()->grab().save(out + "/preview_text.png"); quickLook.panel()->next(); });
+    QTimer::singleShot(6500, [&] {
+        quickLook.panel()->grab().save(out + "/preview_image.png");
+        quickLook.panel()->next();
+    });
+    QTimer::singleShot(8000, [&] {
+        quickLook.panel()->grab().save(out + "/preview_pdf.png");
+        quickLook.panel()->next();
+    });
+    QTimer::singleShot(8800, [&] {
+        quickLook.panel()->grab().save(out + "/preview_text.png");
+        quickLook.panel()->next();
+    });
     QTimer::singleShot(9600, [&] {
         quickLook.panel()->grab().save(out + "/preview_file.png");
         if (QScreen* screen = QGuiApplication::primaryScreen())

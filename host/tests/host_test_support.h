@@ -29,4 +29,4 @@ inline Answer call(const QString& channel, const QString& method, const QVariant
     return answer;
 }
 
-}  // namespace host::test
+} // namespace host::test

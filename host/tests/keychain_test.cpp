@@ -23,7 +23,7 @@ namespace {
 // Written the way App stores its secrets: QtKeychain under the shared service name.
 void writeSecret(const QString& key, const QByteArray& data)
 {
-    auto* job = new QKeychain::WritePasswordJob(pellara::secretServiceName);  // deletes itself
+    auto* job = new QKeychain::WritePasswordJob(pellara::secretServiceName); // deletes itself
     job->setKey(key);
     job->setBinaryData(data);
     bool done = false;
@@ -45,21 +45,20 @@ protected:
     {
         QProcess daemon;
         daemon.start(QStringLiteral("sh"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets")});
+            { QStringLiteral("-c"), QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets") });
         ASSERT_TRUE(daemon.waitForFinished(15000));
         ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
     }
     host::SecretReader reader;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HostKeychain, AStoredSecretIsReadBackAndAMissingOneIsNull)
 {
     writeSecret(QStringLiteral("pellara_session_token"), QStringLiteral("tóken-123").toUtf8());
-    const Answer found = call(pellara::channels::keychain, QStringLiteral("read"),
-                              QStringLiteral("pellara_session_token"));
+    const Answer found
+        = call(pellara::channels::keychain, QStringLiteral("read"), QStringLiteral("pellara_session_token"));
     EXPECT_EQ(found.kind, Answer::value) << found.message.toStdString();
     EXPECT_EQ(found.result, QVariant(QStringLiteral("tóken-123")));
 
@@ -80,7 +79,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("PELLARA_KEYRING_SESSION")) {
         // A private bus and home for this run; the daemon ends with the bus.
-        static QTemporaryDir home;  // removed by the outer process... which exec()s, so by hand:
+        static QTemporaryDir home; // removed by the outer process... which exec()s, so by hand:
         home.setAutoRemove(false);
         qputenv("PELLARA_KEYRING_SESSION", "1");
         qputenv("HOME", QFile::encodeName(home.path()));
@@ -89,10 +88,10 @@ int main(int argc, char** argv)
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/run"));
         QDir().mkpath(home.path() + "/run");
-        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PELLARA_KEYRING_HOME", QFile::encodeName(home.path()));
-        std::vector<char*> args = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        std::vector<char*> args = { const_cast<char*>("dbus-run-session"), const_cast<char*>("--") };
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);

@@ -36,13 +36,13 @@ void savePicture(const QString& path, QSize size, QColor color = Qt::darkCyan)
 
 void setMtime(const QString& path, time_t seconds)
 {
-    const utimbuf times{seconds, seconds};
+    const utimbuf times { seconds, seconds };
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
 int mode(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
@@ -52,7 +52,7 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HostThumbnails, ImagesShrinkToTheLargeSizeAndAreStoredWithTheirSource)
 {
@@ -63,8 +63,8 @@ TEST_F(HostThumbnails, ImagesShrinkToTheLargeSizeAndAreStoredWithTheirSource)
 
     const QString cached = host::thumbnailCacheFile(photo);
     const QString uri = QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(photo).canonicalFilePath()).toEncoded());
-    EXPECT_EQ(QFileInfo(cached).fileName(),
-              QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex() + ".png");
+    EXPECT_EQ(
+        QFileInfo(cached).fileName(), QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex() + ".png");
     EXPECT_EQ(QFileInfo(cached).absolutePath(), QFile::decodeName(qgetenv("XDG_CACHE_HOME")) + "/thumbnails/large");
     const QMap<QString, QString> stored = host::pngTexts(cached);
     EXPECT_EQ(stored.value("Thumb::URI"), uri);
@@ -90,7 +90,7 @@ TEST_F(HostThumbnails, ACurrentCacheEntryIsUsedAndAStaleOneReplaced)
     QImage marker(7, 7, QImage::Format_RGB32);
     marker.fill(Qt::magenta);
     const QMap<QString, QString> original = host::pngTexts(cached);
-    ASSERT_EQ(original.size(), 4);  // URI, MTime, Size, Software
+    ASSERT_EQ(original.size(), 4); // URI, MTime, Size, Software
     for (auto it = original.cbegin(); it != original.cend(); ++it)
         marker.setText(it.key(), it.value());
     ASSERT_TRUE(marker.save(cached, "PNG"));
@@ -105,8 +105,8 @@ TEST_F(HostThumbnails, ACurrentCacheEntryIsUsedAndAStaleOneReplaced)
 TEST_F(HostThumbnails, SvgAndPdfFirstPage)
 {
     writeFile(dir.filePath("forma.svg"),
-              "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'><rect width='20' height='10' "
-              "fill='#c08a4a'/></svg>");
+        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'><rect width='20' height='10' "
+        "fill='#c08a4a'/></svg>");
     const QImage svg = decode(host::thumbnailPng(dir.filePath("forma.svg")));
     EXPECT_EQ(svg.size(), QSize(256, 128));
     EXPECT_EQ(svg.pixelColor(128, 64).name(), QStringLiteral("#c08a4a"));
@@ -123,8 +123,8 @@ TEST_F(HostThumbnails, SvgAndPdfFirstPage)
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.height(), 256);
     EXPECT_NEAR(page.width(), 256 * 210 / 297, 2);
-    EXPECT_LT(qGray(page.pixel(page.width() / 2, 20)), 60);                 // the black top half
-    EXPECT_GT(qGray(page.pixel(page.width() / 2, page.height() - 20)), 200);  // the white bottom
+    EXPECT_LT(qGray(page.pixel(page.width() / 2, 20)), 60); // the black top half
+    EXPECT_GT(qGray(page.pixel(page.width() / 2, page.height() - 20)), 200); // the white bottom
 }
 
 TEST_F(HostThumbnails, UnreadableFilesGiveNoThumbnail)
@@ -139,16 +139,16 @@ TEST_F(HostThumbnails, UnreadableFilesGiveNoThumbnail)
         truncatedPng.truncate(truncatedPng.size() / 3);
     }
     const QList<std::pair<QString, QByteArray>> files = {
-        {"quebrada.jpg", QByteArray("\xff\xd8\xff\xe0 not really a jpeg")},
-        {"cortada.png", truncatedPng},
-        {"falsa.pdf", QByteArray("%PDF-1.7\n1 0 obj << /Type /Catalog >>\ntrailer\n%%EOF")},
-        {"vazio.pdf", QByteArray()},
-        {"texto.txt", QByteArray("só texto")},
+        { "quebrada.jpg", QByteArray("\xff\xd8\xff\xe0 not really a jpeg") },
+        { "cortada.png", truncatedPng },
+        { "falsa.pdf", QByteArray("%PDF-1.7\n1 0 obj << /Type /Catalog >>\ntrailer\n%%EOF") },
+        { "vazio.pdf", QByteArray() },
+        { "texto.txt", QByteArray("só texto") },
     };
     for (const auto& [name, bytes] : files) {
         writeFile(dir.filePath(name), bytes);
         EXPECT_TRUE(host::thumbnailPng(dir.filePath(name)).isEmpty()) << name.toStdString();
-        EXPECT_TRUE(host::thumbnailPng(dir.filePath(name)).isEmpty()) << name.toStdString();  // the recorded failure
+        EXPECT_TRUE(host::thumbnailPng(dir.filePath(name)).isEmpty()) << name.toStdString(); // the recorded failure
         EXPECT_FALSE(QFileInfo::exists(host::thumbnailCacheFile(dir.filePath(name)))) << name.toStdString();
     }
     EXPECT_TRUE(host::thumbnailPng(dir.path()).isEmpty());

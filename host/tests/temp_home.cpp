@@ -25,4 +25,4 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const tempHome = ::testing::AddGlobalTestEnvironment(new TempHome);
 
-}  // namespace
+} // namespace

@@ -55,7 +55,7 @@ TEST(HostWindow, TrayMenuTextsAndUpdateRequest)
     QStringList texts;
     for (const QAction* action : tray.menu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
-    EXPECT_EQ(texts, (QStringList{"Abrir Pellara Explorer", "Procurar atualização…", "—", "Sair"}));
+    EXPECT_EQ(texts, (QStringList { "Abrir Pellara Explorer", "Procurar atualização…", "—", "Sair" }));
     EXPECT_EQ(tray.item()->toolTip(), QStringLiteral("Pellara Explorer"));
 
     int requests = 0;

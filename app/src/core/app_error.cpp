@@ -16,4 +16,4 @@ QString errorText(const std::exception_ptr& error)
     return QStringLiteral("Erro desconhecido.");
 }
 
-}  // namespace pellara
+} // namespace pellara

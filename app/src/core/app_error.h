@@ -9,7 +9,11 @@ namespace pellara {
 
 class AppError : public std::exception {
 public:
-    explicit AppError(QString message) : _message(std::move(message)), _utf8(_message.toStdString()) {}
+    explicit AppError(QString message)
+        : _message(std::move(message))
+        , _utf8(_message.toStdString())
+    {
+    }
     const QString& message() const { return _message; }
     const char* what() const noexcept override { return _utf8.c_str(); }
 
@@ -23,7 +27,11 @@ private:
 class PlatformError : public AppError {
 public:
     static inline const QString notImplementedCode = QStringLiteral("not_implemented");
-    PlatformError(QString code, QString message) : AppError(std::move(message)), _code(std::move(code)) {}
+    PlatformError(QString code, QString message)
+        : AppError(std::move(message))
+        , _code(std::move(code))
+    {
+    }
     const QString& code() const { return _code; }
     bool notImplemented() const { return _code == notImplementedCode; }
 
@@ -34,4 +42,4 @@ private:
 // The text of whatever a future failed with, for callers that only show it.
 QString errorText(const std::exception_ptr& error);
 
-}  // namespace pellara
+} // namespace pellara

@@ -12,4 +12,4 @@ QFuture<void> delay(int ms)
     return promise->future();
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -14,8 +14,7 @@ namespace pellara {
 
 // The error keeps its own type (a PlatformError stays one, code included).
 template <typename T, typename Error>
-    requires std::is_base_of_v<AppError, Error>
-QFuture<T> failedFuture(const Error& error)
+requires std::is_base_of_v<AppError, Error> QFuture<T> failedFuture(const Error& error)
 {
     QPromise<T> promise;
     promise.start();
@@ -24,8 +23,7 @@ QFuture<T> failedFuture(const Error& error)
     return promise.future();
 }
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error)
+template <typename T> QFuture<T> failedFuture(std::exception_ptr error)
 {
     QPromise<T> promise;
     promise.start();
@@ -35,8 +33,7 @@ QFuture<T> failedFuture(std::exception_ptr error)
 }
 
 // One result, also for a list (QtFuture::makeReadyFuture would make one result per element).
-template <typename T>
-QFuture<std::decay_t<T>> readyFuture(T&& value)
+template <typename T> QFuture<std::decay_t<T>> readyFuture(T&& value)
 {
     QPromise<std::decay_t<T>> promise;
     promise.start();
@@ -53,4 +50,4 @@ inline QFuture<void> readyFuture()
 // Completes after `ms` milliseconds on the calling thread's event loop.
 QFuture<void> delay(int ms);
 
-}  // namespace pellara
+} // namespace pellara

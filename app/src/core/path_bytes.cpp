@@ -29,10 +29,17 @@ int sequenceLength(const unsigned char* p, qsizetype left)
     char32_t min;
     if (c < 0x80)
         return 1;
-    if ((c & 0xE0) == 0xC0) { n = 2; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { n = 3; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { n = 4; min = 0x10000; }
-    else return 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        min = 0x10000;
+    } else
+        return 0;
     if (left < n)
         return 0;
     char32_t cp = c & (0xFF >> (n + 1));
@@ -46,7 +53,7 @@ int sequenceLength(const unsigned char* p, qsizetype left)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 QString decodePath(const QByteArray& bytes)
 {
@@ -68,4 +75,4 @@ QString decodePath(const QByteArray& bytes)
     return out;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -13,4 +13,4 @@ QByteArray encodePath(const QString& path);
 // UTF-8 decoding with each byte of an invalid sequence mapped to U+DC00 + byte.
 QString decodePath(const QByteArray& bytes);
 
-}  // namespace pellara
+} // namespace pellara

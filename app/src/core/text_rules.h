@@ -29,4 +29,4 @@ inline bool isRegexSpace(QChar c)
     }
 }
 
-}  // namespace pellara
+} // namespace pellara

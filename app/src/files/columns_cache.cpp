@@ -29,4 +29,4 @@ QList<FileEntry> columnEntries(const QList<FileEntry>& listing, bool showHidden,
     return out;
 }
 
-}  // namespace pellara
+} // namespace pellara

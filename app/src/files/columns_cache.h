@@ -14,7 +14,10 @@ namespace pellara {
 class ColumnsCache {
 public:
     using Loader = std::function<QFuture<QList<FileEntry>>(const QString& path)>;
-    explicit ColumnsCache(Loader loader) : _loader(std::move(loader)) {}
+    explicit ColumnsCache(Loader loader)
+        : _loader(std::move(loader))
+    {
+    }
 
     // Empties the cache when `current` differs from the folder it was filled for.
     void setCurrent(const QString& current);
@@ -32,4 +35,4 @@ private:
 // marked one (the next folder on the way to the current path).
 QList<FileEntry> columnEntries(const QList<FileEntry>& listing, bool showHidden, const QString& marked);
 
-}  // namespace pellara
+} // namespace pellara

@@ -13,8 +13,8 @@ void EntryModel::setEntries(const QList<FileEntry>& entries)
     while (prefix < shortest && _entries.at(prefix).path == entries.at(prefix).path)
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shortest - prefix &&
-           _entries.at(oldSize - 1 - suffix).path == entries.at(newSize - 1 - suffix).path)
+    while (
+        suffix < shortest - prefix && _entries.at(oldSize - 1 - suffix).path == entries.at(newSize - 1 - suffix).path)
         ++suffix;
 
     if (oldSize == 0 || newSize == 0 || (oldSize - prefix - suffix > 0 && newSize - prefix - suffix > 0)) {
@@ -43,7 +43,7 @@ void EntryModel::pictureChanged(int row)
     if (row < 0 || row >= _entries.size())
         return;
     const QModelIndex at = index(row);
-    Q_EMIT dataChanged(at, at, {Qt::DecorationRole});
+    Q_EMIT dataChanged(at, at, { Qt::DecorationRole });
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const
@@ -76,4 +76,4 @@ Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
-}  // namespace pellara
+} // namespace pellara

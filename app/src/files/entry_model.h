@@ -15,7 +15,10 @@ class EntryModel : public QAbstractListModel {
 public:
     enum Role { EntryRole = Qt::UserRole + 1, DepthRole, OpenRole, PathRole };
 
-    explicit EntryModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit EntryModel(QObject* parent = nullptr)
+        : QAbstractListModel(parent)
+    {
+    }
 
     void setEntries(const QList<FileEntry>& entries);
     // Tree depth and open state come from the pane.
@@ -40,4 +43,4 @@ private:
     std::function<bool(const FileEntry&)> _open;
 };
 
-}  // namespace pellara
+} // namespace pellara

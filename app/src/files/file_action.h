@@ -19,4 +19,4 @@ enum class FileAction {
     undo,
 };
 
-}  // namespace pellara
+} // namespace pellara

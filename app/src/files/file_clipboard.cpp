@@ -25,4 +25,4 @@ void FileClipboard::remove(const QStringList& paths)
         Q_EMIT changed();
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -30,4 +30,4 @@ private:
     bool _cut = false;
 };
 
-}  // namespace pellara
+} // namespace pellara

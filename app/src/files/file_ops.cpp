@@ -43,8 +43,7 @@ QString osText(int error)
 }
 
 // Runs `work` on the thread pool; what it throws fails the future.
-template <typename F>
-QFuture<QString> offThread(F work)
+template <typename F> QFuture<QString> offThread(F work)
 {
     return QtConcurrent::run([work](QPromise<QString>& promise) {
         try {
@@ -61,7 +60,7 @@ QString parentFolder(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-}  // namespace
+} // namespace
 
 QString joinPath(const QString& folder, const QString& name)
 {
@@ -75,7 +74,7 @@ QString baseName(const QString& path)
 
 bool _exists(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(encodePath(path).constData(), &st) == 0;
 }
 
@@ -191,22 +190,25 @@ QFuture<QString> FileOps::rename(const QString& path, const QString& newName)
     return offThread([path, target] {
         const QByteArray from = encodePath(path);
         const QByteArray to = encodePath(target);
-        struct stat source {};
+        struct stat source { };
         if (::lstat(from.constData(), &source) != 0)
             throw FileSystemError(QStringLiteral("Não foi possível renomear"), path, osText(errno));
-        struct stat existing {};
+        struct stat existing { };
         if (::lstat(to.constData(), &existing) != 0)
-            return QString();  // nothing there: the no-replace move below
+            return QString(); // nothing there: the no-replace move below
         if (existing.st_dev != source.st_dev || existing.st_ino != source.st_ino)
             throw FileSystemError(taken, target);
         if (::rename(from.constData(), to.constData()) != 0)
             throw FileSystemError(QStringLiteral("Não foi possível renomear"), path, osText(errno));
         return target;
-    }).then(QCoreApplication::instance(), [path, target](QFuture<QString> inPlace) {
-        if (!inPlace.result().isEmpty())
-            return readyFuture(target);
-        return systemLayer().move(path, target).then([target] { return target; });
-    }).unwrap();
+    })
+        .then(QCoreApplication::instance(),
+            [path, target](QFuture<QString> inPlace) {
+                if (!inPlace.result().isEmpty())
+                    return readyFuture(target);
+                return systemLayer().move(path, target).then([target] { return target; });
+            })
+        .unwrap();
 }
 
-}  // namespace pellara
+} // namespace pellara

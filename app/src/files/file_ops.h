@@ -17,7 +17,9 @@ namespace pellara {
 class FileSystemError : public AppError {
 public:
     FileSystemError(QString message, QString path, QString osMessage = {})
-        : AppError(std::move(message)), _path(std::move(path)), _osMessage(std::move(osMessage))
+        : AppError(std::move(message))
+        , _path(std::move(path))
+        , _osMessage(std::move(osMessage))
     {
     }
     const QString& path() const { return _path; }
@@ -58,4 +60,4 @@ public:
     static QFuture<QString> rename(const QString& path, const QString& newName);
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -37,7 +37,7 @@ void FileSelection::click(const QList<FileEntry>& list, const FileEntry& entry, 
         }
         _anchor = entry.path;
     } else {
-        _assign({entry.path});
+        _assign({ entry.path });
         _anchor = entry.path;
     }
     Q_EMIT changed();
@@ -87,4 +87,4 @@ std::optional<FileEntry> FileSelection::single(const QList<FileEntry>& list) con
     return std::nullopt;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -14,7 +14,10 @@ namespace pellara {
 class FileSelection : public QObject {
     Q_OBJECT
 public:
-    explicit FileSelection(QObject* parent = nullptr) : QObject(parent) {}
+    explicit FileSelection(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // The mouse and keyboard rule: a range from the anchor, a toggle, or the entry alone.
     void click(const QList<FileEntry>& list, const FileEntry& entry, bool range, bool toggle = false);
@@ -45,4 +48,4 @@ private:
     std::optional<FileEntry> _lastClicked;
 };
 
-}  // namespace pellara
+} // namespace pellara

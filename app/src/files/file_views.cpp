@@ -108,10 +108,10 @@ QStringList ancestorsOf(const QString& root, const QString& path)
 
 OpenTarget openTargetOf(const FileEntry& entry)
 {
-    static const QRegularExpression viewer(QStringLiteral("\\.(png|jpe?g|gif|webp|bmp)$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression quickLook(QStringLiteral("\\.(png|jpe?g|gif|webp|heic|heif|svg|bmp|tiff?)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression viewer(
+        QStringLiteral("\\.(png|jpe?g|gif|webp|bmp)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression quickLook(
+        QStringLiteral("\\.(png|jpe?g|gif|webp|heic|heif|svg|bmp|tiff?)$"), QRegularExpression::CaseInsensitiveOption);
     if (!entry.isDir) {
         if (viewer.match(entry.name).hasMatch())
             return OpenTarget::imageViewer;
@@ -121,4 +121,4 @@ OpenTarget openTargetOf(const FileEntry& entry)
     return OpenTarget::open;
 }
 
-}  // namespace pellara
+} // namespace pellara

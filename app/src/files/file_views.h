@@ -34,4 +34,4 @@ QStringList ancestorsOf(const QString& root, const QString& path);
 enum class OpenTarget { imageViewer, quickLook, open };
 OpenTarget openTargetOf(const FileEntry& entry);
 
-}  // namespace pellara
+} // namespace pellara

@@ -24,11 +24,15 @@ QStringList pathsOf(const QList<FileEntry>& entries)
     return out;
 }
 
-}  // namespace
+} // namespace
 
-FileWork::FileWork(FileSelection& selection, FileWorkHooks hooks, FileClipboard& clipboard, UndoStack& undo,
-                   QObject* parent)
-    : QObject(parent), _selection(selection), _hooks(std::move(hooks)), _clipboard(clipboard), _undo(undo)
+FileWork::FileWork(
+    FileSelection& selection, FileWorkHooks hooks, FileClipboard& clipboard, UndoStack& undo, QObject* parent)
+    : QObject(parent)
+    , _selection(selection)
+    , _hooks(std::move(hooks))
+    , _clipboard(clipboard)
+    , _undo(undo)
 {
 }
 
@@ -45,7 +49,7 @@ void FileWork::_show(const QString& message) const
 
 QStringList FileWork::dragPaths(const QStringList& chosen, bool draggedSelected, const QString& dragged)
 {
-    return draggedSelected && !chosen.isEmpty() ? chosen : QStringList{dragged};
+    return draggedSelected && !chosen.isEmpty() ? chosen : QStringList { dragged };
 }
 
 QStringList FileWork::chosenPaths() const
@@ -56,8 +60,8 @@ QStringList FileWork::chosenPaths() const
 QString FileWork::clipboardMessage(qsizetype count, bool cut)
 {
     const QString items = count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(count);
-    return items + (cut ? QStringLiteral(" para mover") : QStringLiteral(" para copiar")) +
-           QStringLiteral(". Abra a pasta de destino e use Ctrl+V.");
+    return items + (cut ? QStringLiteral(" para mover") : QStringLiteral(" para copiar"))
+        + QStringLiteral(". Abra a pasta de destino e use Ctrl+V.");
 }
 
 void FileWork::run(FileAction action)
@@ -82,7 +86,7 @@ void FileWork::run(FileAction action)
             const auto [paths, index] = QuickLook::itemsFor(_hooks.visible(), chosen);
             _hooks.preview(paths, index);
         }
-        return;  // Quick Look keeps the focus
+        return; // Quick Look keeps the focus
     case FileAction::airdrop:
         systemLayer().airDrop(pathsOf(chosen)).then(this, [this](QFuture<void> done) {
             try {
@@ -113,17 +117,17 @@ void FileWork::run(FileAction action)
         if (chosen.size() != 1)
             return;
         const FileEntry entry = chosen.first();
-        const std::optional<QString> name =
-            _hooks.askName ? _hooks.askName(QStringLiteral("Renomear"), entry.name, entry.isDir, QStringLiteral("Renomear"))
-                           : std::nullopt;
+        const std::optional<QString> name = _hooks.askName
+            ? _hooks.askName(QStringLiteral("Renomear"), entry.name, entry.isDir, QStringLiteral("Renomear"))
+            : std::nullopt;
         if (!alive)
             return;
         if (name && !_busy) {
             _work([this, path = entry.path, name = *name] {
                 return FileOps::rename(path, name).then(this, [this, path](const QString& renamed) {
                     if (renamed != path)
-                        _undo.push({UndoStep{path, renamed}});
-                    return QStringList{renamed};
+                        _undo.push({ UndoStep { path, renamed } });
+                    return QStringList { renamed };
                 });
             });
         }
@@ -136,14 +140,16 @@ void FileWork::run(FileAction action)
         _work([this, paths] {
             auto steps = std::make_shared<QList<UndoStep>>();
             auto one = [paths, steps](qsizetype i) {
-                return systemLayer().trash(paths.at(i)).then([steps, old = paths.at(i)](const std::optional<QString>& in) {
-                    if (in && !in->isEmpty())
-                        steps->append(UndoStep{old, *in, true});
-                });
+                return systemLayer()
+                    .trash(paths.at(i))
+                    .then([steps, old = paths.at(i)](const std::optional<QString>& in) {
+                        if (in && !in->isEmpty())
+                            steps->append(UndoStep { old, *in, true });
+                    });
             };
             return runInOrder(this, paths.size(), one).then(this, [this, steps](QFuture<void> done) {
                 _undo.push(*steps);
-                done.waitForFinished();  // a failure goes on to _work
+                done.waitForFinished(); // a failure goes on to _work
                 return QStringList();
             });
         });
@@ -196,23 +202,24 @@ void FileWork::_work(std::function<QFuture<QStringList>()> operation)
     });
 }
 
-QFuture<QStringList> FileWork::_transferCounting(const QStringList& paths, const QString& destination, bool move,
-                                                 std::shared_ptr<qsizetype> done)
+QFuture<QStringList> FileWork::_transferCounting(
+    const QStringList& paths, const QString& destination, bool move, std::shared_ptr<qsizetype> done)
 {
     auto results = std::make_shared<QStringList>();
     auto steps = std::make_shared<QList<UndoStep>>();
     auto one = [paths, destination, move, results, steps, done](qsizetype i) {
         const QString source = paths.at(i);
-        return FileOps::paste(source, destination, move).then([source, move, results, steps, done](const QString& target) {
-            results->append(target);
-            ++*done;
-            if (target != source)
-                steps->append(move ? UndoStep{source, target} : UndoStep{std::nullopt, target});
-        });
+        return FileOps::paste(source, destination, move)
+            .then([source, move, results, steps, done](const QString& target) {
+                results->append(target);
+                ++*done;
+                if (target != source)
+                    steps->append(move ? UndoStep { source, target } : UndoStep { std::nullopt, target });
+            });
     };
     return runInOrder(this, paths.size(), one).then(this, [this, results, steps](QFuture<void> finished) {
         _undo.push(*steps);
-        finished.waitForFinished();  // a failure goes on to the caller
+        finished.waitForFinished(); // a failure goes on to the caller
         return *results;
     });
 }
@@ -231,32 +238,33 @@ void FileWork::_paste()
     const QString destination = _hooks.folder();
     _work([this, paths, cut, destination] {
         auto done = std::make_shared<qsizetype>(0);
-        return _transferCounting(paths, destination, cut, done).then(this, [this, paths, cut, done](QFuture<QStringList> f) {
-            // After a cut, what was pasted leaves the clipboard, also when a later item failed.
-            if (cut)
-                _clipboard.remove(paths.mid(0, *done));
-            return f.result();
-        });
+        return _transferCounting(paths, destination, cut, done)
+            .then(this, [this, paths, cut, done](QFuture<QStringList> f) {
+                // After a cut, what was pasted leaves the clipboard, also when a later item failed.
+                if (cut)
+                    _clipboard.remove(paths.mid(0, *done));
+                return f.result();
+            });
     });
 }
 
 void FileWork::_create(bool isFolder)
 {
     const QString folder = _hooks.folder();
-    const QString proposed =
-        freeName(folder, isFolder ? QStringLiteral("Nova pasta") : QStringLiteral("Novo arquivo.txt"), isFolder);
+    const QString proposed
+        = freeName(folder, isFolder ? QStringLiteral("Nova pasta") : QStringLiteral("Novo arquivo.txt"), isFolder);
     if (!_hooks.askName)
         return;
     QPointer<FileWork> alive(this);
-    const std::optional<QString> name = _hooks.askName(
-        QStringLiteral("Criar"), proposed, isFolder, isFolder ? QStringLiteral("Nova pasta") : QStringLiteral("Novo arquivo"));
+    const std::optional<QString> name = _hooks.askName(QStringLiteral("Criar"), proposed, isFolder,
+        isFolder ? QStringLiteral("Nova pasta") : QStringLiteral("Novo arquivo"));
     if (!alive || !name || _busy)
         return;
     _work([this, folder, isFolder, name = *name] {
         QFuture<QString> made = isFolder ? FileOps::newFolder(folder, name) : FileOps::newFile(folder, name);
         return made.then(this, [this](const QString& path) {
-            _undo.push({UndoStep{std::nullopt, path}});
-            return QStringList{path};
+            _undo.push({ UndoStep { std::nullopt, path } });
+            return QStringList { path };
         });
     });
 }
@@ -276,7 +284,7 @@ void FileWork::_menu(QPoint position, const std::optional<FileEntry>& on)
         _hooks.takeFocus();
     if (on) {
         if (!_selection.contains(*on))
-            _selection.set({on->path});
+            _selection.set({ on->path });
     } else {
         _selection.clear();
     }
@@ -285,11 +293,12 @@ void FileWork::_menu(QPoint position, const std::optional<FileEntry>& on)
     if (!_hooks.menu)
         return;
     QPointer<FileWork> alive(this);
-    const std::optional<FileAction> action =
-        _hooks.menu(position, folderContext, _clipboard.hasPaths(), int(chosen.size()));
+    const std::optional<FileAction> action
+        = _hooks.menu(position, folderContext, _clipboard.hasPaths(), int(chosen.size()));
     // On the next turn: an action may replace the pane whose event is still being handled.
     if (alive && action)
-        QMetaObject::invokeMethod(this, [this, a = *action] { run(a); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, a = *action] { run(a); }, Qt::QueuedConnection);
 }
 
-}  // namespace pellara
+} // namespace pellara

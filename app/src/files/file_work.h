@@ -22,10 +22,10 @@ class UndoStack;
 
 // What the actions need from the pane and the page around it.
 struct FileWorkHooks {
-    std::function<QString()> folder;               // the pane's current folder
-    std::function<QList<FileEntry>()> visible;     // in list order
-    std::function<QList<FileEntry>()> chosen;      // selected, without nested entries
-    std::function<void(const FileEntry&)> open;    // the page's _open
+    std::function<QString()> folder; // the pane's current folder
+    std::function<QList<FileEntry>()> visible; // in list order
+    std::function<QList<FileEntry>()> chosen; // selected, without nested entries
+    std::function<void(const FileEntry&)> open; // the page's _open
     std::function<void(const QString&)> openTerminal;
     std::function<void(const QStringList& paths, qsizetype index)> preview;
     std::function<void()> takeFocus;
@@ -33,8 +33,8 @@ struct FileWorkHooks {
     std::function<QFuture<void>()> refresh;
     std::function<void(const QString&)> message;
     // The name dialog: the typed name, or none when cancelled.
-    std::function<std::optional<QString>(const QString& buttonLabel, const QString& initialName, bool isFolder,
-                                         const QString& title)>
+    std::function<std::optional<QString>(
+        const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)>
         askName;
     // The context menu at `position`: the picked action, or none.
     std::function<std::optional<FileAction>(QPoint position, bool folderContext, bool clipboardHasPaths, int chosen)>
@@ -45,7 +45,7 @@ class FileWork : public QObject {
     Q_OBJECT
 public:
     FileWork(FileSelection& selection, FileWorkHooks hooks, FileClipboard& clipboard, UndoStack& undo,
-             QObject* parent = nullptr);
+        QObject* parent = nullptr);
     // The process-wide clipboard and undo history.
     FileWork(FileSelection& selection, FileWorkHooks hooks, QObject* parent = nullptr);
 
@@ -78,8 +78,8 @@ Q_SIGNALS:
 
 private:
     void _show(const QString& message) const;
-    QFuture<QStringList> _transferCounting(const QStringList& paths, const QString& destination, bool move,
-                                           std::shared_ptr<qsizetype> done);
+    QFuture<QStringList> _transferCounting(
+        const QStringList& paths, const QString& destination, bool move, std::shared_ptr<qsizetype> done);
 
     FileSelection& _selection;
     FileWorkHooks _hooks;
@@ -88,4 +88,4 @@ private:
     bool _busy = false;
 };
 
-}  // namespace pellara
+} // namespace pellara

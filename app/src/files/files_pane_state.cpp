@@ -7,14 +7,18 @@
 
 namespace pellara {
 
-FilesPaneState::FilesPaneState(QString path, ViewMode mode, bool showHidden, FileSelection& selection,
-                               FilesPaneActions actions, QObject* parent)
-    : QObject(parent), _path(std::move(path)), _mode(mode), _showHidden(showHidden), _selection(selection),
-      _actions(std::move(actions)), _nav(selection, [this](bool right) { _side(right); })
+FilesPaneState::FilesPaneState(
+    QString path, ViewMode mode, bool showHidden, FileSelection& selection, FilesPaneActions actions, QObject* parent)
+    : QObject(parent)
+    , _path(std::move(path))
+    , _mode(mode)
+    , _showHidden(showHidden)
+    , _selection(selection)
+    , _actions(std::move(actions))
+    , _nav(selection, [this](bool right) { _side(right); })
 {
-    auto loader = [list = _actions.list](const QString& p) {
-        return list ? list(p) : QtFuture::makeReadyFuture(QList<FileEntry>());
-    };
+    auto loader = [list = _actions.list](
+                      const QString& p) { return list ? list(p) : QtFuture::makeReadyFuture(QList<FileEntry>()); };
     _tree = std::make_unique<TreeExpansion>(loader, [this] { _recompute(); });
     FileWorkHooks hooks;
     hooks.folder = [this] { return _path; };
@@ -48,16 +52,16 @@ void FilesPaneState::setListing(QFuture<QList<FileEntry>> listing)
     const bool reload = _status != Status::pending;
     listing
         .then(this,
-              [this, generation, reload](const QList<FileEntry>& entries) {
-                  if (generation != _generation)
-                      return;
-                  _listing = entries;
-                  _status = Status::ready;
-                  _error.clear();
-                  _recompute();
-                  if (reload && !_tree->openFolders().isEmpty())
-                      _tree->refresh();
-              })
+            [this, generation, reload](const QList<FileEntry>& entries) {
+                if (generation != _generation)
+                    return;
+                _listing = entries;
+                _status = Status::ready;
+                _error.clear();
+                _recompute();
+                if (reload && !_tree->openFolders().isEmpty())
+                    _tree->refresh();
+            })
         .onFailed(this, [this, generation](const std::exception& error) {
             if (generation != _generation)
                 return;
@@ -118,7 +122,7 @@ void FilesPaneState::_openItem(const FileEntry& entry)
         break;
     case OpenTarget::quickLook:
         if (_actions.quickLook) {
-            const auto [paths, index] = QuickLook::itemsFor(_visible, {entry});
+            const auto [paths, index] = QuickLook::itemsFor(_visible, { entry });
             _actions.quickLook(paths, index);
             return;
         }
@@ -166,18 +170,18 @@ void FilesPaneState::_run(FileAction action)
 const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
 {
     static const QList<ActionKey> keys = {
-        {Qt::Key_Return, Qt::NoModifier, FileAction::rename, true},
-        {Qt::Key_Enter, Qt::NoModifier, FileAction::rename, true},
-        {Qt::Key_Space, Qt::NoModifier, FileAction::preview, false},
-        {Qt::Key_O, Qt::ControlModifier, FileAction::open, true},
-        {Qt::Key_Down, Qt::ControlModifier, FileAction::open, true},
-        {Qt::Key_C, Qt::ControlModifier, FileAction::copy, true},
-        {Qt::Key_X, Qt::ControlModifier, FileAction::cut, true},
-        {Qt::Key_V, Qt::ControlModifier, FileAction::paste, true},
-        {Qt::Key_A, Qt::ControlModifier, FileAction::selectAll, true},
-        {Qt::Key_Z, Qt::ControlModifier, FileAction::undo, false},
-        {Qt::Key_Backspace, Qt::ControlModifier, FileAction::trash, false},
-        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, FileAction::newFolder, true},
+        { Qt::Key_Return, Qt::NoModifier, FileAction::rename, true },
+        { Qt::Key_Enter, Qt::NoModifier, FileAction::rename, true },
+        { Qt::Key_Space, Qt::NoModifier, FileAction::preview, false },
+        { Qt::Key_O, Qt::ControlModifier, FileAction::open, true },
+        { Qt::Key_Down, Qt::ControlModifier, FileAction::open, true },
+        { Qt::Key_C, Qt::ControlModifier, FileAction::copy, true },
+        { Qt::Key_X, Qt::ControlModifier, FileAction::cut, true },
+        { Qt::Key_V, Qt::ControlModifier, FileAction::paste, true },
+        { Qt::Key_A, Qt::ControlModifier, FileAction::selectAll, true },
+        { Qt::Key_Z, Qt::ControlModifier, FileAction::undo, false },
+        { Qt::Key_Backspace, Qt::ControlModifier, FileAction::trash, false },
+        { Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, FileAction::newFolder, true },
     };
     return keys;
 }
@@ -186,9 +190,9 @@ QList<KeyBinding> FilesPaneState::_keys()
 {
     QList<KeyBinding> out;
     for (const ActionKey& k : actionKeys())
-        out.append({k.key, k.modifiers, [this, action = k.action] { _run(action); }, k.repeats});
+        out.append({ k.key, k.modifiers, [this, action = k.action] { _run(action); }, k.repeats });
     out.append(_nav.bindings([this] { return _visible; }, [this] { return _mode; }));
     return out;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -21,9 +21,9 @@ class FileSelection;
 
 // What the pane calls outside itself.
 struct FilesPaneActions {
-    std::function<void(const FileEntry&)> open;  // the page's _open
+    std::function<void(const FileEntry&)> open; // the page's _open
     std::function<void()> up;
-    std::function<QFuture<QList<FileEntry>>(const QString&)> list;  // for tree folders
+    std::function<QFuture<QList<FileEntry>>(const QString&)> list; // for tree folders
     std::function<void(const QList<FileEntry>& list, qsizetype index)> imageViewer;
     std::function<void(const QStringList& paths, qsizetype index)> quickLook;
     std::function<void()> takeFocus;
@@ -40,8 +40,8 @@ class FilesPaneState : public QObject {
 public:
     enum class Status { pending, failed, ready };
 
-    FilesPaneState(QString path, ViewMode mode, bool showHidden, FileSelection& selection,
-                   FilesPaneActions actions, QObject* parent = nullptr);
+    FilesPaneState(QString path, ViewMode mode, bool showHidden, FileSelection& selection, FilesPaneActions actions,
+        QObject* parent = nullptr);
     ~FilesPaneState() override;
 
     const QString& path() const { return _path; }
@@ -110,4 +110,4 @@ private:
     std::unique_ptr<FileWork> _ops;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -39,7 +39,7 @@ void loadIcon(const FileEntry& entry, int maxSide, QObject* context, const Promi
     });
 }
 
-}  // namespace
+} // namespace
 
 QFuture<QImage> loadItemPicture(const FileEntry& entry, bool previewsAllowed, int maxSide, QObject* context)
 {
@@ -62,7 +62,10 @@ QFuture<QImage> loadItemPicture(const FileEntry& entry, bool previewsAllowed, in
 }
 
 ItemPictures::ItemPictures(EntryModel& model, int side, bool previewsAllowed, QObject* parent)
-    : QObject(parent), _model(model), _maxSide(side * 2), _previewsAllowed(previewsAllowed)
+    : QObject(parent)
+    , _model(model)
+    , _maxSide(side * 2)
+    , _previewsAllowed(previewsAllowed)
 {
 }
 
@@ -107,7 +110,7 @@ void ItemPictures::_arrived(const QString& key, const std::shared_ptr<Slot>& slo
     slot->image = image;
     const QList<QPersistentModelIndex> waiting = std::exchange(slot->waiting, {});
     if (_slots.value(key) != slot)
-        return;  // dropped from the cache meanwhile
+        return; // dropped from the cache meanwhile
     for (const QPersistentModelIndex& index : waiting) {
         // A reset (another folder) invalidates the index; moved rows keep theirs.
         if (!index.isValid() || index.row() >= _model.rowCount() || keyOf(_model.at(index.row())) != key)
@@ -116,4 +119,4 @@ void ItemPictures::_arrived(const QString& key, const std::shared_ptr<Slot>& slo
     }
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -43,7 +43,7 @@ private:
     struct Slot {
         bool ready = false;
         QImage image;
-        QList<QPersistentModelIndex> waiting;  // rows painted while it loaded
+        QList<QPersistentModelIndex> waiting; // rows painted while it loaded
         std::list<QString>::iterator position;
     };
     void _arrived(const QString& key, const std::shared_ptr<Slot>& slot, const QImage& image);
@@ -51,8 +51,8 @@ private:
     EntryModel& _model;
     int _maxSide;
     bool _previewsAllowed;
-    std::list<QString> _order;  // least recently drawn first
+    std::list<QString> _order; // least recently drawn first
     QHash<QString, std::shared_ptr<Slot>> _slots;
 };
 
-}  // namespace pellara
+} // namespace pellara

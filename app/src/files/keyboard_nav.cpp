@@ -5,7 +5,8 @@
 namespace pellara {
 
 KeyboardNav::KeyboardNav(FileSelection& selection, std::function<void(bool right)> side)
-    : _selection(selection), _side(std::move(side))
+    : _selection(selection)
+    , _side(std::move(side))
 {
 }
 
@@ -81,15 +82,15 @@ QList<KeyBinding> KeyboardNav::bindings(std::function<QList<FileEntry>()> visibl
         };
     };
     return {
-        {Qt::Key_Down, Qt::NoModifier, vertical(1, false)},
-        {Qt::Key_Up, Qt::NoModifier, vertical(-1, false)},
-        {Qt::Key_Right, Qt::NoModifier, horizontal(true)},
-        {Qt::Key_Left, Qt::NoModifier, horizontal(false)},
-        {Qt::Key_Down, Qt::ShiftModifier, vertical(1, true)},
-        {Qt::Key_Up, Qt::ShiftModifier, vertical(-1, true)},
-        {Qt::Key_Right, Qt::ShiftModifier, horizontalExtend(true)},
-        {Qt::Key_Left, Qt::ShiftModifier, horizontalExtend(false)},
+        { Qt::Key_Down, Qt::NoModifier, vertical(1, false) },
+        { Qt::Key_Up, Qt::NoModifier, vertical(-1, false) },
+        { Qt::Key_Right, Qt::NoModifier, horizontal(true) },
+        { Qt::Key_Left, Qt::NoModifier, horizontal(false) },
+        { Qt::Key_Down, Qt::ShiftModifier, vertical(1, true) },
+        { Qt::Key_Up, Qt::ShiftModifier, vertical(-1, true) },
+        { Qt::Key_Right, Qt::ShiftModifier, horizontalExtend(true) },
+        { Qt::Key_Left, Qt::ShiftModifier, horizontalExtend(false) },
     };
 }
 
-}  // namespace pellara
+} // namespace pellara

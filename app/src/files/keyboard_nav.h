@@ -63,10 +63,10 @@ public:
 private:
     FileSelection& _selection;
     std::function<void(bool)> _side;
-    ScrollController* _scroll = nullptr;  // not owned
+    ScrollController* _scroll = nullptr; // not owned
     int _columns = 1;
     int _cellSize = 128;
     std::optional<QString> _cursor;
 };
 
-}  // namespace pellara
+} // namespace pellara

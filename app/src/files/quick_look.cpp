@@ -34,10 +34,13 @@ struct SharedPicture {
 // recently used; otherwise it is first in, first out.
 class PictureCache {
 public:
-    PictureCache(int limit, bool touchOnHit) : _limit(limit), _touchOnHit(touchOnHit) {}
+    PictureCache(int limit, bool touchOnHit)
+        : _limit(limit)
+        , _touchOnHit(touchOnHit)
+    {
+    }
 
-    template <typename Fetch>
-    QFuture<QByteArray> get(const QString& key, Fetch fetch)
+    template <typename Fetch> QFuture<QByteArray> get(const QString& key, Fetch fetch)
     {
         if (auto it = _entries.find(key); it != _entries.end()) {
             if (_touchOnHit)
@@ -50,7 +53,7 @@ public:
         }
         auto picture = std::make_shared<SharedPicture>();
         _order.push_back(key);
-        _entries.insert(key, Entry{picture, std::prev(_order.end())});
+        _entries.insert(key, Entry { picture, std::prev(_order.end()) });
         QFuture<QByteArray> mine = picture->future();
         // Failures become an empty result, remembered like any other. (Cancellation is
         // handled first: a failure handler cannot take a cancelled future without a result.)
@@ -81,7 +84,7 @@ private:
     };
     int _limit;
     bool _touchOnHit;
-    std::list<QString> _order;  // oldest first
+    std::list<QString> _order; // oldest first
     QHash<QString, Entry> _entries;
 };
 
@@ -97,7 +100,7 @@ PictureCache& thumbnails()
     return cache;
 }
 
-}  // namespace
+} // namespace
 
 QString QuickLook::iconKey(const FileEntry& entry)
 {
@@ -111,8 +114,8 @@ QString QuickLook::iconKey(const FileEntry& entry)
 
 QString QuickLook::thumbnailKey(const FileEntry& entry)
 {
-    return entry.path + QLatin1Char('|') + QString::number(entry.modified.toMSecsSinceEpoch()) + QLatin1Char('|') +
-           QString::number(entry.size);
+    return entry.path + QLatin1Char('|') + QString::number(entry.modified.toMSecsSinceEpoch()) + QLatin1Char('|')
+        + QString::number(entry.size);
 }
 
 QFuture<QByteArray> QuickLook::icon(const FileEntry& entry)
@@ -137,12 +140,12 @@ std::pair<QStringList, int> QuickLook::itemsFor(const QList<FileEntry>& visible,
         }
         const int index = int(files.indexOf(entries.first().path));
         if (index >= 0)
-            return {files, index};
+            return { files, index };
     }
     QStringList paths;
     for (const FileEntry& e : entries)
         paths << e.path;
-    return {paths, 0};
+    return { paths, 0 };
 }
 
 QFuture<void> QuickLook::preview(const QList<FileEntry>& visible, const QList<FileEntry>& entries)
@@ -153,8 +156,8 @@ QFuture<void> QuickLook::preview(const QList<FileEntry>& visible, const QList<Fi
 
 bool QuickLook::isImage(const FileEntry& entry)
 {
-    static const QRegularExpression images(QStringLiteral("\\.(png|jpe?g|gif|webp|heic|heif|svg|bmp|tiff?)$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression images(
+        QStringLiteral("\\.(png|jpe?g|gif|webp|heic|heif|svg|bmp|tiff?)$"), QRegularExpression::CaseInsensitiveOption);
     return !entry.isDir && images.match(entry.name).hasMatch();
 }
 
@@ -174,4 +177,4 @@ void QuickLook::clearCaches()
     thumbnails().clear();
 }
 
-}  // namespace pellara
+} // namespace pellara

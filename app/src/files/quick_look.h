@@ -41,4 +41,4 @@ public:
     static void clearCaches();
 };
 
-}  // namespace pellara
+} // namespace pellara

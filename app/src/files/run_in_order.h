@@ -57,4 +57,4 @@ inline QFuture<void> runInOrder(QObject* context, qsizetype count, std::function
     return future;
 }
 
-}  // namespace pellara
+} // namespace pellara

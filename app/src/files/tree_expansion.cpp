@@ -8,7 +8,9 @@
 namespace pellara {
 
 TreeExpansion::TreeExpansion(Loader loader, std::function<void()> changed, QObject* parent)
-    : QObject(parent), _loader(std::move(loader)), _onChange(std::move(changed))
+    : QObject(parent)
+    , _loader(std::move(loader))
+    , _onChange(std::move(changed))
 {
 }
 
@@ -63,18 +65,19 @@ QFuture<void> TreeExpansion::toggle(const FileEntry& entry)
     QFuture<void> done = promise->future();
     _loader(path)
         .then(this,
-              [this, path, promise](const QList<FileEntry>& children) {
-                  _loading.remove(path);
-                  _store(path, children);
-                  _changed();
-                  promise->finish();
-              })
-        .onFailed(this, [this, path, promise] {
-            _loading.remove(path);
-            _store(path, {});
-            _changed();
-            promise->finish();
-        })
+            [this, path, promise](const QList<FileEntry>& children) {
+                _loading.remove(path);
+                _store(path, children);
+                _changed();
+                promise->finish();
+            })
+        .onFailed(this,
+            [this, path, promise] {
+                _loading.remove(path);
+                _store(path, {});
+                _changed();
+                promise->finish();
+            })
         .onCanceled(this, [this, path, promise] {
             _loading.remove(path);
             promise->finish();
@@ -92,8 +95,8 @@ QList<FileEntry> TreeExpansion::flatten(const QList<FileEntry>& listing, bool sh
     return out;
 }
 
-void TreeExpansion::_walk(const QList<FileEntry>& entries, int depth, bool showHidden, QList<FileEntry>& out,
-                          QSet<QString>& seen)
+void TreeExpansion::_walk(
+    const QList<FileEntry>& entries, int depth, bool showHidden, QList<FileEntry>& out, QSet<QString>& seen)
 {
     for (const FileEntry& e : entries) {
         if (!showHidden && isHidden(e))
@@ -126,7 +129,7 @@ QFuture<void> TreeExpansion::refresh()
             return;
         }
         const QString path = pending->takeFirst();
-        if (!_children.contains(path)) {  // closed meanwhile
+        if (!_children.contains(path)) { // closed meanwhile
             if (auto next = weakStep.lock())
                 (*next)();
             return;
@@ -134,11 +137,11 @@ QFuture<void> TreeExpansion::refresh()
         auto self = weakStep.lock();
         _loader(path)
             .then(this,
-                  [this, path, self](const QList<FileEntry>& children) {
-                      if (_children.contains(path))
-                          _children.insert(path, children);
-                      (*self)();
-                  })
+                [this, path, self](const QList<FileEntry>& children) {
+                    if (_children.contains(path))
+                        _children.insert(path, children);
+                    (*self)();
+                })
             .onFailed(this, [this, path, self] {
                 _close(path);
                 (*self)();
@@ -148,4 +151,4 @@ QFuture<void> TreeExpansion::refresh()
     return done;
 }
 
-}  // namespace pellara
+} // namespace pellara

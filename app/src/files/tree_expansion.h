@@ -33,18 +33,17 @@ public:
     QStringList openFolders() const { return _order; }
 
 private:
-    void _walk(const QList<FileEntry>& entries, int depth, bool showHidden, QList<FileEntry>& out,
-               QSet<QString>& seen);
+    void _walk(const QList<FileEntry>& entries, int depth, bool showHidden, QList<FileEntry>& out, QSet<QString>& seen);
     void _store(const QString& path, QList<FileEntry> children);
     void _close(const QString& path);
     void _changed();
 
     Loader _loader;
     std::function<void()> _onChange;
-    QStringList _order;                         // open folders, in the order they were opened
-    QHash<QString, QList<FileEntry>> _children;  // open folder → children
+    QStringList _order; // open folders, in the order they were opened
+    QHash<QString, QList<FileEntry>> _children; // open folder → children
     QHash<QString, int> _depths;
     QSet<QString> _loading;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -48,4 +48,4 @@ QFuture<QString> UndoStack::undo()
     return runInOrder(QCoreApplication::instance(), steps.size(), reverse).then([message] { return message; });
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -40,4 +40,4 @@ private:
     QList<QList<UndoStep>> _entries;
 };
 
-}  // namespace pellara
+} // namespace pellara

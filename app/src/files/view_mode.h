@@ -13,4 +13,4 @@ inline bool isListMode(ViewMode mode)
     return mode == ViewMode::tree || mode == ViewMode::list;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -11,4 +11,4 @@ inline const QString keychain = QStringLiteral("tech.pellara.explorer/keychain")
 inline const QString open = QStringLiteral("tech.pellara.explorer/open");
 inline const QString app = QStringLiteral("tech.pellara.explorer/app");
 
-}  // namespace pellara::channels
+} // namespace pellara::channels

@@ -22,9 +22,9 @@ namespace pellara {
 namespace {
 
 // Starts the program in the background and stops it as soon as either it or process $1 is gone.
-const QString watchdogScript = QStringLiteral(
-    "\"$0\" & p=$!; while kill -0 \"$1\" 2>/dev/null && kill -0 $p 2>/dev/null; do sleep 2; done; "
-    "kill $p 2>/dev/null");
+const QString watchdogScript
+    = QStringLiteral("\"$0\" & p=$!; while kill -0 \"$1\" 2>/dev/null && kill -0 $p 2>/dev/null; do sleep 2; done; "
+                     "kill $p 2>/dev/null");
 
 QFuture<QVariant> call(const QString& channel, const QString& method, const QVariant& arguments = {})
 {
@@ -53,8 +53,7 @@ QFuture<std::optional<QString>> textOrNone(QFuture<QVariant> future)
 }
 
 // Runs `work` on the global pool; whatever it throws fails the future as it is.
-template <typename F>
-auto runAsync(F work) -> QFuture<std::invoke_result_t<F>>
+template <typename F> auto runAsync(F work) -> QFuture<std::invoke_result_t<F>>
 {
     using T = std::invoke_result_t<F>;
     return QtConcurrent::run([work](QPromise<T>& promise) {
@@ -106,7 +105,7 @@ void runTool(const QString& tool, const QStringList& arguments)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString LinuxSystem::home() const
 {
@@ -126,45 +125,45 @@ QString LinuxSystem::shell() const
 
 QFuture<void> LinuxSystem::copy(const QString& from, const QString& to) const
 {
-    return ignoreValue(call(channels::files, QStringLiteral("copy"), QVariantMap{{"from", from}, {"to", to}}));
+    return ignoreValue(call(channels::files, QStringLiteral("copy"), QVariantMap { { "from", from }, { "to", to } }));
 }
 
 QFuture<void> LinuxSystem::move(const QString& from, const QString& to) const
 {
-    return ignoreValue(call(channels::files, QStringLiteral("move"), QVariantMap{{"from", from}, {"to", to}}));
+    return ignoreValue(call(channels::files, QStringLiteral("move"), QVariantMap { { "from", from }, { "to", to } }));
 }
 
 QFuture<std::optional<QString>> LinuxSystem::trash(const QString& path) const
 {
-    return textOrNone(call(channels::files, QStringLiteral("trash"), QVariantMap{{"path", path}}));
+    return textOrNone(call(channels::files, QStringLiteral("trash"), QVariantMap { { "path", path } }));
 }
 
 QFuture<void> LinuxSystem::untrash(const QString& trashedPath, const QString& to) const
 {
     return ignoreValue(
-        call(channels::files, QStringLiteral("untrash"), QVariantMap{{"from", trashedPath}, {"to", to}}));
+        call(channels::files, QStringLiteral("untrash"), QVariantMap { { "from", trashedPath }, { "to", to } }));
 }
 
 QFuture<void> LinuxSystem::preview(const QStringList& paths, int index) const
 {
     return ignoreValue(call(channels::quicklook, QStringLiteral("preview"),
-                            QVariantMap{{"paths", QVariant(paths).toList()}, {"index", index}}));
+        QVariantMap { { "paths", QVariant(paths).toList() }, { "index", index } }));
 }
 
 QFuture<void> LinuxSystem::airDrop(const QStringList& paths) const
 {
     return ignoreValue(
-        call(channels::quicklook, QStringLiteral("airdrop"), QVariantMap{{"paths", QVariant(paths).toList()}}));
+        call(channels::quicklook, QStringLiteral("airdrop"), QVariantMap { { "paths", QVariant(paths).toList() } }));
 }
 
 QFuture<QByteArray> LinuxSystem::icon(const QString& path) const
 {
-    return bytesOrEmpty(call(channels::quicklook, QStringLiteral("icon"), QVariantMap{{"path", path}}));
+    return bytesOrEmpty(call(channels::quicklook, QStringLiteral("icon"), QVariantMap { { "path", path } }));
 }
 
 QFuture<QByteArray> LinuxSystem::thumbnail(const QString& path) const
 {
-    return bytesOrEmpty(call(channels::quicklook, QStringLiteral("thumbnail"), QVariantMap{{"path", path}}));
+    return bytesOrEmpty(call(channels::quicklook, QStringLiteral("thumbnail"), QVariantMap { { "path", path } }));
 }
 
 QFuture<std::optional<QString>> LinuxSystem::readSecret(const QString& key) const
@@ -182,8 +181,7 @@ QFuture<QStringList> LinuxSystem::searchByName(const QString& folder, const QStr
             return found;
         QElapsedTimer clock;
         clock.start();
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (it.fileName().contains(name, Qt::CaseInsensitive)) {
@@ -210,10 +208,10 @@ void LinuxSystem::onFilesOpened(std::function<void(const QStringList&)> handler)
     MethodChannel(channels::open)
         .setMethodCallHandler([take](const QString& method, const QVariant&, MethodReply reply) {
             if (method == QLatin1String("available"))
-                take();  // a failure here only means nothing was taken
+                take(); // a failure here only means nothing was taken
             reply(MethodResult::success());
         });
-    take();  // errors ignored, for example when the host has no handler yet
+    take(); // errors ignored, for example when the host has no handler yet
 }
 
 void LinuxSystem::onUpdateCheckRequested(std::function<void()> callback) const
@@ -234,8 +232,9 @@ QFuture<void> LinuxSystem::setEnvForApps(const QString& name, const QString& val
         return failedFuture<void>(AppError(QStringLiteral("Nome de variável inválido: ") + name));
     const QString assignment = name + QLatin1Char('=') + value;
     return runAsync([assignment] {
-        runTool(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("set-environment"), assignment});
-        runTool(QStringLiteral("dbus-update-activation-environment"), {QStringLiteral("--systemd"), assignment});
+        runTool(
+            QStringLiteral("systemctl"), { QStringLiteral("--user"), QStringLiteral("set-environment"), assignment });
+        runTool(QStringLiteral("dbus-update-activation-environment"), { QStringLiteral("--systemd"), assignment });
     });
 }
 
@@ -245,7 +244,7 @@ QFuture<QStringList> LinuxSystem::loginPath() const
     const QString homeFolder = home();
     return runAsync([program, homeFolder] {
         QProcess process;
-        QProcessEnvironment env;  // exactly these three, nothing inherited
+        QProcessEnvironment env; // exactly these three, nothing inherited
         env.insert(QStringLiteral("HOME"), homeFolder);
         env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin"));
@@ -253,7 +252,7 @@ QFuture<QStringList> LinuxSystem::loginPath() const
         process.setWorkingDirectory(homeFolder);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProgram(program);
-        process.setArguments({QStringLiteral("-lic"), QStringLiteral("printf \"\\n__PATH__%s\\n\" \"$PATH\"")});
+        process.setArguments({ QStringLiteral("-lic"), QStringLiteral("printf \"\\n__PATH__%s\\n\" \"$PATH\"") });
         process.start();
         if (!process.waitForStarted(5000))
             throw AppError(QStringLiteral("Não foi possível executar o shell: ") + process.errorString());
@@ -270,23 +269,24 @@ QFuture<QStringList> LinuxSystem::loginPath() const
     });
 }
 
-QFuture<void> LinuxSystem::startCompanion(const QString& executable, const QMap<QString, QString>& environment,
-                                          qint64 pid) const
+QFuture<void> LinuxSystem::startCompanion(
+    const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         env.insert(it.key(), it.value());
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), watchdogScript, executable, QString::number(pid)});
+    process.setArguments({ QStringLiteral("-c"), watchdogScript, executable, QString::number(pid) });
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     // Its own session, so signals sent to App's process group do not reach the engine.
     process.setChildProcessModifier([] { ::setsid(); });
     if (!process.startDetached())
-        return failedFuture<void>(AppError(QStringLiteral("Não foi possível iniciar o engine: ") + process.errorString()));
+        return failedFuture<void>(
+            AppError(QStringLiteral("Não foi possível iniciar o engine: ") + process.errorString()));
     return readyFuture();
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -30,8 +30,8 @@ public:
     QFuture<void> setEnvForApps(const QString& name, const QString& value) const override;
     QFuture<QStringList> loginPath() const override;
 
-    QFuture<void> startCompanion(const QString& executable, const QMap<QString, QString>& environment,
-                                 qint64 pid) const override;
+    QFuture<void> startCompanion(
+        const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const override;
 
     // Bounds of searchByName's walk.
     static constexpr int searchLimit = 2000;
@@ -40,4 +40,4 @@ public:
     static constexpr int loginPathTimeLimitMs = 15000;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -41,8 +41,7 @@ std::shared_ptr<const MethodHandler> handlerFor(const QString& key)
 }
 
 // Runs `work` on the UI thread's event loop, later (never inside the caller's frame).
-template <typename F>
-void postToUiThread(F&& work)
+template <typename F> void postToUiThread(F&& work)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(work), Qt::QueuedConnection);
 }
@@ -54,9 +53,8 @@ void settle(QPromise<QVariant>& promise, const QString& channel, const QString& 
     switch (result.kind) {
     case MethodResult::Kind::success:
         if (!isCodecValue(result.value)) {
-            promise.setException(std::make_exception_ptr(PlatformError(
-                codecCode, QStringLiteral("Resposta de %1.%2 com um valor que o canal não transporta.")
-                               .arg(channel, method))));
+            promise.setException(std::make_exception_ptr(PlatformError(codecCode,
+                QStringLiteral("Resposta de %1.%2 com um valor que o canal não transporta.").arg(channel, method))));
             break;
         }
         promise.addResult(result.value);
@@ -65,15 +63,14 @@ void settle(QPromise<QVariant>& promise, const QString& channel, const QString& 
         promise.setException(std::make_exception_ptr(PlatformError(result.code, result.message)));
         break;
     case MethodResult::Kind::notImplemented:
-        promise.setException(std::make_exception_ptr(PlatformError(
-            PlatformError::notImplementedCode,
+        promise.setException(std::make_exception_ptr(PlatformError(PlatformError::notImplementedCode,
             QStringLiteral("Método %1 não implementado no canal %2.").arg(method, channel))));
         break;
     }
     promise.finish();
 }
 
-}  // namespace
+} // namespace
 
 MethodResult MethodResult::success(QVariant value)
 {
@@ -111,7 +108,7 @@ bool isCodecValue(const QVariant& value)
     case QMetaType::QString:
     case QMetaType::QByteArray:
         return true;
-    case QMetaType::QStringList:  // a list of texts
+    case QMetaType::QStringList: // a list of texts
         return true;
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
@@ -126,7 +123,11 @@ bool isCodecValue(const QVariant& value)
     }
 }
 
-MethodChannel::MethodChannel(QString name, End end) : _name(std::move(name)), _end(end) {}
+MethodChannel::MethodChannel(QString name, End end)
+    : _name(std::move(name))
+    , _end(end)
+{
+}
 
 QFuture<QVariant> MethodChannel::invokeMethod(const QString& method, const QVariant& arguments) const
 {
@@ -134,8 +135,8 @@ QFuture<QVariant> MethodChannel::invokeMethod(const QString& method, const QVari
         return failedFuture<QVariant>(
             std::make_exception_ptr(PlatformError(codecCode, QStringLiteral("Canais sem aplicação em execução."))));
     if (!isCodecValue(arguments))
-        return failedFuture<QVariant>(std::make_exception_ptr(PlatformError(
-            codecCode, QStringLiteral("Argumento de %1.%2 com um valor que o canal não transporta.").arg(_name, method))));
+        return failedFuture<QVariant>(std::make_exception_ptr(PlatformError(codecCode,
+            QStringLiteral("Argumento de %1.%2 com um valor que o canal não transporta.").arg(_name, method))));
 
     auto promise = std::make_shared<QPromise<QVariant>>();
     promise->start();
@@ -153,9 +154,8 @@ QFuture<QVariant> MethodChannel::invokeMethod(const QString& method, const QVari
         MethodReply reply = [promise, channel, method, answered](MethodResult result) {
             if (answered->exchange(true))
                 return;
-            postToUiThread([promise, channel, method, result = std::move(result)] {
-                settle(*promise, channel, method, result);
-            });
+            postToUiThread(
+                [promise, channel, method, result = std::move(result)] { settle(*promise, channel, method, result); });
         };
         try {
             (*handler)(method, arguments, reply);
@@ -177,4 +177,4 @@ void MethodChannel::setMethodCallHandler(MethodHandler handler) const
         r.handlers.remove(key);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -16,10 +16,10 @@ namespace pellara {
 struct MethodResult {
     enum class Kind { success, error, notImplemented };
     Kind kind = Kind::success;
-    QVariant value;    // success
-    QString code;      // error
-    QString message;   // error
-    QVariant details;  // error; always null here
+    QVariant value; // success
+    QString code; // error
+    QString message; // error
+    QVariant details; // error; always null here
 
     static MethodResult success(QVariant value = {});
     static MethodResult error(QString code, QString message);
@@ -55,4 +55,4 @@ private:
     End _end;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -7,4 +7,4 @@ namespace pellara {
 
 inline const QString secretServiceName = QStringLiteral("tech.pellara.explorer");
 
-}  // namespace pellara
+} // namespace pellara

@@ -27,4 +27,4 @@ std::optional<QString> quoteForShell(const QString& text)
     return singleQuote(text);
 }
 
-}  // namespace pellara
+} // namespace pellara

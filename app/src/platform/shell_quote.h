@@ -13,4 +13,4 @@ QString singleQuote(const QString& text);
 // 127 to 159): such text is never typed into a terminal.
 std::optional<QString> quoteForShell(const QString& text);
 
-}  // namespace pellara
+} // namespace pellara

@@ -42,12 +42,12 @@ QString typedWord(const QString& text)
     auto quoted = quoteForShell(text);
     if (!quoted)
         throw AppError(QStringLiteral("O caminho “%1” tem caracteres de controle; não vou digitá-lo no terminal.")
-                           .arg(QString(text).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f-\\x9f]")),
-                                                      QStringLiteral("?"))));
+                           .arg(QString(text).replace(
+                               QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f-\\x9f]")), QStringLiteral("?"))));
     return *quoted;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> SshTarget::problem() const
 {
@@ -65,7 +65,8 @@ std::optional<QString> SshTarget::problem() const
 // ---- RecordStream ----
 
 RecordStream::RecordStream(const QString& script, const std::optional<SshTarget>& target, QObject* parent)
-    : QObject(parent), _remote(target.has_value())
+    : QObject(parent)
+    , _remote(target.has_value())
 {
     QString program;
     QStringList arguments;
@@ -175,9 +176,9 @@ void RecordStream::_onFinished(int exitCode, QProcess::ExitStatus status)
 QStringList Ssh::_args(const SshTarget& target)
 {
     check(target);
-    QStringList args{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),        QStringLiteral("-o"),
-                     QStringLiteral("ConnectTimeout=8"), QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15"),
-                     QStringLiteral("-p"), QString::number(target.port)};
+    QStringList args { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
+        QStringLiteral("ConnectTimeout=8"), QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=15"),
+        QStringLiteral("-p"), QString::number(target.port) };
     if (!target.key.isEmpty())
         args << QStringLiteral("-i") << target.key;
     args << QStringLiteral("--") << target.user + QLatin1Char('@') + target.host;
@@ -228,8 +229,8 @@ QString Ssh::loginCommand(const SshTarget& target, const std::optional<QString>&
 QString Ssh::installKeyCommand(const SshTarget& target)
 {
     check(target);
-    return QStringLiteral("ssh-copy-id -i ") + typedWord(target.key + QStringLiteral(".pub")) + QStringLiteral(" -p ") +
-           QString::number(target.port) + QLatin1Char(' ') + target.user + QLatin1Char('@') + target.host;
+    return QStringLiteral("ssh-copy-id -i ") + typedWord(target.key + QStringLiteral(".pub")) + QStringLiteral(" -p ")
+        + QString::number(target.port) + QLatin1Char(' ') + target.user + QLatin1Char('@') + target.host;
 }
 
 QString Ssh::keySlug(const QString& serverName)
@@ -257,9 +258,9 @@ QFuture<QString> Ssh::createKey(const QString& home, const QString& serverName)
     const QByteArray folderBytes = QFile::encodeName(folder);
     if (!existsNoFollow(folder)) {
         if (::mkdir(folderBytes.constData(), 0700) != 0 && errno != EEXIST)
-            return failedFuture<QString>(
-                AppError(QStringLiteral("Não consegui criar a pasta %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno)))));
-        ::chmod(folderBytes.constData(), 0700);  // mkdir's mode is cut by the umask
+            return failedFuture<QString>(AppError(QStringLiteral("Não consegui criar a pasta %1: %2")
+                                                      .arg(folder, QString::fromLocal8Bit(strerror(errno)))));
+        ::chmod(folderBytes.constData(), 0700); // mkdir's mode is cut by the umask
     }
     const QString base = folder + QStringLiteral("/pellara_") + slug;
     QString candidate = base;
@@ -271,18 +272,19 @@ QFuture<QString> Ssh::createKey(const QString& home, const QString& serverName)
     auto* process = new QProcess;
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, promise, candidate](int code, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && code == 0) {
-            promise->addResult(candidate);
-        } else {
-            QString text = QString::fromUtf8(process->readAllStandardError()).trimmed();
-            if (text.isEmpty())
-                text = QStringLiteral("O ssh-keygen falhou.");
-            promise->setException(std::make_exception_ptr(AppError(text)));
-        }
-        promise->finish();
-        process->deleteLater();
-    });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, promise, candidate](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0) {
+                promise->addResult(candidate);
+            } else {
+                QString text = QString::fromUtf8(process->readAllStandardError()).trimmed();
+                if (text.isEmpty())
+                    text = QStringLiteral("O ssh-keygen falhou.");
+                promise->setException(std::make_exception_ptr(AppError(text)));
+            }
+            promise->finish();
+            process->deleteLater();
+        });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, promise](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
@@ -291,8 +293,8 @@ QFuture<QString> Ssh::createKey(const QString& home, const QString& serverName)
         process->deleteLater();
     });
     process->start(toolPath(QStringLiteral("ssh-keygen")),
-                   {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
-                    QStringLiteral("-C"), QStringLiteral("pellara-explorer ") + slug, QStringLiteral("-f"), candidate});
+        { QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+            QStringLiteral("-C"), QStringLiteral("pellara-explorer ") + slug, QStringLiteral("-f"), candidate });
     return promise->future();
 }
 
@@ -301,18 +303,20 @@ QString Ssh::explain(const QString& sshError)
     const QString text = sshError.trimmed();
     // A changed key also ends in "Host key verification failed": it is tested first.
     if (text.contains(QLatin1String("REMOTE HOST IDENTIFICATION HAS CHANGED")))
-        return QStringLiteral("A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
-                              "reinstalado.");
+        return QStringLiteral(
+            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "reinstalado.");
     if (text.contains(QLatin1String("Host key verification failed")))
-        return QStringLiteral("Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e "
-                              "responda \"yes\".");
+        return QStringLiteral(
+            "Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e "
+            "responda \"yes\".");
     if (text.contains(QLatin1String("Permission denied")))
         return QStringLiteral("A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
-    for (const char* unreachable : {"timed out", "Connection refused", "Could not resolve", "No route"}) {
+    for (const char* unreachable : { "timed out", "Connection refused", "Could not resolve", "No route" }) {
         if (text.contains(QLatin1String(unreachable)))
             return QStringLiteral("Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.");
     }
     return text.isEmpty() ? QStringLiteral("O ssh falhou.") : text;
 }
 
-}  // namespace pellara
+} // namespace pellara

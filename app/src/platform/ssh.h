@@ -17,10 +17,10 @@ namespace pellara {
 
 // Where ssh connects to: the parts of a saved server that reach a command line.
 struct SshTarget {
-    QString host;  // IP address or DNS name
-    QString user;  // login name on the server
+    QString host; // IP address or DNS name
+    QString user; // login name on the server
     int port = 22;
-    QString key;  // full path of the private key, or empty for OpenSSH's defaults
+    QString key; // full path of the private key, or empty for OpenSSH's defaults
 
     // The message of the first rule that fails (address, user, port, key), none when valid.
     std::optional<QString> problem() const;
@@ -97,4 +97,4 @@ public:
     static QString explain(const QString& sshError);
 };
 
-}  // namespace pellara
+} // namespace pellara

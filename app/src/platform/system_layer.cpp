@@ -26,4 +26,4 @@ void setSystemLayer(const SystemLayer* layer)
     installed = layer;
 }
 
-}  // namespace pellara
+} // namespace pellara

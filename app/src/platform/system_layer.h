@@ -53,8 +53,8 @@ public:
     virtual QFuture<QStringList> loginPath() const = 0;
 
     // Starts `executable` under a detached watchdog shell that stops it when process `pid` ends.
-    virtual QFuture<void> startCompanion(const QString& executable, const QMap<QString, QString>& environment,
-                                         qint64 pid) const = 0;
+    virtual QFuture<void> startCompanion(
+        const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const = 0;
 };
 
 // The process-wide instance (the Linux implementation unless a test installed another).
@@ -62,4 +62,4 @@ const SystemLayer& systemLayer();
 // Installs `layer` (not owned) in place of the default; nullptr restores the default.
 void setSystemLayer(const SystemLayer* layer);
 
-}  // namespace pellara
+} // namespace pellara

@@ -13,9 +13,15 @@ QString knownLocation(const QString& name)
         const char* path;
     };
     static constexpr Known known[] = {
-        {"ssh", "/usr/bin/ssh"},   {"ssh-keygen", "/usr/bin/ssh-keygen"}, {"ssh-copy-id", "/usr/bin/ssh-copy-id"},
-        {"tar", "/usr/bin/tar"},   {"sh", "/bin/sh"},                     {"du", "/usr/bin/du"},
-        {"df", "/usr/bin/df"},     {"ps", "/usr/bin/ps"},                 {"chmod", "/usr/bin/chmod"},
+        { "ssh", "/usr/bin/ssh" },
+        { "ssh-keygen", "/usr/bin/ssh-keygen" },
+        { "ssh-copy-id", "/usr/bin/ssh-copy-id" },
+        { "tar", "/usr/bin/tar" },
+        { "sh", "/bin/sh" },
+        { "du", "/usr/bin/du" },
+        { "df", "/usr/bin/df" },
+        { "ps", "/usr/bin/ps" },
+        { "chmod", "/usr/bin/chmod" },
     };
     for (const Known& k : known) {
         if (name == QLatin1String(k.name))
@@ -24,7 +30,7 @@ QString knownLocation(const QString& name)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QString toolPath(const QString& name, const QString& fallback)
 {
@@ -37,4 +43,4 @@ QString toolPath(const QString& name, const QString& fallback)
     return known.isEmpty() ? name : known;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -12,4 +12,4 @@ namespace pellara {
 // /usr/bin/tar, …), else `name` itself.
 QString toolPath(const QString& name, const QString& fallback = {});
 
-}  // namespace pellara
+} // namespace pellara

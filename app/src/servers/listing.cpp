@@ -12,11 +12,11 @@ namespace {
 // Lines 1–4 shared by the list and size scripts.
 QString loopHead(const QString& dir)
 {
-    return QStringLiteral("cd -- ") + singleQuote(dir) +
-           QStringLiteral(" || exit 3\n"
-                          "for f in * .[!.]* ..?*; do\n"
-                          "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
-                          "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n");
+    return QStringLiteral("cd -- ") + singleQuote(dir)
+        + QStringLiteral(" || exit 3\n"
+                         "for f in * .[!.]* ..?*; do\n"
+                         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
+                         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n");
 }
 
 std::optional<qint64> scaled(const QString& digits, qint64 unit)
@@ -31,7 +31,7 @@ std::optional<qint64> scaled(const QString& digits, qint64 unit)
 QRegularExpression figurePattern(const char* name)
 {
     return QRegularExpression(QLatin1Char('^') + QLatin1String(name) + QStringLiteral(" (\\d+) (\\d+) (\\d+)"),
-                              QRegularExpression::MultilineOption);
+        QRegularExpression::MultilineOption);
 }
 
 std::optional<SpaceFigure> figure(const QString& text, const QRegularExpression& re)
@@ -44,25 +44,25 @@ std::optional<SpaceFigure> figure(const QString& text, const QRegularExpression&
     const auto free = scaled(match.captured(3), 1024);
     if (!total || !used || !free)
         return std::nullopt;
-    return SpaceFigure{*total, *used, *free};
+    return SpaceFigure { *total, *used, *free };
 }
 
-}  // namespace
+} // namespace
 
 QString listScript(const QString& dir)
 {
-    return loopHead(dir) +
-           QStringLiteral("  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
-                          "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
-                          "done\n");
+    return loopHead(dir)
+        + QStringLiteral("  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
+                         "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
+                         "done\n");
 }
 
 QString sizeScript(const QString& dir)
 {
-    return loopHead(dir) +
-           QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
-                          "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
-                          "done\n");
+    return loopHead(dir)
+        + QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+                         "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
+                         "done\n");
 }
 
 QString statsScript()
@@ -84,7 +84,7 @@ QString localStatsScript(const QString& home)
 std::optional<Entry> parseEntry(const QString& record, qint64 unit)
 {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("([df]) (\\d+) (\\d+) (.+)")),
-                                       QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::DotMatchesEverythingOption);
     const auto match = re.match(record);
     if (!match.hasMatch())
         return std::nullopt;
@@ -108,7 +108,7 @@ Stats parseStats(const QString& text)
 {
     static const QRegularExpression disk = figurePattern("disk");
     static const QRegularExpression ram = figurePattern("ram");
-    return {figure(text, disk), figure(text, ram)};
+    return { figure(text, disk), figure(text, ram) };
 }
 
 QString parentOf(const QString& path)
@@ -117,4 +117,4 @@ QString parentOf(const QString& path)
     return slash > 0 ? path.left(slash) : QStringLiteral("/");
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -50,4 +50,4 @@ Stats parseStats(const QString& text);
 // The text before the last "/" unless that is the first character; "/" otherwise.
 QString parentOf(const QString& path);
 
-}  // namespace pellara
+} // namespace pellara

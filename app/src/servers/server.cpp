@@ -18,7 +18,7 @@ AppError malformed(const char* what)
     return AppError(QStringLiteral("um registro de VPS está malformado (%1).").arg(QLatin1String(what)));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> Server::problem() const
 {
@@ -43,7 +43,8 @@ Server Server::fromJson(const nlohmann::ordered_json& json)
     if (!json.is_object())
         throw malformed("não é um objeto");
     Server server;
-    for (auto [field, member] : {std::pair{"name", &Server::name}, {"host", &Server::host}, {"user", &Server::user}}) {
+    for (auto [field, member] :
+        { std::pair { "name", &Server::name }, { "host", &Server::host }, { "user", &Server::user } }) {
         const auto it = json.find(field);
         if (it == json.end() || !it->is_string())
             throw malformed(field);
@@ -73,4 +74,4 @@ Server Server::fromJson(const nlohmann::ordered_json& json)
     return server;
 }
 
-}  // namespace pellara
+} // namespace pellara

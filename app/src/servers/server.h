@@ -10,17 +10,17 @@
 namespace pellara {
 
 struct Server {
-    QString name;  // the user's label, also the server's identity in the list
-    QString host;  // IP address or DNS name
-    QString user;  // login name on the server
+    QString name; // the user's label, also the server's identity in the list
+    QString host; // IP address or DNS name
+    QString user; // login name on the server
     int port = 22;
-    QString key;  // full path of the private key, or empty for none
+    QString key; // full path of the private key, or empty for none
 
     // The message of the first rule that fails (name, address, user, port, key), none when valid.
     std::optional<QString> problem() const;
 
     // What ssh needs to reach the server.
-    SshTarget target() const { return {host, user, port, key}; }
+    SshTarget target() const { return { host, user, port, key }; }
 
     // {"name","host","user","port","key"}, in that order.
     nlohmann::ordered_json toJson() const;
@@ -31,4 +31,4 @@ struct Server {
     bool operator==(const Server&) const = default;
 };
 
-}  // namespace pellara
+} // namespace pellara

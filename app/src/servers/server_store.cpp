@@ -13,7 +13,10 @@
 
 namespace pellara {
 
-ServerStore::ServerStore(QString filePath) : _path(std::move(filePath)) {}
+ServerStore::ServerStore(QString filePath)
+    : _path(std::move(filePath))
+{
+}
 
 QString ServerStore::defaultPath(const QString& home)
 {
@@ -58,8 +61,8 @@ void ServerStore::save(const QList<Server>& servers) const
     QFile file(next);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(QStringLiteral("Não consegui gravar %1: %2").arg(next, file.errorString()));
-    const bool written = file.write(content.data(), qint64(content.size())) == qint64(content.size()) && file.flush() &&
-                         ::fsync(file.handle()) == 0;
+    const bool written = file.write(content.data(), qint64(content.size())) == qint64(content.size()) && file.flush()
+        && ::fsync(file.handle()) == 0;
     file.close();
     if (!written) {
         QFile::remove(next);
@@ -72,4 +75,4 @@ void ServerStore::save(const QList<Server>& servers) const
     }
 }
 
-}  // namespace pellara
+} // namespace pellara

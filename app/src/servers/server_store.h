@@ -30,4 +30,4 @@ private:
     QString _path;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -35,7 +35,7 @@ void closeFd(int& fd)
 bool waitFor(int fd, short events, int cancelFd)
 {
     for (;;) {
-        pollfd fds[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        pollfd fds[2] = { { fd, events, 0 }, { cancelFd, POLLIN, 0 } };
         const int n = ::poll(fds, 2, -1);
         if (n < 0 && errno == EINTR)
             continue;
@@ -98,8 +98,8 @@ bool existsNoFollow(const QString& path)
 
 bool isPlainName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
-           name != QLatin1String("..") && !name.contains(QChar(0));
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+        && name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
 QString decoded(const QByteArray& bytes)
@@ -107,7 +107,7 @@ QString decoded(const QByteArray& bytes)
     return QString::fromUtf8(bytes).trimmed();
 }
 
-}  // namespace
+} // namespace
 
 struct Transfer::Run {
     std::shared_ptr<QPromise<void>> promise;
@@ -137,7 +137,9 @@ struct Transfer::Run {
     }
 };
 
-Transfer::Transfer(QObject* parent) : QObject(parent), _bytes(std::make_shared<std::atomic<qint64>>(0))
+Transfer::Transfer(QObject* parent)
+    : QObject(parent)
+    , _bytes(std::make_shared<std::atomic<qint64>>(0))
 {
     _progressTimer.setInterval(100);
     connect(&_progressTimer, &QTimer::timeout, this, &Transfer::_reportProgress);
@@ -149,13 +151,13 @@ Transfer::~Transfer()
     if (!_run)
         return;
     // The processes' last signals must not reach a half-destroyed transfer.
-    for (QProcess* process : {_run->check.get(), _run->producer.get(), _run->consumer.get()}) {
+    for (QProcess* process : { _run->check.get(), _run->producer.get(), _run->consumer.get() }) {
         if (process)
             process->disconnect(this);
     }
     if (_run->relayFuture.isValid())
         _run->relayFuture.waitForFinished();
-    _run.reset();  // an unsettled promise ends cancelled
+    _run.reset(); // an unsettled promise ends cancelled
 }
 
 bool Transfer::_claim()
@@ -171,8 +173,8 @@ bool Transfer::_claim()
     return true;
 }
 
-QFuture<void> Transfer::download(const Server& server, const QString& remoteFolder, const QString& name,
-                                 const QString& localFolder)
+QFuture<void> Transfer::download(
+    const Server& server, const QString& remoteFolder, const QString& name, const QString& localFolder)
 {
     if (_busy)
         return failedFuture<void>(AppError(QStringLiteral("Já há uma cópia em andamento.")));
@@ -182,23 +184,22 @@ QFuture<void> Transfer::download(const Server& server, const QString& remoteFold
         return failedFuture<void>(AppError(QStringLiteral("Nome inválido para baixar: “%1”.").arg(name)));
     if (existsNoFollow(localFolder + QLatin1Char('/') + name))
         return failedFuture<void>(AppError(
-            QStringLiteral("Já existe “%1” nessa pasta deste computador. Não baixei, para não passar por cima.").arg(name)));
+            QStringLiteral("Já existe “%1” nessa pasta deste computador. Não baixei, para não passar por cima.")
+                .arg(name)));
 
     auto ssh = std::make_unique<QProcess>();
     ssh->setProgram(toolPath(QStringLiteral("ssh")));
     ssh->setArguments(Ssh::_args(server.target())
-                      << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -cf - -- ") +
-                             singleQuote(name));
+        << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -cf - -- ") + singleQuote(name));
 
     // Only the requested member; GNU tar already drops leading "/" and refuses "..", links
     // to absolute or ".." targets are held back until the end; owners and set-id bits are
     // not restored and nothing existing is replaced.
     auto tar = std::make_unique<QProcess>();
     tar->setProgram(toolPath(QStringLiteral("tar")));
-    tar->setArguments({QStringLiteral("-xf"), QStringLiteral("-"), QStringLiteral("-C"), localFolder,
-                       QStringLiteral("--keep-old-files"), QStringLiteral("--no-same-owner"),
-                       QStringLiteral("--no-same-permissions"), QStringLiteral("--no-wildcards"),
-                       QStringLiteral("--no-unquote"), QStringLiteral("--"), name});
+    tar->setArguments({ QStringLiteral("-xf"), QStringLiteral("-"), QStringLiteral("-C"), localFolder,
+        QStringLiteral("--keep-old-files"), QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
+        QStringLiteral("--no-wildcards"), QStringLiteral("--no-unquote"), QStringLiteral("--"), name });
     _claim();
     const auto future = _run->promise->future();
     _pipe(std::move(ssh), std::move(tar), true);
@@ -217,8 +218,8 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
         return failedFuture<void>(AppError(QStringLiteral("Nome inválido para enviar: “%1”.").arg(name)));
     if (!existsNoFollow(localPath))
         return failedFuture<void>(AppError(QStringLiteral("Não achei “%1” neste computador.").arg(name)));
-    const QString target =
-        remoteFolder == QLatin1String("/") ? QLatin1Char('/') + name : remoteFolder + QLatin1Char('/') + name;
+    const QString target
+        = remoteFolder == QLatin1String("/") ? QLatin1Char('/') + name : remoteFolder + QLatin1Char('/') + name;
     const QString parent = slash > 0 ? localPath.left(slash) : QStringLiteral("/");
     const SshTarget sshTarget = server.target();
 
@@ -236,52 +237,55 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
         _settle();
     });
     connect(check, &QProcess::finished, this,
-            [this, check, name, parent, remoteFolder, sshTarget](int code, QProcess::ExitStatus status) {
-                if (!_run || _run->check.get() != check || _run->settled)
-                    return;
-                if (status != QProcess::NormalExit || code != 0) {
-                    _run->startError = Ssh::explain(QString::fromUtf8(check->readAllStandardError()));
-                    _settle();
-                    return;
-                }
-                if (check->readAllStandardOutput().contains("existe")) {
-                    _run->startError = QStringLiteral("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.")
-                                           .arg(name);
-                    _settle();
-                    return;
-                }
-                auto tar = std::make_unique<QProcess>();
-                tar->setProgram(toolPath(QStringLiteral("tar")));
-                tar->setArguments({QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parent,
-                                   QStringLiteral("--no-unquote"), QStringLiteral("--"), name});
-                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                environment.insert(QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1"));
-                tar->setProcessEnvironment(environment);
+        [this, check, name, parent, remoteFolder, sshTarget](int code, QProcess::ExitStatus status) {
+            if (!_run || _run->check.get() != check || _run->settled)
+                return;
+            if (status != QProcess::NormalExit || code != 0) {
+                _run->startError = Ssh::explain(QString::fromUtf8(check->readAllStandardError()));
+                _settle();
+                return;
+            }
+            if (check->readAllStandardOutput().contains("existe")) {
+                _run->startError
+                    = QStringLiteral("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.")
+                          .arg(name);
+                _settle();
+                return;
+            }
+            auto tar = std::make_unique<QProcess>();
+            tar->setProgram(toolPath(QStringLiteral("tar")));
+            tar->setArguments({ QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parent,
+                QStringLiteral("--no-unquote"), QStringLiteral("--"), name });
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1"));
+            tar->setProcessEnvironment(environment);
 
-                auto ssh = std::make_unique<QProcess>();
-                ssh->setProgram(toolPath(QStringLiteral("ssh")));
-                ssh->setArguments(Ssh::_args(sshTarget)
-                                  << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -k -xf -"));
-                _pipe(std::move(tar), std::move(ssh), false);
-            });
+            auto ssh = std::make_unique<QProcess>();
+            ssh->setProgram(toolPath(QStringLiteral("ssh")));
+            ssh->setArguments(Ssh::_args(sshTarget)
+                << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -k -xf -"));
+            _pipe(std::move(tar), std::move(ssh), false);
+        });
     check->start(toolPath(QStringLiteral("ssh")),
-                 Ssh::_args(sshTarget) << QStringLiteral("if [ -e ") + singleQuote(target) + QStringLiteral(" ] || [ -L ") +
-                                              singleQuote(target) + QStringLiteral(" ]; then echo existe; fi"));
+        Ssh::_args(sshTarget) << QStringLiteral("if [ -e ") + singleQuote(target) + QStringLiteral(" ] || [ -L ")
+                + singleQuote(target) + QStringLiteral(" ]; then echo existe; fi"));
     return future;
 }
 
-QFuture<void> Transfer::_pipe(std::unique_ptr<QProcess> producer, std::unique_ptr<QProcess> consumer, bool producerIsSsh)
+QFuture<void> Transfer::_pipe(
+    std::unique_ptr<QProcess> producer, std::unique_ptr<QProcess> consumer, bool producerIsSsh)
 {
     Run& run = *_run;
     run.producerIsSsh = producerIsSsh;
     const auto future = run.promise->future();
 
-    int fromProducer[2] = {-1, -1};
-    int toConsumer[2] = {-1, -1};
-    int cancelPipe[2] = {-1, -1};
-    if (::pipe2(fromProducer, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toConsumer) != 0 ||
-        ::pipe2(cancelPipe, O_CLOEXEC) != 0) {
-        for (int* fd : {&fromProducer[0], &fromProducer[1], &toConsumer[0], &toConsumer[1], &cancelPipe[0], &cancelPipe[1]})
+    int fromProducer[2] = { -1, -1 };
+    int toConsumer[2] = { -1, -1 };
+    int cancelPipe[2] = { -1, -1 };
+    if (::pipe2(fromProducer, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toConsumer) != 0
+        || ::pipe2(cancelPipe, O_CLOEXEC) != 0) {
+        for (int* fd :
+            { &fromProducer[0], &fromProducer[1], &toConsumer[0], &toConsumer[1], &cancelPipe[0], &cancelPipe[1] })
             closeFd(*fd);
         run.startError = QStringLiteral("Não consegui preparar a cópia.");
         _settle();
@@ -314,10 +318,11 @@ QFuture<void> Transfer::_pipe(std::unique_ptr<QProcess> producer, std::unique_pt
         int* exit;
         QByteArray* err;
     };
-    for (Side side : {Side{run.producer.get(), &run.producerDone, &run.producerExit, &run.producerErr},
-                      Side{run.consumer.get(), &run.consumerDone, &run.consumerExit, &run.consumerErr}}) {
+    for (Side side : { Side { run.producer.get(), &run.producerDone, &run.producerExit, &run.producerErr },
+             Side { run.consumer.get(), &run.consumerDone, &run.consumerExit, &run.consumerErr } }) {
         QProcess* process = side.process;
-        connect(process, &QProcess::readyReadStandardError, this, [process, side] { *side.err += process->readAllStandardError(); });
+        connect(process, &QProcess::readyReadStandardError, this,
+            [process, side] { *side.err += process->readAllStandardError(); });
         connect(process, &QProcess::finished, this, [this, process, side](int code, QProcess::ExitStatus status) {
             *side.err += process->readAllStandardError();
             *side.exit = status == QProcess::NormalExit ? code : -1;
@@ -366,11 +371,11 @@ void Transfer::cancel()
         const char stop = 1;
         [[maybe_unused]] auto n = ::write(_run->cancelWrite, &stop, 1);
     }
-    for (QProcess* process : {_run->check.get(), _run->producer.get(), _run->consumer.get()}) {
+    for (QProcess* process : { _run->check.get(), _run->producer.get(), _run->consumer.get() }) {
         if (process && process->state() != QProcess::NotRunning)
             process->kill();
     }
-    if (!_run->producer)  // nothing else to wait for
+    if (!_run->producer) // nothing else to wait for
         _settle();
 }
 
@@ -422,4 +427,4 @@ void Transfer::_reportProgress()
     Q_EMIT progress(now);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -30,8 +30,8 @@ public:
 
     // Copies `name` of `remoteFolder` (a folder with everything in it) into the existing
     // `localFolder`. Fails with an AppError message; cancelled by cancel().
-    QFuture<void> download(const Server& server, const QString& remoteFolder, const QString& name,
-                           const QString& localFolder);
+    QFuture<void> download(
+        const Server& server, const QString& remoteFolder, const QString& name, const QString& localFolder);
 
     // Copies the item at `localPath` into `remoteFolder` on the server, unless an item of
     // that name is already there.
@@ -62,4 +62,4 @@ private:
     bool _busy = false;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -9,13 +9,16 @@ namespace pellara {
 QPixmap brandPixmap(int size, qreal dpr)
 {
     static const QImage source(QStringLiteral(":/assets/brand/app_icon.png"));
-    QPixmap pixmap = QPixmap::fromImage(
-        source.scaled(QSize(size, size) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap
+        = QPixmap::fromImage(source.scaled(QSize(size, size) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(dpr);
     return pixmap;
 }
 
-BrandIcon::BrandIcon(int size, qreal opacity, QWidget* parent) : QWidget(parent), _size(size), _opacity(opacity)
+BrandIcon::BrandIcon(int size, qreal opacity, QWidget* parent)
+    : QWidget(parent)
+    , _size(size)
+    , _opacity(opacity)
 {
     setFixedSize(size, size);
 }
@@ -27,7 +30,8 @@ void BrandIcon::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, brandPixmap(_size, devicePixelRatioF()));
 }
 
-BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
+BrandHeader::BrandHeader(QWidget* parent)
+    : QWidget(parent)
 {
     setFixedHeight(64);
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -48,14 +52,14 @@ void BrandHeader::paintEvent(QPaintEvent*)
     painter.setFont(bold);
     painter.setPen(c.onSurface);
     const int textX = x + iconSize + 10;
-    painter.drawText(QRect(textX, y, width() - textX, iconSize / 2), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("Pellara"));
+    painter.drawText(
+        QRect(textX, y, width() - textX, iconSize / 2), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Pellara"));
     QFont regular = font();
     regular.setPixelSize(13);
     painter.setFont(regular);
     painter.setPen(c.primary);
     painter.drawText(QRect(textX, y + iconSize / 2, width() - textX, iconSize / 2), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("Explorer"));
+        QStringLiteral("Explorer"));
 }
 
-}  // namespace pellara
+} // namespace pellara

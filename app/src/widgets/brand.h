@@ -12,7 +12,7 @@ class BrandIcon : public QWidget {
     Q_OBJECT
 public:
     explicit BrandIcon(int size, qreal opacity = 1.0, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {_size, _size}; }
+    QSize sizeHint() const override { return { _size, _size }; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -27,10 +27,10 @@ class BrandHeader : public QWidget {
     Q_OBJECT
 public:
     explicit BrandHeader(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {200, 64}; }
+    QSize sizeHint() const override { return { 200, 64 }; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-}  // namespace pellara
+} // namespace pellara

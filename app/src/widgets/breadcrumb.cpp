@@ -20,7 +20,9 @@ namespace {
 // One crumb: flat text that navigates on click.
 class CrumbButton : public QPushButton {
 public:
-    CrumbButton(const Crumb& crumb, bool last, QWidget* parent) : QPushButton(crumb.text, parent), _last(last)
+    CrumbButton(const Crumb& crumb, bool last, QWidget* parent)
+        : QPushButton(crumb.text, parent)
+        , _last(last)
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
@@ -50,18 +52,24 @@ protected:
         p.setPen(_last ? c.onSurface : c.onSurfaceVariant);
         p.setFont(font());
         p.drawText(rect().adjusted(7, 0, -7, 0), Qt::AlignCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, width() - 14));
+            fontMetrics().elidedText(text(), Qt::ElideRight, width() - 14));
     }
 
 private:
     bool _last;
 };
 
-}  // namespace
+} // namespace
 
 Breadcrumb::Breadcrumb(QString path, QString home, std::function<void(const QString&)> navigate, QWidget* parent)
-    : QWidget(parent), _path(std::move(path)), _home(std::move(home)), _navigate(std::move(navigate)),
-      _scroll(new QScrollArea(this)), _strip(new QWidget), _row(new QHBoxLayout(_strip)), _field(new QLineEdit(this))
+    : QWidget(parent)
+    , _path(std::move(path))
+    , _home(std::move(home))
+    , _navigate(std::move(navigate))
+    , _scroll(new QScrollArea(this))
+    , _strip(new QWidget)
+    , _row(new QHBoxLayout(_strip))
+    , _field(new QLineEdit(this))
 {
     setFixedHeight(34);
     setCursor(Qt::IBeamCursor);
@@ -125,9 +133,8 @@ void Breadcrumb::_rebuild()
     }
     _row->addStretch(1);
     // Show the end of a long path.
-    QTimer::singleShot(0, this, [this] {
-        _scroll->horizontalScrollBar()->setValue(_scroll->horizontalScrollBar()->maximum());
-    });
+    QTimer::singleShot(
+        0, this, [this] { _scroll->horizontalScrollBar()->setValue(_scroll->horizontalScrollBar()->maximum()); });
 }
 
 void Breadcrumb::startEditing()
@@ -191,4 +198,4 @@ void Breadcrumb::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -46,4 +46,4 @@ private:
     QLineEdit* _field;
 };
 
-}  // namespace pellara
+} // namespace pellara

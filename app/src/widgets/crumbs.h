@@ -27,4 +27,4 @@ inline bool isCompactToolbar(int width)
     return width < compactToolbarWidth;
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -12,7 +12,7 @@ public:
 
 class NoDriveSync : public DriveSyncInterface {
 public:
-    void start() override {}
+    void start() override { }
 };
 
-}  // namespace pellara
+} // namespace pellara

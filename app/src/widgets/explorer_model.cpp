@@ -7,12 +7,14 @@ namespace pellara {
 
 QList<SidebarEntry> sidebarRowsFor(const QString& home)
 {
-    auto heading = [](const char* label) { return SidebarEntry{QString::fromUtf8(label), SidebarIcon::none, {}, {}}; };
+    auto heading = [](const char* label) {
+        return SidebarEntry { QString::fromUtf8(label), SidebarIcon::none, {}, {} };
+    };
     auto folder = [](const char* label, SidebarIcon icon, QString path) {
-        return SidebarEntry{QString::fromUtf8(label), icon, Dest::files, std::move(path)};
+        return SidebarEntry { QString::fromUtf8(label), icon, Dest::files, std::move(path) };
     };
     auto section = [](const char* label, SidebarIcon icon, Dest dest) {
-        return SidebarEntry{QString::fromUtf8(label), icon, dest, {}};
+        return SidebarEntry { QString::fromUtf8(label), icon, dest, {} };
     };
     return {
         heading("Favoritos"),
@@ -60,8 +62,8 @@ QString treeRoot(const QList<SidebarEntry>& rows, const QString& path, const std
 const QList<PageShortcut>& windowShortcuts()
 {
     static const QList<PageShortcut> table = {
-        {Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar},
-        {Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar},
+        { Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar },
+        { Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar },
     };
     return table;
 }
@@ -69,32 +71,36 @@ const QList<PageShortcut>& windowShortcuts()
 const QList<PageShortcut>& filesShortcuts()
 {
     static const QList<PageShortcut> table = {
-        {Qt::Key_F, Qt::ControlModifier, PageCommand::focusSearch},
-        {Qt::Key_T, Qt::ControlModifier, PageCommand::newTab},
-        {Qt::Key_QuoteLeft, Qt::ControlModifier, PageCommand::toggleSplit},
-        {Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly},
+        { Qt::Key_F, Qt::ControlModifier, PageCommand::focusSearch },
+        { Qt::Key_T, Qt::ControlModifier, PageCommand::newTab },
+        { Qt::Key_QuoteLeft, Qt::ControlModifier, PageCommand::toggleSplit },
+        { Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly },
         // Shift turns the backquote into a tilde on most layouts.
-        {Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly},
-        {Qt::Key_1, Qt::ControlModifier, PageCommand::filesOnly},
-        {Qt::Key_2, Qt::ControlModifier, PageCommand::split},
-        {Qt::Key_3, Qt::ControlModifier, PageCommand::terminalsOnly},
-        {Qt::Key_R, Qt::ControlModifier, PageCommand::reload},
-        {Qt::Key_Up, Qt::ControlModifier, PageCommand::up},
-        {Qt::Key_BracketLeft, Qt::ControlModifier, PageCommand::back},
-        {Qt::Key_BracketRight, Qt::ControlModifier, PageCommand::forward},
+        { Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly },
+        { Qt::Key_1, Qt::ControlModifier, PageCommand::filesOnly },
+        { Qt::Key_2, Qt::ControlModifier, PageCommand::split },
+        { Qt::Key_3, Qt::ControlModifier, PageCommand::terminalsOnly },
+        { Qt::Key_R, Qt::ControlModifier, PageCommand::reload },
+        { Qt::Key_Up, Qt::ControlModifier, PageCommand::up },
+        { Qt::Key_BracketLeft, Qt::ControlModifier, PageCommand::back },
+        { Qt::Key_BracketRight, Qt::ControlModifier, PageCommand::forward },
     };
     return table;
 }
 
-ExplorerPageState::ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals,
-                                     DriveSyncInterface& drive, QObject* parent)
-    : QObject(parent), _list(std::move(list)), _searchFn(std::move(search)), _terminals(terminals), _drive(drive)
+ExplorerPageState::ExplorerPageState(
+    Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive, QObject* parent)
+    : QObject(parent)
+    , _list(std::move(list))
+    , _searchFn(std::move(search))
+    , _terminals(terminals)
+    , _drive(drive)
 {
 }
 
 void ExplorerPageState::start()
 {
-    _tabs = {ExplorerTab{home(), {}, {}}};
+    _tabs = { ExplorerTab { home(), {}, {} } };
     _current = 0;
     QFuture<QList<FileEntry>> first = _fetch();
     _setListing(first);
@@ -230,7 +236,7 @@ void ExplorerPageState::_search(const QString& query)
 
 void ExplorerPageState::_newTab()
 {
-    _tabs.append(ExplorerTab{currentTab().path, {}, {}});
+    _tabs.append(ExplorerTab { currentTab().path, {}, {} });
     _current = int(_tabs.size()) - 1;
     _selection.clear();
     _setListing(_fetch());
@@ -284,8 +290,8 @@ void ExplorerPageState::_open(const FileEntry& entry)
         return;
     }
     const QString lower = entry.name.toLower();
-    const bool inApp = previewKindOf(entry).has_value() && !lower.endsWith(QLatin1String(".htm")) &&
-                       !lower.endsWith(QLatin1String(".html"));
+    const bool inApp = previewKindOf(entry).has_value() && !lower.endsWith(QLatin1String(".htm"))
+        && !lower.endsWith(QLatin1String(".html"));
     Q_EMIT fileOpenRequested(entry, inApp);
 }
 
@@ -309,8 +315,8 @@ void ExplorerPageState::_toggleTerminalsOnly()
 
 void ExplorerPageState::_toggleDockPosition()
 {
-    _dockPosition = _dockPosition == TerminalDockPosition::bottom ? TerminalDockPosition::right
-                                                                  : TerminalDockPosition::bottom;
+    _dockPosition
+        = _dockPosition == TerminalDockPosition::bottom ? TerminalDockPosition::right : TerminalDockPosition::bottom;
     Q_EMIT changed();
 }
 
@@ -370,19 +376,43 @@ void ExplorerPageState::toggleSidebar()
 void ExplorerPageState::runCommand(PageCommand command)
 {
     switch (command) {
-    case PageCommand::toggleSidebar: toggleSidebar(); break;
-    case PageCommand::focusSearch: Q_EMIT focusSearchRequested(); break;
-    case PageCommand::newTab: _newTab(); break;
-    case PageCommand::toggleSplit: _toggleSplit(); break;
-    case PageCommand::toggleTerminalsOnly: _toggleTerminalsOnly(); break;
-    case PageCommand::filesOnly: _setLayout(WorkspaceLayout::filesOnly); break;
-    case PageCommand::split: _setLayout(WorkspaceLayout::split); break;
-    case PageCommand::terminalsOnly: _setLayout(WorkspaceLayout::terminalsOnly); break;
-    case PageCommand::reload: _reload(); break;
-    case PageCommand::up: _up(); break;
-    case PageCommand::back: _back(); break;
-    case PageCommand::forward: _forward(); break;
+    case PageCommand::toggleSidebar:
+        toggleSidebar();
+        break;
+    case PageCommand::focusSearch:
+        Q_EMIT focusSearchRequested();
+        break;
+    case PageCommand::newTab:
+        _newTab();
+        break;
+    case PageCommand::toggleSplit:
+        _toggleSplit();
+        break;
+    case PageCommand::toggleTerminalsOnly:
+        _toggleTerminalsOnly();
+        break;
+    case PageCommand::filesOnly:
+        _setLayout(WorkspaceLayout::filesOnly);
+        break;
+    case PageCommand::split:
+        _setLayout(WorkspaceLayout::split);
+        break;
+    case PageCommand::terminalsOnly:
+        _setLayout(WorkspaceLayout::terminalsOnly);
+        break;
+    case PageCommand::reload:
+        _reload();
+        break;
+    case PageCommand::up:
+        _up();
+        break;
+    case PageCommand::back:
+        _back();
+        break;
+    case PageCommand::forward:
+        _forward();
+        break;
     }
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -23,14 +23,27 @@ enum class WorkspaceLayout { filesOnly, split, terminalsOnly };
 enum class TerminalDockPosition { bottom, right };
 
 // Icons of the sidebar rows, drawn by the sidebar.
-enum class SidebarIcon { none, home, desktop, documents, downloads, computer, cloud, servers, space, cleanup,
-                         docker, simulators, env };
+enum class SidebarIcon {
+    none,
+    home,
+    desktop,
+    documents,
+    downloads,
+    computer,
+    cloud,
+    servers,
+    space,
+    cleanup,
+    docker,
+    simulators,
+    env
+};
 
 struct SidebarEntry {
     QString label;
-    SidebarIcon icon = SidebarIcon::none;  // none for a heading
-    std::optional<Dest> dest;              // none for a heading
-    std::optional<QString> folder;         // rows that open a folder
+    SidebarIcon icon = SidebarIcon::none; // none for a heading
+    std::optional<Dest> dest; // none for a heading
+    std::optional<QString> folder; // rows that open a folder
 
     bool isHeading() const { return !dest.has_value(); }
 };
@@ -40,8 +53,8 @@ QList<SidebarEntry> sidebarRowsFor(const QString& home);
 
 struct ExplorerTab {
     QString path;
-    QStringList back;     // most recent last
-    QStringList forward;  // most recent last
+    QStringList back; // most recent last
+    QStringList forward; // most recent last
 
     QString title() const;
     bool operator==(const ExplorerTab&) const = default;
@@ -85,7 +98,7 @@ public:
 
     // `terminals` and `drive` are not owned and must outlive the state.
     ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive,
-                      QObject* parent = nullptr);
+        QObject* parent = nullptr);
 
     // First display: the first tab at home and its listing.
     void start();
@@ -162,8 +175,8 @@ private:
     Searcher _searchFn;
     TerminalManagerInterface& _terminals;
     DriveSyncInterface& _drive;
-    mutable std::optional<QString> _home;                       // read on first use
-    mutable std::optional<QList<SidebarEntry>> _rows;           // built on first use
+    mutable std::optional<QString> _home; // read on first use
+    mutable std::optional<QList<SidebarEntry>> _rows; // built on first use
     int _selectedRow = 1;
     Dest _section = Dest::files;
     QList<ExplorerTab> _tabs;
@@ -181,4 +194,4 @@ private:
     bool _driveStarted = false;
 };
 
-}  // namespace pellara
+} // namespace pellara

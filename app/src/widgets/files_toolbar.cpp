@@ -12,8 +12,11 @@
 namespace pellara {
 
 FilesToolbar::FilesToolbar(QWidget* parent)
-    : QWidget(parent), _row(new QHBoxLayout(this)), _left(new QWidget(this)), _right(new QWidget(this)),
-      _breadcrumb(new Breadcrumb(QString(), QString(), {}, this))
+    : QWidget(parent)
+    , _row(new QHBoxLayout(this))
+    , _left(new QWidget(this))
+    , _right(new QWidget(this))
+    , _breadcrumb(new Breadcrumb(QString(), QString(), {}, this))
 {
     setFixedHeight(52);
     _row->setContentsMargins(10, 7, 10, 8);
@@ -23,7 +26,7 @@ FilesToolbar::FilesToolbar(QWidget* parent)
     _row->addWidget(_right);
     new QHBoxLayout(_left);
     new QHBoxLayout(_right);
-    for (QWidget* w : {_left, _right}) {
+    for (QWidget* w : { _left, _right }) {
         w->layout()->setContentsMargins(0, 0, 0, 0);
         static_cast<QHBoxLayout*>(w->layout())->setSpacing(8);
     }
@@ -78,9 +81,9 @@ void FilesToolbar::_rebuild()
 
     auto* sidebarGroup = new ToolGroup(_left);
     auto* sidebar = new ToolButton(QStringLiteral("view_sidebar"),
-                                   d.sidebarShown ? QStringLiteral("Recolher barra lateral (Ctrl+B)")
-                                                  : QStringLiteral("Mostrar barra lateral (Ctrl+B)"),
-                                   d.toggleSidebar, sidebarGroup);
+        d.sidebarShown ? QStringLiteral("Recolher barra lateral (Ctrl+B)")
+                       : QStringLiteral("Mostrar barra lateral (Ctrl+B)"),
+        d.toggleSidebar, sidebarGroup);
     sidebar->setMirrored(true);
     sidebar->setActive(d.sidebarShown);
     sidebarGroup->add(sidebar);
@@ -88,7 +91,8 @@ void FilesToolbar::_rebuild()
 
     auto* history = new ToolGroup(_left);
     history->add(new ToolButton(QStringLiteral("arrow_back"), QStringLiteral("Voltar (Ctrl+[)"), d.back, history));
-    history->add(new ToolButton(QStringLiteral("arrow_forward"), QStringLiteral("Avançar (Ctrl+])"), d.forward, history));
+    history->add(
+        new ToolButton(QStringLiteral("arrow_forward"), QStringLiteral("Avançar (Ctrl+])"), d.forward, history));
     history->add(new ToolButton(QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima (Ctrl+↑)"), d.up, history));
     left->addWidget(history);
 
@@ -124,7 +128,8 @@ void FilesToolbar::_rebuild()
         right->addWidget(newGroup);
 
         auto* share = new ToolGroup(_right);
-        share->add(new ToolButton(QStringLiteral("share"), QStringLiteral("AirDrop"), action(FileAction::airdrop), share));
+        share->add(
+            new ToolButton(QStringLiteral("share"), QStringLiteral("AirDrop"), action(FileAction::airdrop), share));
         right->addWidget(share);
 
         auto* modes = new ToolGroup(_right);
@@ -133,18 +138,19 @@ void FilesToolbar::_rebuild()
             const char* icon;
             const char* tooltip;
         } modeButtons[] = {
-            {ViewMode::tree, "account_tree", "Lista com setinha nas pastas"},
-            {ViewMode::columns, "view_column", "Colunas"},
-            {ViewMode::list, "view_list", "Lista simples"},
-            {ViewMode::icons, "grid_view", "Ícones"},
+            { ViewMode::tree, "account_tree", "Lista com setinha nas pastas" },
+            { ViewMode::columns, "view_column", "Colunas" },
+            { ViewMode::list, "view_list", "Lista simples" },
+            { ViewMode::icons, "grid_view", "Ícones" },
         };
         for (const auto& m : modeButtons) {
-            auto* b = new ToolButton(QString::fromUtf8(m.icon), QString::fromUtf8(m.tooltip),
-                                     [set = d.setViewMode, mode = m.mode] {
-                                         if (set)
-                                             set(mode);
-                                     },
-                                     modes);
+            auto* b = new ToolButton(
+                QString::fromUtf8(m.icon), QString::fromUtf8(m.tooltip),
+                [set = d.setViewMode, mode = m.mode] {
+                    if (set)
+                        set(mode);
+                },
+                modes);
             b->setSelected(d.viewMode == m.mode);
             modes->add(b);
         }
@@ -159,15 +165,14 @@ void FilesToolbar::_rebuild()
         };
     };
     auto* filesOnly = new ToolButton(QStringLiteral("folder_open"), QStringLiteral("Apenas Arquivos (Ctrl+1)"),
-                                     setLayout(WorkspaceLayout::filesOnly), layouts);
+        setLayout(WorkspaceLayout::filesOnly), layouts);
     filesOnly->setSelected(d.layout == WorkspaceLayout::filesOnly);
     auto* split = new ToolButton(d.dockPosition == TerminalDockPosition::right ? QStringLiteral("vertical_split")
-                                                                              : QStringLiteral("horizontal_split"),
-                                 QStringLiteral("Arquivos e Terminais (Ctrl+`)"), setLayout(WorkspaceLayout::split),
-                                 layouts);
+                                                                               : QStringLiteral("horizontal_split"),
+        QStringLiteral("Arquivos e Terminais (Ctrl+`)"), setLayout(WorkspaceLayout::split), layouts);
     split->setSelected(d.layout == WorkspaceLayout::split);
-    auto* terminals = new ToolButton(QStringLiteral("terminal"), terminalsTooltip(d.terminals),
-                                     setLayout(WorkspaceLayout::terminalsOnly), layouts);
+    auto* terminals = new ToolButton(
+        QStringLiteral("terminal"), terminalsTooltip(d.terminals), setLayout(WorkspaceLayout::terminalsOnly), layouts);
     terminals->setSelected(d.layout == WorkspaceLayout::terminalsOnly);
     if (d.layout == WorkspaceLayout::filesOnly && d.terminals > 0)
         terminals->setBadge(d.terminals, d.runningTerminals > 0);
@@ -178,8 +183,8 @@ void FilesToolbar::_rebuild()
 
     if (d.layout != WorkspaceLayout::terminalsOnly) {
         auto* more = new ToolGroup(_right);
-        auto* details = new ToolButton(QStringLiteral("info_outline"), QStringLiteral("Painel de detalhes"),
-                                       d.toggleDetails, more);
+        auto* details = new ToolButton(
+            QStringLiteral("info_outline"), QStringLiteral("Painel de detalhes"), d.toggleDetails, more);
         details->setActive(d.detailsShown);
         more->add(details);
         auto* moreButton = new ToolButton(QStringLiteral("more_horiz"), QStringLiteral("Mais"), {}, more);
@@ -208,4 +213,4 @@ void FilesToolbar::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, height() - 1, width(), 1), c.outlineVariant);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -59,9 +59,9 @@ private:
     FilesToolbarData _data;
     bool _compact = false;
     QHBoxLayout* _row;
-    QWidget* _left;   // sidebar and history groups
-    QWidget* _right;  // everything after the breadcrumb
+    QWidget* _left; // sidebar and history groups
+    QWidget* _right; // everything after the breadcrumb
     Breadcrumb* _breadcrumb;
 };
 
-}  // namespace pellara
+} // namespace pellara

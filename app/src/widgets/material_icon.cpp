@@ -28,8 +28,8 @@ QFont materialFont(int pixelSize)
     return font;
 }
 
-void paintMaterialIcon(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color,
-                       int pixelSize, bool mirror)
+void paintMaterialIcon(
+    QPainter& painter, const QRectF& rect, const QString& name, const QColor& color, int pixelSize, bool mirror)
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -46,8 +46,8 @@ void paintMaterialIcon(QPainter& painter, const QRectF& rect, const QString& nam
 QPixmap materialPixmap(const QString& name, const QColor& color, int size, qreal dpr)
 {
     static QHash<QString, QPixmap> cache;
-    const QString key = name + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') +
-                        QString::number(size) + QLatin1Char('|') + QString::number(dpr);
+    const QString key = name + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(size)
+        + QLatin1Char('|') + QString::number(dpr);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
@@ -69,4 +69,4 @@ QIcon materialIcon(const QString& name, const QColor& color, int size)
     return icon;
 }
 
-}  // namespace pellara
+} // namespace pellara

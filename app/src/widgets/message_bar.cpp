@@ -37,7 +37,10 @@ void MessageBar::hide()
     Q_EMIT changed();
 }
 
-MessageBarView::MessageBarView(QWidget* parent, MessageBar& bar) : QWidget(parent), _bar(bar), _label(new QLabel(this))
+MessageBarView::MessageBarView(QWidget* parent, MessageBar& bar)
+    : QWidget(parent)
+    , _bar(bar)
+    , _label(new QLabel(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
@@ -94,4 +97,4 @@ void MessageBarView::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -53,4 +53,4 @@ private:
     QLabel* _label;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -9,7 +9,8 @@
 namespace pellara {
 
 SearchBox::SearchBox(std::function<void(const QString&)> search, QWidget* parent)
-    : QLineEdit(parent), _search(std::move(search))
+    : QLineEdit(parent)
+    , _search(std::move(search))
 {
     setFixedSize(220, 26);
     setPlaceholderText(QStringLiteral("Buscar (Ctrl+F)"));
@@ -70,4 +71,4 @@ void SearchBox::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -22,8 +22,8 @@ protected:
 private:
     std::function<void(const QString&)> _search;
     QString _identity;
-    QString _query;  // the last query searched for or shown
+    QString _query; // the last query searched for or shown
     bool _quiet = false;
 };
 
-}  // namespace pellara
+} // namespace pellara

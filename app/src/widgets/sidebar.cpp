@@ -18,26 +18,41 @@ constexpr int headingHeight = 30;
 QString iconName(SidebarIcon icon)
 {
     switch (icon) {
-    case SidebarIcon::home: return QStringLiteral("home");
-    case SidebarIcon::desktop: return QStringLiteral("desktop_windows");
-    case SidebarIcon::documents: return QStringLiteral("description");
-    case SidebarIcon::downloads: return QStringLiteral("download");
-    case SidebarIcon::computer: return QStringLiteral("laptop");
-    case SidebarIcon::cloud: return QStringLiteral("cloud_queue");
-    case SidebarIcon::servers: return QStringLiteral("dns");
-    case SidebarIcon::space: return QStringLiteral("pie_chart_outline");
-    case SidebarIcon::cleanup: return QStringLiteral("cleaning_services");
-    case SidebarIcon::docker: return QStringLiteral("inventory_2");
-    case SidebarIcon::simulators: return QStringLiteral("phone_iphone");
-    case SidebarIcon::env: return QStringLiteral("tune");
-    case SidebarIcon::none: break;
+    case SidebarIcon::home:
+        return QStringLiteral("home");
+    case SidebarIcon::desktop:
+        return QStringLiteral("desktop_windows");
+    case SidebarIcon::documents:
+        return QStringLiteral("description");
+    case SidebarIcon::downloads:
+        return QStringLiteral("download");
+    case SidebarIcon::computer:
+        return QStringLiteral("laptop");
+    case SidebarIcon::cloud:
+        return QStringLiteral("cloud_queue");
+    case SidebarIcon::servers:
+        return QStringLiteral("dns");
+    case SidebarIcon::space:
+        return QStringLiteral("pie_chart_outline");
+    case SidebarIcon::cleanup:
+        return QStringLiteral("cleaning_services");
+    case SidebarIcon::docker:
+        return QStringLiteral("inventory_2");
+    case SidebarIcon::simulators:
+        return QStringLiteral("phone_iphone");
+    case SidebarIcon::env:
+        return QStringLiteral("tune");
+    case SidebarIcon::none:
+        break;
     }
     return {};
 }
-}  // namespace
+} // namespace
 
 Sidebar::Sidebar(QList<SidebarEntry> rows, std::function<void(int)> onRow, QWidget* parent)
-    : QWidget(parent), _rows(std::move(rows)), _onRow(std::move(onRow))
+    : QWidget(parent)
+    , _rows(std::move(rows))
+    , _onRow(std::move(onRow))
 {
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
@@ -133,7 +148,7 @@ void Sidebar::paintEvent(QPaintEvent*)
             p.drawRoundedRect(QRectF(r), 8, 8);
         }
         paintMaterialIcon(p, QRectF(r.left() + 10, r.top() + 6, 18, 18), iconName(row.icon),
-                          selected ? c.primary : c.onSurfaceVariant, 18);
+            selected ? c.primary : c.onSurfaceVariant, 18);
         QFont f = font();
         f.setPixelSize(13);
         f.setWeight(selected ? QFont::DemiBold : QFont::Normal);
@@ -141,8 +156,8 @@ void Sidebar::paintEvent(QPaintEvent*)
         p.setPen(c.onSurface);
         const QRect text = r.adjusted(38, 0, -8, 0);
         p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(row.label, Qt::ElideRight, text.width()));
+            QFontMetrics(f).elidedText(row.label, Qt::ElideRight, text.width()));
     }
 }
 
-}  // namespace pellara
+} // namespace pellara

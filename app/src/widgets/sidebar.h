@@ -35,4 +35,4 @@ private:
     int _hover = -1;
 };
 
-}  // namespace pellara
+} // namespace pellara

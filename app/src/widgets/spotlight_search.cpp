@@ -14,7 +14,7 @@ QList<FileEntry> entriesOf(const QStringList& paths, int limit)
     for (const QString& path : paths) {
         if (out.size() >= limit)
             break;
-        struct stat st {};
+        struct stat st { };
         if (::stat(encodePath(path).constData(), &st) != 0)
             continue;
         FileEntry e;
@@ -35,4 +35,4 @@ QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& 
     });
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -16,4 +16,4 @@ QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& 
 // The entries of `paths` that still exist (links followed), at most `limit` of them.
 QList<FileEntry> entriesOf(const QStringList& paths, int limit = spotlightLimit);
 
-}  // namespace pellara
+} // namespace pellara

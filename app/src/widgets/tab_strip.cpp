@@ -19,8 +19,11 @@ constexpr int titleWidth = 180;
 class TabItem : public QWidget {
 public:
     TabItem(const QString& title, bool current, bool closable, std::function<void()> select,
-            std::function<void()> close, QWidget* parent)
-        : QWidget(parent), _title(title), _current(current), _select(std::move(select))
+        std::function<void()> close, QWidget* parent)
+        : QWidget(parent)
+        , _title(title)
+        , _current(current)
+        , _select(std::move(select))
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -34,7 +37,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10 + 18 + 6 + text + 6, 0, 4, 0);
         if (closable) {
-            auto* button = new ToolButton(QStringLiteral("close"), QStringLiteral("Fechar aba"), std::move(close), this);
+            auto* button
+                = new ToolButton(QStringLiteral("close"), QStringLiteral("Fechar aba"), std::move(close), this);
             button->setFixedSize(20, 20);
             button->setObjectName(QStringLiteral("closeTab"));
             row->addWidget(button);
@@ -64,12 +68,12 @@ protected:
             hover.setAlphaF(0.05);
             p.fillRect(rect(), hover);
         }
-        paintMaterialIcon(p, QRectF(10, 7, 18, 18), QStringLiteral("folder"), _current ? c.primary : c.onSurfaceVariant,
-                          18);
+        paintMaterialIcon(
+            p, QRectF(10, 7, 18, 18), QStringLiteral("folder"), _current ? c.primary : c.onSurfaceVariant, 18);
         p.setFont(font());
         p.setPen(_current ? c.onSurface : c.onSurfaceVariant);
         p.drawText(QRect(34, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(_title, Qt::ElideRight, titleWidth));
+            fontMetrics().elidedText(_title, Qt::ElideRight, titleWidth));
     }
 
 private:
@@ -79,11 +83,14 @@ private:
     QWidget* _closeButton = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TabStrip::TabStrip(Actions actions, SearchBox* search, QWidget* parent)
-    : QWidget(parent), _actions(std::move(actions)), _scroll(new QScrollArea(this)), _strip(new QWidget),
-      _row(new QHBoxLayout(_strip))
+    : QWidget(parent)
+    , _actions(std::move(actions))
+    , _scroll(new QScrollArea(this))
+    , _strip(new QWidget)
+    , _row(new QHBoxLayout(_strip))
 {
     setFixedHeight(32);
     auto* layout = new QHBoxLayout(this);
@@ -123,8 +130,16 @@ void TabStrip::setTabs(const QStringList& titles, int current)
     const bool closable = titles.size() > 1;
     for (int i = 0; i < titles.size(); ++i) {
         auto* tab = new TabItem(
-            titles.at(i), i == current, closable, [this, i] { if (_actions.select) _actions.select(i); },
-            [this, i] { if (_actions.close) _actions.close(i); }, _strip);
+            titles.at(i), i == current, closable,
+            [this, i] {
+                if (_actions.select)
+                    _actions.select(i);
+            },
+            [this, i] {
+                if (_actions.close)
+                    _actions.close(i);
+            },
+            _strip);
         _row->addWidget(tab);
         _tabs.append(tab);
     }
@@ -138,4 +153,4 @@ void TabStrip::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Theme::instance().scheme().surfaceContainerLow);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -40,4 +40,4 @@ private:
     QList<QWidget*> _tabs;
 };
 
-}  // namespace pellara
+} // namespace pellara

@@ -24,10 +24,10 @@ public:
 class NoTerminals : public TerminalManagerInterface {
 public:
     int add(const QString&, std::optional<bool>) override { return -1; }
-    void rename(int, const QString&) override {}
-    void send(int, const QString&) override {}
+    void rename(int, const QString&) override { }
+    void send(int, const QString&) override { }
     int count() const override { return 0; }
     int runningCount() const override { return 0; }
 };
 
-}  // namespace pellara
+} // namespace pellara

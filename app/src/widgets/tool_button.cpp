@@ -11,7 +11,9 @@
 namespace pellara {
 
 ToolButton::ToolButton(QString icon, const QString& tooltip, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), _icon(std::move(icon)), _action(std::move(action))
+    : QAbstractButton(parent)
+    , _icon(std::move(icon))
+    , _action(std::move(action))
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
@@ -80,7 +82,7 @@ QSize ToolButton::sizeHint() const
     }
     if (_menuArrow)
         width += 14;
-    return {width, 34};
+    return { width, 34 };
 }
 
 void ToolButton::enterEvent(QEnterEvent*)
@@ -155,7 +157,9 @@ void ToolButton::paintEvent(QPaintEvent*)
     }
 }
 
-ToolGroup::ToolGroup(QWidget* parent) : QWidget(parent), _row(new QHBoxLayout(this))
+ToolGroup::ToolGroup(QWidget* parent)
+    : QWidget(parent)
+    , _row(new QHBoxLayout(this))
 {
     _row->setContentsMargins(2, 2, 2, 2);
     _row->setSpacing(0);
@@ -182,4 +186,4 @@ void ToolGroup::paintEvent(QPaintEvent*)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }
 
-}  // namespace pellara
+} // namespace pellara

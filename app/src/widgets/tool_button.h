@@ -60,4 +60,4 @@ private:
     QHBoxLayout* _row;
 };
 
-}  // namespace pellara
+} // namespace pellara

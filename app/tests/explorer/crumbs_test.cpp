@@ -9,13 +9,12 @@ TEST(Crumbs, FromHomeOrFromTheComputer)
 {
     const QString home = "/Users/demo";
     EXPECT_EQ(crumbsOf("/Users/demo/Projetos/app", home),
-              (QList<Crumb>{{"demo", "/Users/demo"},
-                            {"Projetos", "/Users/demo/Projetos"},
-                            {"app", "/Users/demo/Projetos/app"}}));
+        (QList<Crumb> { { "demo", "/Users/demo" }, { "Projetos", "/Users/demo/Projetos" },
+            { "app", "/Users/demo/Projetos/app" } }));
     EXPECT_EQ(crumbsOf("/opt/homebrew", home),
-              (QList<Crumb>{{"Este computador", "/"}, {"opt", "/opt"}, {"homebrew", "/opt/homebrew"}}));
-    EXPECT_EQ(crumbsOf(home, home), (QList<Crumb>{{"demo", "/Users/demo"}}));
-    EXPECT_EQ(crumbsOf("/", home), (QList<Crumb>{{"Este computador", "/"}}));
+        (QList<Crumb> { { "Este computador", "/" }, { "opt", "/opt" }, { "homebrew", "/opt/homebrew" } }));
+    EXPECT_EQ(crumbsOf(home, home), (QList<Crumb> { { "demo", "/Users/demo" } }));
+    EXPECT_EQ(crumbsOf("/", home), (QList<Crumb> { { "Este computador", "/" } }));
     EXPECT_EQ(crumbsOf("/Users/demoX", home)[0].path, QStringLiteral("/"));
     EXPECT_EQ(crumbsOf("/Users/demoX", home).size(), 3);
 }

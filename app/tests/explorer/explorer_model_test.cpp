@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<ExplorerPageState> state;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
 {
@@ -73,14 +73,14 @@ TEST_F(Page, NavigateCleansThePath)
     const struct {
         const char* given;
         const char* shown;
-    } cases[] = {{"/Users/demo/", "/Users/demo"}, {"/", "/"}, {"", "/"}, {"/opt//", "/opt/"}};
+    } cases[] = { { "/Users/demo/", "/Users/demo" }, { "/", "/" }, { "", "/" }, { "/opt//", "/opt/" } };
     state->_navigate("/");
     for (const auto& c : cases) {
         state->_navigate(QString::fromUtf8(c.given));
         EXPECT_EQ(tab().path, QString::fromUtf8(c.shown)) << c.given;
     }
     // The empty path recorded nothing.
-    EXPECT_EQ(tab().back, (QStringList{"/Users/demo", "/", "/Users/demo", "/"}));
+    EXPECT_EQ(tab().back, (QStringList { "/Users/demo", "/", "/Users/demo", "/" }));
 }
 
 TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
@@ -88,12 +88,12 @@ TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
     state->_navigate("/Users/demo");
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(fetches.isEmpty());
-    state->_onSidebar(7);  // Pellara Drive
+    state->_onSidebar(7); // Pellara Drive
     EXPECT_EQ(state->section(), Dest::drive);
     state->_navigate("/Users/demo");
     EXPECT_EQ(state->section(), Dest::files);
-    EXPECT_EQ(tab().back, QStringList{"/Users/demo"});
-    EXPECT_EQ(fetches, QStringList{"/Users/demo"});
+    EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
+    EXPECT_EQ(fetches, QStringList { "/Users/demo" });
 }
 
 TEST_F(Page, HistoryMovesAndBackThenNavigateEmptiesForward)
@@ -102,13 +102,13 @@ TEST_F(Page, HistoryMovesAndBackThenNavigateEmptiesForward)
     state->_navigate("/a/b");
     state->_back();
     EXPECT_EQ(tab().path, QStringLiteral("/a"));
-    EXPECT_EQ(tab().forward, QStringList{"/a/b"});
+    EXPECT_EQ(tab().forward, QStringList { "/a/b" });
     state->_forward();
     EXPECT_EQ(tab().path, QStringLiteral("/a/b"));
     state->_back();
     state->_navigate("/c");
     EXPECT_TRUE(tab().forward.isEmpty());
-    EXPECT_EQ(tab().back, (QStringList{"/Users/demo", "/a"}));
+    EXPECT_EQ(tab().back, (QStringList { "/Users/demo", "/a" }));
     // Moves at the ends do nothing.
     state->_forward();
     EXPECT_EQ(tab().path, QStringLiteral("/c"));
@@ -137,10 +137,10 @@ TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
         QStringList left;
         int newCurrent;
     } cases[] = {
-        {2, 0, {"/b", "/c"}, 1},  // C current, close A: C stays current
-        {1, 0, {"/b", "/c"}, 1},  // B current, close A: C becomes current
-        {2, 2, {"/a", "/b"}, 1},  // closing the current last tab: its left neighbour
-        {0, 2, {"/a", "/b"}, 0},
+        { 2, 0, { "/b", "/c" }, 1 }, // C current, close A: C stays current
+        { 1, 0, { "/b", "/c" }, 1 }, // B current, close A: C becomes current
+        { 2, 2, { "/a", "/b" }, 1 }, // closing the current last tab: its left neighbour
+        { 0, 2, { "/a", "/b" }, 0 },
     };
     for (const auto& c : cases) {
         SetUp();
@@ -150,7 +150,7 @@ TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
         state->_newTab();
         state->_navigate("/c");
         state->_selectTab(c.current);
-        state->selection().set({QStringLiteral("/x")});
+        state->selection().set({ QStringLiteral("/x") });
         state->_closeTab(c.close);
         QStringList left;
         for (const ExplorerTab& t : state->tabs())
@@ -167,14 +167,14 @@ TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
 TEST_F(Page, NewTabOpensTheSameFolderWithNoHistory)
 {
     state->_navigate("/a");
-    state->selection().set({QStringLiteral("/a/f")});
+    state->selection().set({ QStringLiteral("/a/f") });
     fetches.clear();
     state->_newTab();
     EXPECT_EQ(state->currentIndex(), 1);
     EXPECT_EQ(tab().path, QStringLiteral("/a"));
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(state->selection().isEmpty());
-    EXPECT_EQ(fetches, QStringList{"/a"});
+    EXPECT_EQ(fetches, QStringList { "/a" });
     EXPECT_EQ(tab().title(), QStringLiteral("a"));
     state->_navigate("/");
     EXPECT_EQ(tab().title(), QStringLiteral("Este computador"));
@@ -183,7 +183,7 @@ TEST_F(Page, NewTabOpensTheSameFolderWithNoHistory)
 TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
 {
     state->_search("notas");
-    EXPECT_EQ(fetches, QStringList{"search /Users/demo notas"});
+    EXPECT_EQ(fetches, QStringList { "search /Users/demo notas" });
     state->_newTab();
     EXPECT_EQ(state->searchQuery(), QStringLiteral("notas"));
     EXPECT_EQ(fetches.last(), QStringLiteral("search /Users/demo notas"));
@@ -203,18 +203,18 @@ TEST_F(Page, SidebarHeadingsAndSections)
 {
     const QList<SidebarEntry>& rows = state->sidebarRows();
     ASSERT_EQ(rows.size(), 15);
-    EXPECT_EQ(state->selectableRows(), (QList<int>{1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14}));
-    state->_onSidebar(9);  // "Recursos"
+    EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14 }));
+    state->_onSidebar(9); // "Recursos"
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_TRUE(fetches.isEmpty());
-    state->_onSidebar(10);  // Espaço
+    state->_onSidebar(10); // Espaço
     EXPECT_EQ(state->section(), Dest::space);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
-    state->_onSidebar(2);  // Mesa
+    state->_onSidebar(2); // Mesa
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo/Desktop"));
-    EXPECT_EQ(tab().back, QStringList{"/Users/demo"});
+    EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
     EXPECT_EQ(state->selectedRow(), 2);
     state->_navigate("/tmp");
     EXPECT_EQ(state->selectedRow(), 2);
@@ -250,9 +250,9 @@ TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
 
 TEST_F(Page, TerminalsOpenAndShowThemselves)
 {
-    state->_onSidebar(8);  // Servidores
+    state->_onSidebar(8); // Servidores
     state->_openTerminal("web-1", "ssh web-1");
-    EXPECT_EQ(terminals.calls, (QStringList{"add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r"}));
+    EXPECT_EQ(terminals.calls, (QStringList { "add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r" }));
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->layout(), WorkspaceLayout::split);
@@ -270,14 +270,13 @@ TEST_F(Page, WindowAndHistoryShortcuts)
         Qt::KeyboardModifiers mods;
         PageCommand command;
     } cases[] = {
-        {Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar},
-        {Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar},
+        { Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar },
+        { Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar },
     };
     for (const auto& c : cases) {
         const auto& table = windowShortcuts();
-        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const PageShortcut& s) {
-            return s.key == c.key && s.modifiers == c.mods && s.command == c.command;
-        }));
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+            [&](const PageShortcut& s) { return s.key == c.key && s.modifiers == c.mods && s.command == c.command; }));
     }
     state->runCommand(PageCommand::toggleSidebar);
     EXPECT_FALSE(state->sidebarShown());
@@ -298,13 +297,13 @@ TEST(TreeRoot, FromTheSelectedRowOrTheLongestSidebarFolder)
         const char* path;
         const char* root;
     } cases[] = {
-        {home, "/Users/demo/a/b", "/Users/demo"},
-        {QStringLiteral("/"), "/Users/demo/a", "/"},
-        {home + "/Desktop", "/Users/demo/Documents/x", "/Users/demo/Documents"},
-        {home + "/Desktop", "/Users/demo/Projetos", "/Users/demo"},
-        {home + "/Desktop", "/opt/x", "/"},
-        {std::nullopt, "/Users/demo/Downloads", "/Users/demo/Downloads"},
-        {home, "/Users/demoX", "/"},
+        { home, "/Users/demo/a/b", "/Users/demo" },
+        { QStringLiteral("/"), "/Users/demo/a", "/" },
+        { home + "/Desktop", "/Users/demo/Documents/x", "/Users/demo/Documents" },
+        { home + "/Desktop", "/Users/demo/Projetos", "/Users/demo" },
+        { home + "/Desktop", "/opt/x", "/" },
+        { std::nullopt, "/Users/demo/Downloads", "/Users/demo/Downloads" },
+        { home, "/Users/demoX", "/" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(treeRoot(rows, QString::fromUtf8(c.path), c.selected), QString::fromUtf8(c.root)) << c.path;

@@ -9,9 +9,9 @@
 #include "widgets/tab_strip.h"
 #include "widgets/tool_button.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QLineEdit>
-#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -65,15 +65,15 @@ protected:
     ExplorerPage* page = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
 {
-    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+    EXPECT_EQ(shownNames(), (QStringList { "Documents", "só ocultos", "leia.md" }));
     doubleClick("Documents");
     settle();
     EXPECT_EQ(page->state().currentTab().path, home + "/Documents");
-    EXPECT_EQ(shownNames(), (QStringList{"Projetos", "notas \"um\".txt"}));
+    EXPECT_EQ(shownNames(), (QStringList { "Projetos", "notas \"um\".txt" }));
     EXPECT_EQ(page->tabStrip()->count(), 1);
     ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
     ASSERT_TRUE(back);
@@ -88,7 +88,7 @@ TEST_F(RealPage, ClickSelectsOnPressAndArrowsMove)
     QWidget* view = page->filesPane()->itemView();
     auto* viewport = static_cast<QAbstractScrollArea*>(view)->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, page->filesPane()->itemRect(0).center());
-    EXPECT_EQ(page->state().selection().paths(), QStringList{home + "/Documents"});
+    EXPECT_EQ(page->state().selection().paths(), QStringList { home + "/Documents" });
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, page->filesPane()->itemRect(0).center());
     QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(page->state().selection().paths().size(), 2);
@@ -113,7 +113,7 @@ TEST_F(RealPage, ATypedPathThatDoesNotExistShowsTheFailureAndIsInHistory)
     EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("failed"));
     EXPECT_TRUE(page->filesPane()->messageText().startsWith(QStringLiteral("Não foi possível abrir a pasta.\n")));
     EXPECT_GT(page->filesPane()->messageText().size(), QStringLiteral("Não foi possível abrir a pasta.\n").size());
-    EXPECT_EQ(page->state().currentTab().back, QStringList{home});
+    EXPECT_EQ(page->state().currentTab().back, QStringList { home });
     // Escape leaves without navigating.
     crumbs->startEditing();
     crumbs->field()->setText("/");
@@ -128,7 +128,7 @@ TEST_F(RealPage, AFolderWithOnlyHiddenEntriesIsEmptyUntilHiddenAreShown)
     settle();
     EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("empty"));
     page->state().toggleHidden();
-    EXPECT_EQ(shownNames(), QStringList{".env"});
+    EXPECT_EQ(shownNames(), QStringList { ".env" });
 }
 
 TEST_F(RealPage, ShortcutsForTabsAndLayouts)
@@ -160,7 +160,7 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     page->searchBox()->clear();
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
     // The listing comes back asynchronously; the search's own empty state may still show first.
-    const QStringList listing{"Documents", "só ocultos", "leia.md"};
+    const QStringList listing { "Documents", "só ocultos", "leia.md" };
     (void)QTest::qWaitFor([&] { return shownNames() == listing; });
     EXPECT_EQ(shownNames(), listing);
 }
@@ -175,7 +175,7 @@ TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
     EXPECT_EQ(page->searchBox()->text(), QString());
     settle();
-    EXPECT_EQ(shownNames(), (QStringList{"Documents", "só ocultos", "leia.md"}));
+    EXPECT_EQ(shownNames(), (QStringList { "Documents", "só ocultos", "leia.md" }));
 
     // Text typed but not yet searched for stays while the page redraws.
     page->searchBox()->setText("Docu");
@@ -190,11 +190,12 @@ TEST_F(RealPage, IconGridColumnsFollowTheWidth)
     const struct {
         int width;
         int columns;
-    } cases[] = {{100 + 24, 1}, {1000 + 24, 8}, {128 * 3 + 24, 3}, {128 * 3 + 25, 4}};
+    } cases[] = { { 100 + 24, 1 }, { 1000 + 24, 8 }, { 128 * 3 + 24, 3 }, { 128 * 3 + 25, 4 } };
     QWidget* grid = page->filesPane()->itemView();
     for (const auto& c : cases) {
-        grid->setFixedWidth(c.width + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width() *
-                                          static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible());
+        grid->setFixedWidth(c.width
+            + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width()
+                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible());
         QTest::qWait(1);
         EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
     }

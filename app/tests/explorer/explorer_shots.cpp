@@ -18,8 +18,8 @@ using namespace pellara;
 
 static void settle(ExplorerPage& page)
 {
-    QTest::qWaitFor([&] { return page.filesPane() && page.filesPane()->shownState() != QLatin1String("pending"); },
-                    5000);
+    QTest::qWaitFor(
+        [&] { return page.filesPane() && page.filesPane()->shownState() != QLatin1String("pending"); }, 5000);
     QTest::qWait(150);
 }
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
             page->filesPane()->state().tree().toggle(e);
     QTest::qWait(300);
     if (page->filesPane()->state().visible().size() > 3)
-        s.selection().set({page->filesPane()->state().visible().at(3).path});
+        s.selection().set({ page->filesPane()->state().visible().at(3).path });
     shot(QStringLiteral("tree"));
     s.setViewMode(ViewMode::list);
     shot(QStringLiteral("list"));

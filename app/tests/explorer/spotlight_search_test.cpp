@@ -39,8 +39,8 @@ public:
             return failedFuture<QStringList>(AppError(failure));
         return readyFuture(QStringList(found));
     }
-    void onFilesOpened(std::function<void(const QStringList&)>) const override {}
-    void onUpdateCheckRequested(std::function<void()>) const override {}
+    void onFilesOpened(std::function<void(const QStringList&)>) const override { }
+    void onUpdateCheckRequested(std::function<void()>) const override { }
     QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
     QFuture<QStringList> loginPath() const override { return readyFuture(QStringList()); }
     QFuture<void> startCompanion(const QString&, const QMap<QString, QString>&, qint64) const override
@@ -57,13 +57,13 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Search, TheFirst500ThatStillExistInTheToolsOrder)
 {
     for (int i = 0; i < 2000; ++i) {
         const QString path = dir.path() + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
-        if (i % 4 != 1)  // every fourth one vanished before it could be read
+        if (i % 4 != 1) // every fourth one vanished before it could be read
             test::writeFile(path, "x");
         layer.found << path;
     }
@@ -82,7 +82,7 @@ TEST_F(Search, FoldersFollowLinksAndNothingFoundIsEmpty)
     QDir(dir.path()).mkdir("sub");
     QFile::link(dir.path() + "/sub", dir.path() + "/link");
     QFile::link(dir.path() + "/nowhere", dir.path() + "/broken");
-    layer.found = {dir.path() + "/link", dir.path() + "/broken"};
+    layer.found = { dir.path() + "/link", dir.path() + "/broken" };
     const QList<FileEntry> entries = test::await(spotlightSearch(dir.path(), "l"));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(entries[0].isDir);

@@ -69,8 +69,8 @@ public:
     {
         return readyFuture(QStringList());
     }
-    void onFilesOpened(std::function<void(const QStringList&)>) const override {}
-    void onUpdateCheckRequested(std::function<void()>) const override {}
+    void onFilesOpened(std::function<void(const QStringList&)>) const override { }
+    void onUpdateCheckRequested(std::function<void()>) const override { }
     QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
     QFuture<QStringList> loginPath() const override { return readyFuture(QStringList()); }
     QFuture<void> startCompanion(const QString&, const QMap<QString, QString>&, qint64) const override
@@ -90,4 +90,4 @@ private:
     mutable QHash<QString, std::shared_ptr<QPromise<QByteArray>>> _pending;
 };
 
-}  // namespace pellara::test
+} // namespace pellara::test

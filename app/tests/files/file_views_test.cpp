@@ -22,7 +22,7 @@ QStringList paths(const QList<FileEntry>& entries)
         out << e.path;
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(FileViews, KindOfNames)
 {
@@ -31,9 +31,13 @@ TEST(FileViews, KindOfNames)
         bool dir;
         const char* kind;
     } cases[] = {
-        {"Makefile", false, "Arquivo"},     {"foto.JPG", false, "Arquivo JPG"}, {"a.tar.gz", false, "Arquivo GZ"},
-        {".bashrc", false, "Arquivo"},      {"src", true, "Pasta"},            {"x.pdf", true, "Pasta"},
-        {"fim.", false, "Arquivo "},
+        { "Makefile", false, "Arquivo" },
+        { "foto.JPG", false, "Arquivo JPG" },
+        { "a.tar.gz", false, "Arquivo GZ" },
+        { ".bashrc", false, "Arquivo" },
+        { "src", true, "Pasta" },
+        { "x.pdf", true, "Pasta" },
+        { "fim.", false, "Arquivo " },
     };
     for (const auto& c : cases)
         EXPECT_EQ(kindOf(file(QStringLiteral("/d/") + QString::fromUtf8(c.name), c.dir)), QString::fromUtf8(c.kind))
@@ -56,12 +60,18 @@ TEST(FileViews, IconForTestsInOrder)
         bool dir;
         FileIcon icon;
     } cases[] = {
-        {"fotos.png", true, FileIcon::folder},  {"Livro.PDF", false, FileIcon::pdf},
-        {"a.jpeg", false, FileIcon::image},     {"b.HEIC", false, FileIcon::image},
-        {"c.svg", false, FileIcon::image},      {"d.7z", false, FileIcon::archive},
-        {"e.tar", false, FileIcon::archive},    {"f.iso", false, FileIcon::installer},
-        {"g.app", false, FileIcon::installer},  {"h.bmp", false, FileIcon::document},
-        {"png", false, FileIcon::document},     {"x.pdf.txt", false, FileIcon::document},
+        { "fotos.png", true, FileIcon::folder },
+        { "Livro.PDF", false, FileIcon::pdf },
+        { "a.jpeg", false, FileIcon::image },
+        { "b.HEIC", false, FileIcon::image },
+        { "c.svg", false, FileIcon::image },
+        { "d.7z", false, FileIcon::archive },
+        { "e.tar", false, FileIcon::archive },
+        { "f.iso", false, FileIcon::installer },
+        { "g.app", false, FileIcon::installer },
+        { "h.bmp", false, FileIcon::document },
+        { "png", false, FileIcon::document },
+        { "x.pdf.txt", false, FileIcon::document },
     };
     for (const auto& c : cases)
         EXPECT_EQ(iconFor(file(QStringLiteral("/d/") + QString::fromUtf8(c.name), c.dir)), c.icon) << c.name;
@@ -71,11 +81,11 @@ TEST(FileViews, IconForTestsInOrder)
 
 TEST(FileViews, WithoutNestedKeepsOnlyTheOutermost)
 {
-    const QList<FileEntry> chosen = {file("/a/src", true), file("/a/src/main.cpp"), file("/a/srcx"),
-                                     file("/a/src/lib", true), file("/a/src/lib/x.h"), file("/b")};
-    EXPECT_EQ(paths(withoutNested(chosen)), (QStringList{"/a/src", "/a/srcx", "/b"}));
+    const QList<FileEntry> chosen = { file("/a/src", true), file("/a/src/main.cpp"), file("/a/srcx"),
+        file("/a/src/lib", true), file("/a/src/lib/x.h"), file("/b") };
+    EXPECT_EQ(paths(withoutNested(chosen)), (QStringList { "/a/src", "/a/srcx", "/b" }));
     // A file is never a container, whatever its path.
-    EXPECT_EQ(paths(withoutNested({file("/a/f"), file("/a/f/g")})), (QStringList{"/a/f", "/a/f/g"}));
+    EXPECT_EQ(paths(withoutNested({ file("/a/f"), file("/a/f/g") })), (QStringList { "/a/f", "/a/f/g" }));
 }
 
 TEST(FileViews, AncestorsOf)
@@ -85,12 +95,12 @@ TEST(FileViews, AncestorsOf)
         const char* path;
         QStringList expected;
     } cases[] = {
-        {"/Users/demo", "/Users/demo", {}},
-        {"/", "/", {}},
-        {"/", "/a/b", {"/", "/a"}},
-        {"/", "/a", {"/"}},
-        {"/Users/demo", "/Users/demo/a/b", {"/Users/demo", "/Users/demo/a"}},
-        {"/Users/demo", "/opt/x", {"/", "/opt"}},
+        { "/Users/demo", "/Users/demo", {} },
+        { "/", "/", {} },
+        { "/", "/a/b", { "/", "/a" } },
+        { "/", "/a", { "/" } },
+        { "/Users/demo", "/Users/demo/a/b", { "/Users/demo", "/Users/demo/a" } },
+        { "/Users/demo", "/opt/x", { "/", "/opt" } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ancestorsOf(QString::fromUtf8(c.root), QString::fromUtf8(c.path)), c.expected) << c.path;

@@ -34,14 +34,17 @@ protected:
     FakePicturesSystem system;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(QuickLookTest, IconKeys)
 {
     const QList<std::pair<FileEntry, QString>> cases = {
-        {file("/d/a.JPG"), ".jpg"},          {file("/d/b.jpg"), ".jpg"},
-        {file("/d/x.tar.gz"), ".gz"},        {file("/d/.bashrc"), "/d/.bashrc"},
-        {file("/d/Makefile"), "/d/Makefile"}, {folder("/d/App.app"), "/d/App.app"},
+        { file("/d/a.JPG"), ".jpg" },
+        { file("/d/b.jpg"), ".jpg" },
+        { file("/d/x.tar.gz"), ".gz" },
+        { file("/d/.bashrc"), "/d/.bashrc" },
+        { file("/d/Makefile"), "/d/Makefile" },
+        { folder("/d/App.app"), "/d/App.app" },
     };
     for (const auto& [entry, key] : cases)
         EXPECT_EQ(QuickLook::iconKey(entry), key) << entry.name.toStdString();
@@ -52,7 +55,7 @@ TEST_F(QuickLookTest, FilesOfOneExtensionShareOneIconRequest)
 {
     QFuture<QByteArray> first = QuickLook::icon(file("/d/a.JPG"));
     QFuture<QByteArray> second = QuickLook::icon(file("/e/b.jpg"));
-    EXPECT_EQ(system.calls, QStringList{"icon:/d/a.JPG"});
+    EXPECT_EQ(system.calls, QStringList { "icon:/d/a.JPG" });
     system.answer("icon:/d/a.JPG", "PNG-jpg");
     EXPECT_EQ(await(first), QByteArray("PNG-jpg"));
     EXPECT_EQ(await(second), QByteArray("PNG-jpg"));
@@ -61,7 +64,7 @@ TEST_F(QuickLookTest, FilesOfOneExtensionShareOneIconRequest)
     QuickLook::icon(folder("/d/f1"));
     QuickLook::icon(folder("/d/f2"));
     QuickLook::icon(file("/d/LICENSE"));
-    EXPECT_EQ(system.calls, (QStringList{"icon:/d/a.JPG", "icon:/d/f1", "icon:/d/f2", "icon:/d/LICENSE"}));
+    EXPECT_EQ(system.calls, (QStringList { "icon:/d/a.JPG", "icon:/d/f1", "icon:/d/f2", "icon:/d/LICENSE" }));
 }
 
 TEST_F(QuickLookTest, AFailureIsRememberedAsEmpty)
@@ -71,15 +74,15 @@ TEST_F(QuickLookTest, AFailureIsRememberedAsEmpty)
     system.fail("thumbnail:/d/foto.png");
     EXPECT_TRUE(await(pending).isEmpty());
     EXPECT_TRUE(await(QuickLook::thumbnail(photo)).isEmpty());
-    EXPECT_EQ(system.calls, QStringList{"thumbnail:/d/foto.png"});
+    EXPECT_EQ(system.calls, QStringList { "thumbnail:/d/foto.png" });
 }
 
 TEST_F(QuickLookTest, ATouchedFileGetsAFreshThumbnail)
 {
     QuickLook::thumbnail(file("/d/foto.png", 10, 1000));
     QuickLook::thumbnail(file("/d/foto.png", 10, 1000));
-    QuickLook::thumbnail(file("/d/foto.png", 10, 2000));  // new modification time
-    QuickLook::thumbnail(file("/d/foto.png", 11, 2000));  // new size
+    QuickLook::thumbnail(file("/d/foto.png", 10, 2000)); // new modification time
+    QuickLook::thumbnail(file("/d/foto.png", 11, 2000)); // new size
     EXPECT_EQ(system.calls.size(), 3);
 }
 
@@ -87,7 +90,7 @@ TEST_F(QuickLookTest, IconsAreEvictedFirstInFirstOut)
 {
     for (int i = 0; i < QuickLook::iconCacheLimit; ++i)
         QuickLook::icon(file(QStringLiteral("/d/f.e%1").arg(i)));
-    QuickLook::icon(file("/d/again.e0"));  // a hit does not move it
+    QuickLook::icon(file("/d/again.e0")); // a hit does not move it
     EXPECT_EQ(system.calls.size(), QuickLook::iconCacheLimit);
     QuickLook::icon(file("/d/new.novo"));
     const QStringList keys = QuickLook::iconKeys();
@@ -103,7 +106,7 @@ TEST_F(QuickLookTest, ThumbnailsAreEvictedLeastRecentlyUsed)
 {
     for (int i = 0; i < QuickLook::thumbnailCacheLimit; ++i)
         QuickLook::thumbnail(file(QStringLiteral("/d/%1.png").arg(i)));
-    QuickLook::thumbnail(file("/d/0.png"));  // used again: now the newest
+    QuickLook::thumbnail(file("/d/0.png")); // used again: now the newest
     QuickLook::thumbnail(file("/d/novo.png"));
     const QStringList keys = QuickLook::thumbnailKeys();
     EXPECT_EQ(keys.size(), QuickLook::thumbnailCacheLimit);
@@ -115,35 +118,35 @@ TEST_F(QuickLookTest, ThumbnailsAreEvictedLeastRecentlyUsed)
 
 TEST_F(QuickLookTest, ItemsFor)
 {
-    const QList<FileEntry> visible = {folder("/d/pasta"), file("/d/a.txt"), file("/d/b.png"), file("/d/c.pdf")};
+    const QList<FileEntry> visible = { folder("/d/pasta"), file("/d/a.txt"), file("/d/b.png"), file("/d/c.pdf") };
     struct Case {
         QList<FileEntry> entries;
         QStringList paths;
         int index;
     };
     const QList<Case> cases = {
-        {{file("/d/b.png")}, {"/d/a.txt", "/d/b.png", "/d/c.pdf"}, 1},
-        {{file("/d/c.pdf"), file("/d/a.txt"), folder("/d/pasta")}, {"/d/c.pdf", "/d/a.txt", "/d/pasta"}, 0},
-        {{folder("/d/pasta")}, {"/d/pasta"}, 0},
-        {{file("/outro/x.txt")}, {"/outro/x.txt"}, 0},
-        {{}, {}, 0},
+        { { file("/d/b.png") }, { "/d/a.txt", "/d/b.png", "/d/c.pdf" }, 1 },
+        { { file("/d/c.pdf"), file("/d/a.txt"), folder("/d/pasta") }, { "/d/c.pdf", "/d/a.txt", "/d/pasta" }, 0 },
+        { { folder("/d/pasta") }, { "/d/pasta" }, 0 },
+        { { file("/outro/x.txt") }, { "/outro/x.txt" }, 0 },
+        { {}, {}, 0 },
     };
     for (const Case& c : cases) {
         const auto [paths, index] = QuickLook::itemsFor(visible, c.entries);
         EXPECT_EQ(paths, c.paths);
         EXPECT_EQ(index, c.index);
     }
-    await(QuickLook::preview(visible, {file("/d/c.pdf")}));
-    EXPECT_EQ(system.previewPaths, (QStringList{"/d/a.txt", "/d/b.png", "/d/c.pdf"}));
+    await(QuickLook::preview(visible, { file("/d/c.pdf") }));
+    EXPECT_EQ(system.previewPaths, (QStringList { "/d/a.txt", "/d/b.png", "/d/c.pdf" }));
     EXPECT_EQ(system.previewIndex, 2);
 }
 
 TEST_F(QuickLookTest, IsImage)
 {
-    for (const char* name : {"a.png", "B.JPG", "c.jpeg", "d.gif", "e.webp", "f.HEIC", "g.heif", "h.svg", "i.bmp",
-                             "j.tif", "k.tiff"})
+    for (const char* name :
+        { "a.png", "B.JPG", "c.jpeg", "d.gif", "e.webp", "f.HEIC", "g.heif", "h.svg", "i.bmp", "j.tif", "k.tiff" })
         EXPECT_TRUE(QuickLook::isImage(file(QStringLiteral("/d/") + name))) << name;
-    for (const char* name : {"a.pdf", "png", "a.png.txt", "a.jpgx", "a.psd"})
+    for (const char* name : { "a.pdf", "png", "a.png.txt", "a.jpgx", "a.psd" })
         EXPECT_FALSE(QuickLook::isImage(file(QStringLiteral("/d/") + name))) << name;
     EXPECT_FALSE(QuickLook::isImage(folder("/d/fotos.png")));
 }

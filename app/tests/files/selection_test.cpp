@@ -49,19 +49,19 @@ public:
     int max = 10000;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileSelection, ShiftClickWithoutAnchorSelectsTheEntryAlone)
 {
     FileSelection s;
     const auto list = letters(5);
     s.click(list, list[3], true);
-    EXPECT_EQ(names(s.paths()), QStringList{"d"});
+    EXPECT_EQ(names(s.paths()), QStringList { "d" });
     EXPECT_EQ(s.anchor(), list[3].path);
     // An anchor that is not in the list counts as none.
-    s.set({QStringLiteral("/elsewhere")});
+    s.set({ QStringLiteral("/elsewhere") });
     s.click(list, list[1], true);
-    EXPECT_EQ(names(s.paths()), QStringList{"b"});
+    EXPECT_EQ(names(s.paths()), QStringList { "b" });
 }
 
 TEST(FileSelection, RangesFromTheAnchorAndToggles)
@@ -71,12 +71,12 @@ TEST(FileSelection, RangesFromTheAnchorAndToggles)
     s.click(list, list[0], false);
     s.click(list, list[2], true);
     s.click(list, list[1], true);
-    EXPECT_EQ(names(s.paths()), (QStringList{"a", "b"}));
+    EXPECT_EQ(names(s.paths()), (QStringList { "a", "b" }));
     EXPECT_EQ(s.anchor(), list[0].path);
     s.click(list, list[4], false, true);
-    EXPECT_EQ(names(s.paths()), (QStringList{"a", "b", "e"}));
+    EXPECT_EQ(names(s.paths()), (QStringList { "a", "b", "e" }));
     s.click(list, list[4], false, true);
-    EXPECT_EQ(names(s.paths()), (QStringList{"a", "b"}));
+    EXPECT_EQ(names(s.paths()), (QStringList { "a", "b" }));
     EXPECT_EQ(s.anchor(), list[4].path);
 
     FileSelection t;
@@ -93,12 +93,12 @@ TEST(FileSelection, SingleAndOf)
     s.click(list, list[0], false);
     s.click(list, list[2], false, true);
     EXPECT_FALSE(s.single(list).has_value());
-    EXPECT_EQ(names(QStringList{s.of(list)[0].path, s.of(list)[1].path}), (QStringList{"a", "c"}));
+    EXPECT_EQ(names(QStringList { s.of(list)[0].path, s.of(list)[1].path }), (QStringList { "a", "c" }));
     // One selected path that is not in the list: the last clicked entry when it is that path.
     s.click(list, list[1], false);
     ASSERT_TRUE(s.single({}).has_value());
     EXPECT_EQ(s.single({})->name, QStringLiteral("b"));
-    s.set({list[2].path});
+    s.set({ list[2].path });
     EXPECT_FALSE(s.single({}).has_value());
     s.clear();
     EXPECT_FALSE(s.anchor().has_value());
@@ -111,22 +111,22 @@ TEST(KeyboardNav, MovesClampAndExtend)
     KeyboardNav nav(s, {});
     const auto list = letters(4);
     nav.move(list, ViewMode::list, 1, false);
-    EXPECT_EQ(names(s.paths()), QStringList{"a"});
+    EXPECT_EQ(names(s.paths()), QStringList { "a" });
     s.clear();
     nav.move(list, ViewMode::list, -1, false);
-    EXPECT_EQ(names(s.paths()), QStringList{"d"});
+    EXPECT_EQ(names(s.paths()), QStringList { "d" });
     nav.move(list, ViewMode::list, 1, false);
-    EXPECT_EQ(names(s.paths()), QStringList{"d"});
+    EXPECT_EQ(names(s.paths()), QStringList { "d" });
     nav.move(list, ViewMode::list, 1, true);
-    EXPECT_EQ(names(s.paths()), QStringList{"d"});
+    EXPECT_EQ(names(s.paths()), QStringList { "d" });
     nav.move(list, ViewMode::list, -1, true);
     nav.move(list, ViewMode::list, -1, true);
-    EXPECT_EQ(names(s.paths()), (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(names(s.paths()), (QStringList { "b", "c", "d" }));
     EXPECT_EQ(s.anchor(), list[3].path);
     // A cursor that is no longer selected falls back to the first selected entry going up.
-    s.set({list[1].path, list[2].path});
+    s.set({ list[1].path, list[2].path });
     nav.move(list, ViewMode::list, -1, false);
-    EXPECT_EQ(names(s.paths()), QStringList{"a"});
+    EXPECT_EQ(names(s.paths()), QStringList { "a" });
 }
 
 TEST(KeyboardNav, GridRowsAndReveal)
@@ -137,14 +137,14 @@ TEST(KeyboardNav, GridRowsAndReveal)
     nav.setScrollController(&scroll);
     nav.setGrid(5, 100);
     const auto list = letters(14);
-    s.set({list[2].path});
+    s.set({ list[2].path });
     nav.move(list, ViewMode::icons, nav.columns(), false);
-    EXPECT_EQ(names(s.paths()), QStringList{"h"});
+    EXPECT_EQ(names(s.paths()), QStringList { "h" });
     // Row 1 spans 112..212: its bottom becomes the visible bottom.
     EXPECT_EQ(scroll.value, 112);
-    s.set({list[12].path});
+    s.set({ list[12].path });
     nav.move(list, ViewMode::icons, nav.columns(), false);
-    EXPECT_EQ(names(s.paths()), QStringList{"n"});
+    EXPECT_EQ(names(s.paths()), QStringList { "n" });
 
     // List rows are 30 points: row 10 spans 300..330 → offset 230; back to row 0 → 0.
     nav._reveal(10, ViewMode::list);
@@ -168,13 +168,13 @@ protected:
         actions.open = [this](const FileEntry& e) { opened << e.path; };
         actions.up = [this] { ++ups; };
         actions.list = [](const QString& path) {
-            return readyFuture(QList<FileEntry>{entry(path.mid(3) + QStringLiteral("/inner"))});
+            return readyFuture(QList<FileEntry> { entry(path.mid(3) + QStringLiteral("/inner")) });
         };
         actions.imageViewer = [this](const QList<FileEntry>& list, qsizetype i) { viewed << list.at(i).path; };
         actions.quickLook = [this](const QStringList& paths, qsizetype i) { looked << paths.at(i); };
         state = std::make_unique<FilesPaneState>(QStringLiteral("/d"), ViewMode::tree, false, selection, actions);
-        state->setListing(readyFuture(QList<FileEntry>{entry("pasta", true), entry("a.txt"), entry("b.txt"),
-                                                       entry(".oculto"), entry("scan.PNG"), entry("scan.HEIC")}));
+        state->setListing(readyFuture(QList<FileEntry> { entry("pasta", true), entry("a.txt"), entry("b.txt"),
+            entry(".oculto"), entry("scan.PNG"), entry("scan.HEIC") }));
         (void)QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::ready; });
     }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -192,18 +192,18 @@ protected:
     int ups = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Pane, PressOnASelectedItemKeepsTheSelection)
 {
     const auto& v = state->visible();
-    ASSERT_EQ(v.size(), 5);  // the hidden entry is left out
+    ASSERT_EQ(v.size(), 5); // the hidden entry is left out
     state->_click(v[1], false, false);
     state->_click(v[2], true, false);
     state->_click(v[1], false, false);
     EXPECT_EQ(selection.paths().size(), 2);
     state->_click(v[2], false, true);
-    EXPECT_EQ(selection.paths(), QStringList{v[2].path});
+    EXPECT_EQ(selection.paths(), QStringList { v[2].path });
     state->_clickBackground();
     EXPECT_TRUE(selection.isEmpty());
 }
@@ -228,7 +228,7 @@ TEST_F(Pane, SideKeysByMode)
     EXPECT_EQ(ups, 1);
     state->_click(folder, false, false);
     press(Qt::Key_Right);
-    EXPECT_EQ(opened, QStringList{folder.path});
+    EXPECT_EQ(opened, QStringList { folder.path });
 }
 
 TEST_F(Pane, ArrowsReachTheirOwnActionsWithCtrl)
@@ -237,24 +237,24 @@ TEST_F(Pane, ArrowsReachTheirOwnActionsWithCtrl)
     EXPECT_TRUE(press(Qt::Key_Down, Qt::ControlModifier));
     EXPECT_TRUE(selection.isEmpty());
     EXPECT_TRUE(press(Qt::Key_Down));
-    EXPECT_EQ(selection.paths(), QStringList{state->visible()[0].path});
-    EXPECT_FALSE(press(Qt::Key_Up, Qt::ControlModifier));  // the page's "up" handles it
+    EXPECT_EQ(selection.paths(), QStringList { state->visible()[0].path });
+    EXPECT_FALSE(press(Qt::Key_Up, Qt::ControlModifier)); // the page's "up" handles it
 }
 
 TEST_F(Pane, DoubleClickTargets)
 {
     const auto& v = state->visible();
-    state->_openItem(v[3]);  // scan.PNG
-    state->_openItem(v[4]);  // scan.HEIC
+    state->_openItem(v[3]); // scan.PNG
+    state->_openItem(v[4]); // scan.HEIC
     state->_openItem(v[1]);
-    EXPECT_EQ(viewed, QStringList{"/d/scan.PNG"});
-    EXPECT_EQ(looked, QStringList{"/d/scan.HEIC"});
-    EXPECT_EQ(opened, QStringList{"/d/a.txt"});
+    EXPECT_EQ(viewed, QStringList { "/d/scan.PNG" });
+    EXPECT_EQ(looked, QStringList { "/d/scan.HEIC" });
+    EXPECT_EQ(opened, QStringList { "/d/a.txt" });
 }
 
 TEST_F(Pane, OnlyHiddenEntriesLeaveNothingVisible)
 {
-    state->setListing(readyFuture(QList<FileEntry>{entry(".a"), entry(".b", true)}));
+    state->setListing(readyFuture(QList<FileEntry> { entry(".a"), entry(".b", true) }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->listing().size() == 2; }));
     EXPECT_TRUE(state->visible().isEmpty());
     state->setShowHidden(true);
@@ -268,7 +268,7 @@ TEST_F(Pane, AFailedListingCarriesTheErrorAndAStaleOneIsIgnored)
     state->setListing(slow.future());
     state->setListing(failedFuture<QList<FileEntry>>(AppError(QStringLiteral("Pasta não encontrada"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::failed; }));
-    slow.addResult(QList<FileEntry>{entry("late")});
+    slow.addResult(QList<FileEntry> { entry("late") });
     slow.finish();
     QTest::qWait(10);
     EXPECT_EQ(state->status(), FilesPaneState::Status::failed);

@@ -44,8 +44,8 @@ int pixelsNear(QWidget& widget, QColor color)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 200 && qAbs(c.red() - color.red()) < 24 && qAbs(c.green() - color.green()) < 24 &&
-                qAbs(c.blue() - color.blue()) < 24)
+            if (c.alpha() > 200 && qAbs(c.red() - color.red()) < 24 && qAbs(c.green() - color.green()) < 24
+                && qAbs(c.blue() - color.blue()) < 24)
                 ++n;
         }
     }
@@ -59,7 +59,7 @@ protected:
     FakePicturesSystem system;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ThumbnailTest, AFileWithPreviewsShowsItsThumbnail)
 {
@@ -68,11 +68,11 @@ TEST_F(ThumbnailTest, AFileWithPreviewsShowsItsThumbnail)
     EXPECT_TRUE(thumb.showsKindIcon());
     system.answer("thumbnail:/d/foto.png", png(QSize(40, 20), Qt::red));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
-        loaded.clear();
+    loaded.clear();
     EXPECT_EQ(thumb.image().size(), QSize(40, 20));
-    EXPECT_EQ(system.calls, QStringList{"thumbnail:/d/foto.png"});
+    EXPECT_EQ(system.calls, QStringList { "thumbnail:/d/foto.png" });
     EXPECT_EQ(thumb.size(), QSize(72, 72));
-    EXPECT_GT(pixelsNear(thumb, Qt::red), 72 * 36 / 2);  // drawn to fit, proportions kept
+    EXPECT_GT(pixelsNear(thumb, Qt::red), 72 * 36 / 2); // drawn to fit, proportions kept
 }
 
 TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
@@ -83,9 +83,9 @@ TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
         QStringList calls;
     };
     const QList<Case> cases = {
-        {entry("/d/a.pdf"), true, {"thumbnail:/d/a.pdf", "icon:/d/a.pdf"}},
-        {entry("/d/b.pdf"), false, {"icon:/d/b.pdf"}},
-        {entry("/d/pasta", true), true, {"icon:/d/pasta"}},
+        { entry("/d/a.pdf"), true, { "thumbnail:/d/a.pdf", "icon:/d/a.pdf" } },
+        { entry("/d/b.pdf"), false, { "icon:/d/b.pdf" } },
+        { entry("/d/pasta", true), true, { "icon:/d/pasta" } },
     };
     for (const Case& c : cases) {
         QuickLook::clearCaches();
@@ -127,13 +127,13 @@ TEST_F(ThumbnailTest, TheOldPictureStaysUntilTheNewOneIsReady)
     QSignalSpy loaded(&thumb, &Thumbnail::loaded);
     system.answer("thumbnail:/d/foto.png", png(QSize(30, 30), Qt::red));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
-        loaded.clear();
+    loaded.clear();
 
-    thumb.setEntry(entry("/d/foto.png", false, 2000), 72, true);  // touched: a new key
+    thumb.setEntry(entry("/d/foto.png", false, 2000), 72, true); // touched: a new key
     EXPECT_EQ(thumb.image().size(), QSize(30, 30));
     system.answer("thumbnail:/d/foto.png", png(QSize(50, 50), Qt::green));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
-        loaded.clear();
+    loaded.clear();
     EXPECT_EQ(thumb.image().size(), QSize(50, 50));
 }
 
@@ -143,7 +143,7 @@ TEST_F(ThumbnailTest, RowsOfOneKindShareOneIconRequest)
     Thumbnail second(entry("/d/b.jpg"), 22, false);
     QSignalSpy firstLoaded(&first, &Thumbnail::loaded);
     QSignalSpy secondLoaded(&second, &Thumbnail::loaded);
-    EXPECT_EQ(system.calls, QStringList{"icon:/d/a.JPG"});
+    EXPECT_EQ(system.calls, QStringList { "icon:/d/a.JPG" });
     system.answer("icon:/d/a.JPG", png(QSize(16, 16), Qt::blue));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstLoaded.isEmpty() && !secondLoaded.isEmpty(); }));
     EXPECT_EQ(first.image().size(), QSize(16, 16));

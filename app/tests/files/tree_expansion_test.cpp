@@ -47,23 +47,23 @@ class Tree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        disk.folders["/r/a"] = {entry("/r/a/b", true), entry("/r/a/.h", false), entry("/r/a/f", false)};
-        disk.folders["/r/a/b"] = {entry("/r/a/b/c", false)};
-        listing = {entry("/r/a", true), entry("/r/z", false)};
+        disk.folders["/r/a"] = { entry("/r/a/b", true), entry("/r/a/.h", false), entry("/r/a/f", false) };
+        disk.folders["/r/a/b"] = { entry("/r/a/b/c", false) };
+        listing = { entry("/r/a", true), entry("/r/z", false) };
     }
     FakeDisk disk;
     int changes = 0;
-    TreeExpansion tree{disk.loader(), [this] { ++changes; }};
+    TreeExpansion tree { disk.loader(), [this] { ++changes; } };
     QList<FileEntry> listing;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Tree, OpensDepthFirstWithDepthsAndHiddenLeftOut)
 {
     test::await(tree.toggle(listing[0]));
     test::await(tree.toggle(entry("/r/a/b", true)));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList{"/r/a", "/r/a/b", "/r/a/b/c", "/r/a/f", "/r/z"}));
+    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/b/c", "/r/a/f", "/r/z" }));
     EXPECT_EQ(tree.depthOf(entry("/r/a/b/c", false)), 2);
     EXPECT_EQ(tree.depthOf(entry("/r/a/f", false)), 1);
     EXPECT_EQ(tree.depthOf(listing[1]), 0);
@@ -78,9 +78,9 @@ TEST_F(Tree, ClosingClosesEverythingBelowAndReopensClosed)
     test::await(tree.toggle(listing[0]));
     EXPECT_FALSE(tree.isOpen(listing[0]));
     EXPECT_FALSE(tree.isOpen(entry("/r/a/b", true)));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList{"/r/a", "/r/z"}));
+    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/z" }));
     test::await(tree.toggle(listing[0]));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList{"/r/a", "/r/a/b", "/r/a/f", "/r/z"}));
+    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/f", "/r/z" }));
 }
 
 TEST_F(Tree, AFailedLoadShowsOpenAndEmpty)
@@ -88,11 +88,11 @@ TEST_F(Tree, AFailedLoadShowsOpenAndEmpty)
     const FileEntry locked = entry("/r/locked", true);
     test::await(tree.toggle(locked));
     EXPECT_TRUE(tree.isOpen(locked));
-    EXPECT_EQ(paths(tree.flatten({locked}, false)), QStringList{"/r/locked"});
+    EXPECT_EQ(paths(tree.flatten({ locked }, false)), QStringList { "/r/locked" });
     // Files do nothing.
     test::await(tree.toggle(listing[1]));
     EXPECT_FALSE(tree.isOpen(listing[1]));
-    EXPECT_EQ(disk.loads, QStringList{"/r/locked"});
+    EXPECT_EQ(disk.loads, QStringList { "/r/locked" });
 }
 
 TEST_F(Tree, RefreshReloadsInOrderAndClosesWhatFails)
@@ -103,10 +103,10 @@ TEST_F(Tree, RefreshReloadsInOrderAndClosesWhatFails)
     test::await(tree.toggle(entry("/r/z2", true)));
     disk.loads.clear();
     disk.folders["/r/a"].append(entry("/r/a/new", false));
-    disk.folders.remove("/r/a/b");  // vanished or lost its permission
+    disk.folders.remove("/r/a/b"); // vanished or lost its permission
     changes = 0;
     test::await(tree.refresh());
-    EXPECT_EQ(disk.loads, (QStringList{"/r/a", "/r/a/b", "/r/z2"}));
+    EXPECT_EQ(disk.loads, (QStringList { "/r/a", "/r/a/b", "/r/z2" }));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(tree.isOpen(listing[0]));
     EXPECT_FALSE(tree.isOpen(entry("/r/a/b", true)));

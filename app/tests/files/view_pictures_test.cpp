@@ -52,8 +52,8 @@ int pixelsNear(const QImage& image, const QRect& area, QColor color)
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - color.red()) < 24 && qAbs(c.green() - color.green()) < 24 &&
-                qAbs(c.blue() - color.blue()) < 24)
+            if (qAbs(c.red() - color.red()) < 24 && qAbs(c.green() - color.green()) < 24
+                && qAbs(c.blue() - color.blue()) < 24)
                 ++n;
         }
     return n;
@@ -115,24 +115,24 @@ int lowestRow(const QSet<QString>& paths, const QList<FileEntry>& listing)
     return int(listing.size());
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
 {
     struct Case {
         ViewMode mode;
         bool columnsStyle;
-        QString name;  // %1: the row number
+        QString name; // %1: the row number
         bool isDir;
         QString method;
-        bool oneKind;  // every row shares one icon
+        bool oneKind; // every row shares one icon
     };
     const QList<Case> cases = {
-        {ViewMode::list, false, "arquivo%1.k%1", false, "icon", false},
-        {ViewMode::tree, false, "pasta%1", true, "icon", false},
-        {ViewMode::list, false, "foto%1.png", false, "icon", true},  // rows show icons, not previews
-        {ViewMode::icons, false, "foto%1.png", false, "thumbnail", false},
-        {ViewMode::columns, true, "notas%1", false, "icon", false},
+        { ViewMode::list, false, "arquivo%1.k%1", false, "icon", false },
+        { ViewMode::tree, false, "pasta%1", true, "icon", false },
+        { ViewMode::list, false, "foto%1.png", false, "icon", true }, // rows show icons, not previews
+        { ViewMode::icons, false, "foto%1.png", false, "thumbnail", false },
+        { ViewMode::columns, true, "notas%1", false, "icon", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(int(c.mode)));
@@ -157,7 +157,7 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
         const QString other = c.method == "icon" ? "thumbnail" : "icon";
         EXPECT_TRUE(calledPaths(other).isEmpty());
         if (c.oneKind) {
-            EXPECT_EQ(system.calls, QStringList{c.method + ":" + listing.first().path});
+            EXPECT_EQ(system.calls, QStringList { c.method + ":" + listing.first().path });
         } else {
             // Every row on screen asked; nothing asked beyond the first screenful (the grid
             // may paint once more cells before its cell size is set).
@@ -185,7 +185,7 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
 
 TEST_F(ViewPicturesTest, AnArrivedPictureRepaintsItsRowAndIsDrawn)
 {
-    const QList<FileEntry> listing = {entry("/d/a.txt"), entry("/d/b.md"), entry("/d/c", true)};
+    const QList<FileEntry> listing = { entry("/d/a.txt"), entry("/d/b.md"), entry("/d/c", true) };
     FileSelection selection;
     FilesPane pane(QStringLiteral("/d"), ViewMode::list, false, selection, {});
     pane.resize(700, 300);
@@ -216,11 +216,11 @@ TEST_F(ViewPicturesTest, ALatePictureForAnotherFolderIsDropped)
 {
     EntryModel model;
     ItemPictures pictures(model, 72, true);
-    model.setEntries({entry("/a/x.png"), entry("/a/y.png")});
+    model.setEntries({ entry("/a/x.png"), entry("/a/y.png") });
     EXPECT_TRUE(pictures.picture(model.index(0)).isNull());
-    ASSERT_EQ(system.calls, QStringList{"thumbnail:/a/x.png"});
+    ASSERT_EQ(system.calls, QStringList { "thumbnail:/a/x.png" });
 
-    model.setEntries({entry("/b/z.png")});  // another folder: new rows
+    model.setEntries({ entry("/b/z.png") }); // another folder: new rows
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     EXPECT_TRUE(pictures.picture(model.index(0)).isNull());
     ASSERT_TRUE(system.pending("thumbnail:/b/z.png"));
@@ -243,19 +243,20 @@ TEST_F(ViewPicturesTest, AFailedThumbnailFallsBackToTheIconThenToNothing)
 {
     EntryModel model;
     ItemPictures pictures(model, 72, true);
-    model.setEntries({entry("/a/doc.pdf"), entry("/a/nada.bin")});
+    model.setEntries({ entry("/a/doc.pdf"), entry("/a/nada.bin") });
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     pictures.picture(model.index(0));
     pictures.picture(model.index(1));
     system.answer("thumbnail:/a/doc.pdf", "not an image");
     system.fail("thumbnail:/a/nada.bin");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending("icon:/a/doc.pdf") && system.pending("icon:/a/nada.bin"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return system.pending("icon:/a/doc.pdf") && system.pending("icon:/a/nada.bin"); }));
     system.answer("icon:/a/doc.pdf", png(Qt::blue));
     system.answer("icon:/a/nada.bin", "still not an image");
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 2; }));
     EXPECT_EQ(pictures.picture(model.index(0)).pixelColor(5, 5), QColor(Qt::blue));
-    EXPECT_TRUE(pictures.picture(model.index(1)).isNull());  // the kind icon is drawn
-    EXPECT_EQ(system.calls.size(), 4);                     // nothing asked again
+    EXPECT_TRUE(pictures.picture(model.index(1)).isNull()); // the kind icon is drawn
+    EXPECT_EQ(system.calls.size(), 4); // nothing asked again
 }
 
 TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
@@ -273,7 +274,7 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
     columns.show("/", "/d", false, nullptr);
     columns.QWidget::show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return system.calls.size() == 4; }));
-    EXPECT_TRUE(calledPaths("icon") == (QSet<QString>{"/item0.e0", "/item1.e1", "/item2.e2", "/d"}))
+    EXPECT_TRUE(calledPaths("icon") == (QSet<QString> { "/item0.e0", "/item1.e1", "/item2.e2", "/d" }))
         << system.calls.join(' ').toStdString();
     EXPECT_TRUE(calledPaths("thumbnail").isEmpty());
 }

@@ -14,11 +14,10 @@ using pellara::test::writeFile;
 
 namespace {
 
-class FileOpsTest : public pellara::test::FilesFixture {};
+class FileOpsTest : public pellara::test::FilesFixture { };
 
 // The message a failed future carries, as the user would read it.
-template <typename T>
-QString failureOf(QFuture<T> future)
+template <typename T> QString failureOf(QFuture<T> future)
 {
     try {
         await(future);
@@ -33,7 +32,7 @@ TEST(FileOpsNames, JoinAndBase)
     struct Case {
         QString folder, name, joined;
     };
-    for (const Case& c : {Case{"/", "etc", "/etc"}, Case{"/home/ana", "a b.txt", "/home/ana/a b.txt"}}) {
+    for (const Case& c : { Case { "/", "etc", "/etc" }, Case { "/home/ana", "a b.txt", "/home/ana/a b.txt" } }) {
         EXPECT_EQ(joinPath(c.folder, c.name), c.joined);
         EXPECT_EQ(baseName(c.joined), c.name);
     }
@@ -46,15 +45,15 @@ TEST(FileOpsNames, InvalidNames)
         std::optional<QString> message;
     };
     const QList<Case> cases = {
-        {"", "Digite um nome."},
-        {"   ", "Digite um nome."},
-        {".", "Esse nome é reservado."},
-        {"..", "Esse nome é reservado."},
-        {"a/b", "O nome não pode ter \"/\" nem \":\"."},
-        {"12:30", "O nome não pode ter \"/\" nem \":\"."},
-        {" nota .txt ", std::nullopt},
-        {"...", std::nullopt},
-        {".env", std::nullopt},
+        { "", "Digite um nome." },
+        { "   ", "Digite um nome." },
+        { ".", "Esse nome é reservado." },
+        { "..", "Esse nome é reservado." },
+        { "a/b", "O nome não pode ter \"/\" nem \":\"." },
+        { "12:30", "O nome não pode ter \"/\" nem \":\"." },
+        { " nota .txt ", std::nullopt },
+        { "...", std::nullopt },
+        { ".env", std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(invalidName(c.name), c.message) << c.name.toStdString();
@@ -67,14 +66,14 @@ TEST(FileOpsNames, DescribeError)
         QString text;
     };
     const QList<Case> cases = {
-        {std::make_exception_ptr(PlatformError("file_op", "Sem permissão")), "Sem permissão"},
-        {std::make_exception_ptr(PlatformError("airdrop", "")), "airdrop"},
-        {std::make_exception_ptr(FileSystemError("Não foi possível criar a pasta", "/x", "Permissão negada")),
-         "Não foi possível criar a pasta (Permissão negada)"},
-        {std::make_exception_ptr(FileSystemError("Já existe um item com esse nome", "/x")),
-         "Já existe um item com esse nome"},
-        {std::make_exception_ptr(AppError("Engine indisponível")), "Engine indisponível"},
-        {std::make_exception_ptr(std::runtime_error("boom")), "boom"},
+        { std::make_exception_ptr(PlatformError("file_op", "Sem permissão")), "Sem permissão" },
+        { std::make_exception_ptr(PlatformError("airdrop", "")), "airdrop" },
+        { std::make_exception_ptr(FileSystemError("Não foi possível criar a pasta", "/x", "Permissão negada")),
+            "Não foi possível criar a pasta (Permissão negada)" },
+        { std::make_exception_ptr(FileSystemError("Já existe um item com esse nome", "/x")),
+            "Já existe um item com esse nome" },
+        { std::make_exception_ptr(AppError("Engine indisponível")), "Engine indisponível" },
+        { std::make_exception_ptr(std::runtime_error("boom")), "boom" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(describeError(c.error), c.text);
@@ -95,13 +94,13 @@ TEST_F(FileOpsTest, FreeNameNumbersTheStem)
         QString free;
     };
     const QList<Case> cases = {
-        {"relatório.pdf", false, "relatório 2.pdf"},
-        {"Nova pasta", true, "Nova pasta 3"},
-        {"fotos.2024", true, "fotos.2024 2"},
-        {".bashrc", false, ".bashrc 2"},
-        {"sem extensão", false, "sem extensão 2"},
-        {"quebrado.txt", false, "quebrado 2.txt"},  // a broken link is taken
-        {"livre.txt", false, "livre.txt"},
+        { "relatório.pdf", false, "relatório 2.pdf" },
+        { "Nova pasta", true, "Nova pasta 3" },
+        { "fotos.2024", true, "fotos.2024 2" },
+        { ".bashrc", false, ".bashrc 2" },
+        { "sem extensão", false, "sem extensão 2" },
+        { "quebrado.txt", false, "quebrado 2.txt" }, // a broken link is taken
+        { "livre.txt", false, "livre.txt" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(freeName(work(), c.name, c.folder), c.free) << c.name.toStdString();
@@ -119,32 +118,32 @@ TEST_F(FileOpsTest, PasteNeverReplacesAnExistingName)
 {
     writeFile(at("src/nota.txt"), "nova");
     writeFile(at("dst/nota.txt"), "antiga");
-    for (bool move : {false, true}) {
+    for (bool move : { false, true }) {
         const QString target = await(FileOps::paste(at("src/nota.txt"), at("dst"), move));
         EXPECT_EQ(readFile(at("dst/nota.txt")), "antiga");
         EXPECT_EQ(readFile(target), "nova");
         EXPECT_EQ(QFile::exists(at("src/nota.txt")), !move);
     }
-    EXPECT_EQ(names(at("dst")), QStringList({"nota 2.txt", "nota 3.txt", "nota.txt"}));
+    EXPECT_EQ(names(at("dst")), QStringList({ "nota 2.txt", "nota 3.txt", "nota.txt" }));
 }
 
 TEST_F(FileOpsTest, MoveIntoTheSameFolderDoesNothing)
 {
     writeFile(at("a.txt"), "um");
     EXPECT_EQ(await(FileOps::paste(at("a.txt"), work(), true)), at("a.txt"));
-    EXPECT_EQ(names(work()), QStringList({"a.txt"}));
+    EXPECT_EQ(names(work()), QStringList({ "a.txt" }));
 }
 
 TEST_F(FileOpsTest, AFolderNeverGoesInsideItself)
 {
     writeFile(at("p/sub/f.txt"), "x");
-    for (bool move : {false, true})
-        for (const QString& destination : {at("p"), at("p/sub")}) {
-            EXPECT_EQ(failureOf(FileOps::paste(at("p"), destination, move)),
-                      "Uma pasta não pode ir para dentro dela mesma");
+    for (bool move : { false, true })
+        for (const QString& destination : { at("p"), at("p/sub") }) {
+            EXPECT_EQ(
+                failureOf(FileOps::paste(at("p"), destination, move)), "Uma pasta não pode ir para dentro dela mesma");
         }
-    EXPECT_EQ(names(at("p")), QStringList({"sub"}));
-    EXPECT_EQ(names(at("p/sub")), QStringList({"f.txt"}));
+    EXPECT_EQ(names(at("p")), QStringList({ "sub" }));
+    EXPECT_EQ(names(at("p/sub")), QStringList({ "f.txt" }));
     // A sibling whose name merely begins with the folder's is fine.
     QDir(work()).mkdir("p2");
     EXPECT_EQ(await(FileOps::paste(at("p"), at("p2"), false)), at("p2/p"));
@@ -192,7 +191,7 @@ TEST_F(FileOpsTest, RenameChangesOnlyTheName)
 {
     writeFile(at("Foto.JPG"), "img");
     EXPECT_EQ(await(FileOps::rename(at("Foto.JPG"), "foto.jpg")), at("foto.jpg"));
-    EXPECT_EQ(names(work()), QStringList({"foto.jpg"}));
+    EXPECT_EQ(names(work()), QStringList({ "foto.jpg" }));
     EXPECT_EQ(await(FileOps::rename(at("foto.jpg"), "foto.jpg")), at("foto.jpg"));
     EXPECT_EQ(await(FileOps::rename(at("foto.jpg"), "praia.jpg")), at("praia.jpg"));
     EXPECT_EQ(readFile(at("praia.jpg")), "img");
@@ -213,4 +212,4 @@ TEST_F(FileOpsTest, RenameNeverReplacesAnotherItem)
     EXPECT_EQ(readFile(at("caso.txt")), "minúsculo");
 }
 
-}  // namespace
+} // namespace

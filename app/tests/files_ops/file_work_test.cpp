@@ -39,11 +39,11 @@ protected:
         };
         hooks.message = [this](const QString& m) { messages.append(m); };
         hooks.askName = [this](const QString& button, const QString& initial, bool isFolder, const QString& title) {
-            asked.append(QStringList{button, initial, isFolder ? "pasta" : "arquivo", title});
+            asked.append(QStringList { button, initial, isFolder ? "pasta" : "arquivo", title });
             return answer;
         };
         hooks.menu = [this](QPoint, bool folderContext, bool clipboardHasPaths, int chosen) {
-            menus.append({folderContext, clipboardHasPaths, chosen});
+            menus.append({ folderContext, clipboardHasPaths, chosen });
             return menuPick;
         };
         hooks.takeFocus = [this] { ++focus; };
@@ -98,22 +98,22 @@ protected:
 TEST_F(FileWorkTest, CopyPasteInTheSameFolderAndItsUndo)
 {
     writeFile(at("a.txt"), "um");
-    select({"a.txt"});
+    select({ "a.txt" });
     ops->run(FileAction::copy);
-    EXPECT_EQ(clipboard.paths(), QStringList({at("a.txt")}));
+    EXPECT_EQ(clipboard.paths(), QStringList({ at("a.txt") }));
     EXPECT_FALSE(clipboard.cut());
     EXPECT_EQ(messages.last(), "1 item para copiar. Abra a pasta de destino e use Ctrl+V.");
 
     runAndWait(FileAction::paste);
     EXPECT_EQ(readFile(at("a 2.txt")), "um");
-    EXPECT_EQ(selection.paths(), QStringList({at("a 2.txt")}));
-    EXPECT_EQ(clipboard.paths(), QStringList({at("a.txt")}));  // a copy can be pasted again
+    EXPECT_EQ(selection.paths(), QStringList({ at("a 2.txt") }));
+    EXPECT_EQ(clipboard.paths(), QStringList({ at("a.txt") })); // a copy can be pasted again
     ASSERT_EQ(undo.size(), 1);
 
     runAndWait(FileAction::undo);
     EXPECT_EQ(messages.last(), "Desfeito: a 2.txt");
-    EXPECT_EQ(names(work()), QStringList({"a.txt"}));
-    EXPECT_EQ(trashFiles(), QStringList({"a 2.txt"}));
+    EXPECT_EQ(names(work()), QStringList({ "a.txt" }));
+    EXPECT_EQ(trashFiles(), QStringList({ "a 2.txt" }));
     EXPECT_TRUE(selection.isEmpty());
 }
 
@@ -123,7 +123,7 @@ TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
     writeFile(at("src/dois.txt"), "2");
     writeFile(at("dst/.keep"), "");
     folder = at("src");
-    select({"um.txt", "dois.txt"});
+    select({ "um.txt", "dois.txt" });
     ops->run(FileAction::cut);
     EXPECT_EQ(messages.last(), "2 itens para mover. Abra a pasta de destino e use Ctrl+V.");
     EXPECT_TRUE(clipboard.cut());
@@ -131,10 +131,10 @@ TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
     folder = at("dst");
     visible = entries(folder);
     runAndWait(FileAction::paste);
-    EXPECT_EQ(names(at("dst")), QStringList({".keep", "dois.txt", "um.txt"}));
+    EXPECT_EQ(names(at("dst")), QStringList({ ".keep", "dois.txt", "um.txt" }));
     EXPECT_TRUE(names(at("src")).isEmpty());
     EXPECT_EQ(QSet<QString>(selection.paths().begin(), selection.paths().end()),
-              QSet<QString>({at("dst/um.txt"), at("dst/dois.txt")}));
+        QSet<QString>({ at("dst/um.txt"), at("dst/dois.txt") }));
     EXPECT_FALSE(clipboard.hasPaths());
 
     // The menu no longer offers "Colar", and a second paste does nothing.
@@ -148,48 +148,48 @@ TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
     // One undo entry for the two moves.
     runAndWait(FileAction::undo);
     EXPECT_EQ(messages.last(), "Desfeito: 2 itens");
-    EXPECT_EQ(names(at("src")), QStringList({"dois.txt", "um.txt"}));
+    EXPECT_EQ(names(at("src")), QStringList({ "dois.txt", "um.txt" }));
 }
 
 TEST_F(FileWorkTest, CutAndPasteBackIntoItsFolderDoesNothing)
 {
     writeFile(at("a.txt"), "um");
-    select({"a.txt"});
+    select({ "a.txt" });
     ops->run(FileAction::cut);
     runAndWait(FileAction::paste);
-    EXPECT_EQ(names(work()), QStringList({"a.txt"}));
+    EXPECT_EQ(names(work()), QStringList({ "a.txt" }));
     EXPECT_TRUE(undo.isEmpty());
-    EXPECT_EQ(selection.paths(), QStringList({at("a.txt")}));
+    EXPECT_EQ(selection.paths(), QStringList({ at("a.txt") }));
 }
 
 TEST_F(FileWorkTest, PasteOfAFolderIntoItselfIsRefused)
 {
     writeFile(at("p/sub/f.txt"), "x");
-    select({"p"});
+    select({ "p" });
     ops->run(FileAction::cut);
     folder = at("p/sub");
     visible = entries(folder);
     runAndWait(FileAction::paste);
     EXPECT_EQ(messages.last(), "Uma pasta não pode ir para dentro dela mesma");
-    EXPECT_EQ(names(at("p/sub")), QStringList({"f.txt"}));
+    EXPECT_EQ(names(at("p/sub")), QStringList({ "f.txt" }));
     EXPECT_TRUE(selection.isEmpty());
     EXPECT_TRUE(undo.isEmpty());
-    EXPECT_EQ(clipboard.paths(), QStringList({at("p")}));  // nothing was pasted
+    EXPECT_EQ(clipboard.paths(), QStringList({ at("p") })); // nothing was pasted
 }
 
 TEST_F(FileWorkTest, CaseOnlyRenameAndItsUndo)
 {
     writeFile(at("Foto.JPG"), "img");
-    select({"Foto.JPG"});
+    select({ "Foto.JPG" });
     answer = "foto.jpg";
     runAndWait(FileAction::rename);
-    EXPECT_EQ(asked.last(), QStringList({"Renomear", "Foto.JPG", "arquivo", "Renomear"}));
-    EXPECT_EQ(names(work()), QStringList({"foto.jpg"}));
-    EXPECT_EQ(selection.paths(), QStringList({at("foto.jpg")}));
+    EXPECT_EQ(asked.last(), QStringList({ "Renomear", "Foto.JPG", "arquivo", "Renomear" }));
+    EXPECT_EQ(names(work()), QStringList({ "foto.jpg" }));
+    EXPECT_EQ(selection.paths(), QStringList({ at("foto.jpg") }));
 
     runAndWait(FileAction::undo);
     EXPECT_EQ(messages.last(), "Desfeito: Foto.JPG");
-    EXPECT_EQ(names(work()), QStringList({"Foto.JPG"}));
+    EXPECT_EQ(names(work()), QStringList({ "Foto.JPG" }));
     EXPECT_EQ(readFile(at("Foto.JPG")), "img");
 }
 
@@ -197,7 +197,7 @@ TEST_F(FileWorkTest, RenameOntoAnExistingNameChangesNothing)
 {
     writeFile(at("a.txt"), "a");
     writeFile(at("b.txt"), "b");
-    select({"a.txt"});
+    select({ "a.txt" });
     answer = "b.txt";
     runAndWait(FileAction::rename);
     ASSERT_EQ(messages.size(), 1);
@@ -209,7 +209,7 @@ TEST_F(FileWorkTest, RenameOntoAnExistingNameChangesNothing)
 
     // Cancelled dialog and an unchanged name: nothing runs, nothing is recorded.
     answer = std::nullopt;
-    select({"a.txt"});
+    select({ "a.txt" });
     const int before = refreshes;
     ops->run(FileAction::rename);
     EXPECT_EQ(refreshes, before);
@@ -224,13 +224,13 @@ TEST_F(FileWorkTest, NewFolderProposesAFreeName)
     QDir(work()).mkdir("Nova pasta 2");
     answer = "Nova pasta 3";
     runAndWait(FileAction::newFolder);
-    EXPECT_EQ(asked.last(), QStringList({"Criar", "Nova pasta 3", "pasta", "Nova pasta"}));
+    EXPECT_EQ(asked.last(), QStringList({ "Criar", "Nova pasta 3", "pasta", "Nova pasta" }));
     EXPECT_TRUE(QFileInfo(at("Nova pasta 3")).isDir());
-    EXPECT_EQ(selection.paths(), QStringList({at("Nova pasta 3")}));
+    EXPECT_EQ(selection.paths(), QStringList({ at("Nova pasta 3") }));
 
     answer = "Novo arquivo.txt";
     runAndWait(FileAction::newFile);
-    EXPECT_EQ(asked.last(), QStringList({"Criar", "Novo arquivo.txt", "arquivo", "Novo arquivo"}));
+    EXPECT_EQ(asked.last(), QStringList({ "Criar", "Novo arquivo.txt", "arquivo", "Novo arquivo" }));
     EXPECT_TRUE(QFileInfo(at("Novo arquivo.txt")).isFile());
 
     // A name taken meanwhile fails with the message and overwrites nothing.
@@ -250,21 +250,21 @@ TEST_F(FileWorkTest, TrashWhoseSecondItemFailsKeepsTheFirstUndoable)
     writeFile(at("a.txt"), "a");
     writeFile(at("b.txt"), "b");
     writeFile(at("c.txt"), "c");
-    select({"a.txt", "b.txt", "c.txt"});
-    QFile::remove(at("b.txt"));  // vanished after it was listed
+    select({ "a.txt", "b.txt", "c.txt" });
+    QFile::remove(at("b.txt")); // vanished after it was listed
     runAndWait(FileAction::trash);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages.last().isEmpty());
-    EXPECT_EQ(names(work()), QStringList({"c.txt"}));
-    EXPECT_EQ(trashFiles(), QStringList({"a.txt"}));
-    EXPECT_EQ(trashInfos(), QStringList({"a.txt.trashinfo"}));
+    EXPECT_EQ(names(work()), QStringList({ "c.txt" }));
+    EXPECT_EQ(trashFiles(), QStringList({ "a.txt" }));
+    EXPECT_EQ(trashInfos(), QStringList({ "a.txt.trashinfo" }));
     EXPECT_TRUE(selection.isEmpty());
     ASSERT_EQ(undo.size(), 1);
 
     // Undo puts it back and leaves no Trash record behind.
     runAndWait(FileAction::undo);
     EXPECT_EQ(messages.last(), "Desfeito: a.txt");
-    EXPECT_EQ(names(work()), QStringList({"a.txt", "c.txt"}));
+    EXPECT_EQ(names(work()), QStringList({ "a.txt", "c.txt" }));
     EXPECT_EQ(readFile(at("a.txt")), "a");
     EXPECT_TRUE(trashFiles().isEmpty());
     EXPECT_TRUE(trashInfos().isEmpty());
@@ -273,12 +273,12 @@ TEST_F(FileWorkTest, TrashWhoseSecondItemFailsKeepsTheFirstUndoable)
 TEST_F(FileWorkTest, UndoOfATrashNeverReplacesWhatTookItsPlace)
 {
     writeFile(at("a.txt"), "velho");
-    select({"a.txt"});
+    select({ "a.txt" });
     runAndWait(FileAction::trash);
     writeFile(at("a.txt"), "novo");
     runAndWait(FileAction::undo);
     EXPECT_EQ(readFile(at("a.txt")), "novo");
-    EXPECT_EQ(trashFiles(), QStringList({"a.txt"}));
+    EXPECT_EQ(trashFiles(), QStringList({ "a.txt" }));
     EXPECT_EQ(messages.size(), 1);
 }
 
@@ -287,13 +287,13 @@ TEST_F(FileWorkTest, OnlyTheNewestFiftyOperationsCanBeUndone)
     for (int i = 0; i < 51; ++i) {
         const QString path = at(QStringLiteral("f%1").arg(i));
         writeFile(path, "x");
-        undo.push({UndoStep{std::nullopt, path}});
+        undo.push({ UndoStep { std::nullopt, path } });
     }
     EXPECT_EQ(undo.size(), 50);
     for (int i = 0; i < 50; ++i)
         runAndWait(FileAction::undo);
     EXPECT_TRUE(undo.isEmpty());
-    EXPECT_EQ(names(work()), QStringList({"f0"}));
+    EXPECT_EQ(names(work()), QStringList({ "f0" }));
 
     // With the history empty, undo does nothing and shows nothing.
     messages.clear();
@@ -309,21 +309,22 @@ TEST_F(FileWorkTest, DropMovesEveryDraggedItem)
     writeFile(at("b.txt"), "b");
     writeFile(at("c.txt"), "c");
     QDir(work()).mkdir("alvo");
-    select({"a.txt", "b.txt", "c.txt"});
+    select({ "a.txt", "b.txt", "c.txt" });
     const FileEntry target = entries(work()).first();
     ASSERT_EQ(target.name, "alvo");
-    const QStringList payload = FileWork::dragPaths(ops->chosenPaths(), selection.containsPath(at("b.txt")), at("b.txt"));
+    const QStringList payload
+        = FileWork::dragPaths(ops->chosenPaths(), selection.containsPath(at("b.txt")), at("b.txt"));
     EXPECT_EQ(payload.size(), 3);
 
     QSignalSpy done(ops.get(), &FileWork::worked);
     ops->_drop(payload, target);
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
-    EXPECT_EQ(names(at("alvo")), QStringList({"a.txt", "b.txt", "c.txt"}));
-    EXPECT_EQ(names(work()), QStringList({"alvo"}));
+    EXPECT_EQ(names(at("alvo")), QStringList({ "a.txt", "b.txt", "c.txt" }));
+    EXPECT_EQ(names(work()), QStringList({ "alvo" }));
     EXPECT_TRUE(selection.isEmpty());
 
     // An unselected item drags alone.
-    EXPECT_EQ(FileWork::dragPaths(payload, false, at("z")), QStringList({at("z")}));
+    EXPECT_EQ(FileWork::dragPaths(payload, false, at("z")), QStringList({ at("z") }));
 }
 
 TEST_F(FileWorkTest, DropsThatCannotWork)
@@ -332,35 +333,35 @@ TEST_F(FileWorkTest, DropsThatCannotWork)
     const QList<FileEntry> top = entries(work());
     const QList<FileEntry> inner = entries(at("p"));
     // Onto itself: ignored outright.
-    ops->_drop({at("p")}, top.first());
+    ops->_drop({ at("p") }, top.first());
     EXPECT_FALSE(ops->busy());
     EXPECT_EQ(refreshes, 0);
     // Into its own subfolder: refused with the message.
     QSignalSpy done(ops.get(), &FileWork::worked);
-    ops->_drop({at("p")}, inner.first());
+    ops->_drop({ at("p") }, inner.first());
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
-    EXPECT_EQ(messages, QStringList({"Uma pasta não pode ir para dentro dela mesma"}));
-    EXPECT_EQ(names(at("p/sub")), QStringList({"f.txt"}));
+    EXPECT_EQ(messages, QStringList({ "Uma pasta não pode ir para dentro dela mesma" }));
+    EXPECT_EQ(names(at("p/sub")), QStringList({ "f.txt" }));
 }
 
 TEST_F(FileWorkTest, BusyPaneIgnoresActionsAndDrops)
 {
     writeFile(at("a.txt"), "a");
     QDir(work()).mkdir("alvo");
-    select({"a.txt"});
+    select({ "a.txt" });
     QPromise<QStringList> hold;
     hold.start();
     ops->_work([&] { return hold.future(); });
     EXPECT_TRUE(ops->busy());
     ops->run(FileAction::copy);
-    ops->_drop({at("a.txt")}, entries(work()).first());
+    ops->_drop({ at("a.txt") }, entries(work()).first());
     EXPECT_FALSE(clipboard.hasPaths());
     QSignalSpy done(ops.get(), &FileWork::worked);
-    hold.addResult(QStringList{at("a.txt")});
+    hold.addResult(QStringList { at("a.txt") });
     hold.finish();
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_FALSE(ops->busy());
-    EXPECT_EQ(names(work()), QStringList({"a.txt", "alvo"}));
+    EXPECT_EQ(names(work()), QStringList({ "a.txt", "alvo" }));
 }
 
 TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
@@ -368,12 +369,12 @@ TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
     writeFile(at("a.txt"), "a");
     writeFile(at("b.txt"), "b");
     QDir(work()).mkdir("pasta");
-    const QList<FileEntry> all = entries(work());  // pasta, a.txt, b.txt
-    select({"a.txt", "b.txt"});
-    ops->_menu({}, all.at(1));  // selected item: the selection stays
-    ops->_menu({}, all.at(0));  // unselected folder: it alone
-    EXPECT_EQ(selection.paths(), QStringList({at("pasta")}));
-    ops->_menu({}, std::nullopt);  // background: cleared
+    const QList<FileEntry> all = entries(work()); // pasta, a.txt, b.txt
+    select({ "a.txt", "b.txt" });
+    ops->_menu({}, all.at(1)); // selected item: the selection stays
+    ops->_menu({}, all.at(0)); // unselected folder: it alone
+    EXPECT_EQ(selection.paths(), QStringList({ at("pasta") }));
+    ops->_menu({}, std::nullopt); // background: cleared
     EXPECT_TRUE(selection.isEmpty());
     ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0].chosen, 2);
@@ -396,16 +397,16 @@ TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
     writeFile(at("b.txt"), "b");
     writeFile(at("c.txt"), "c");
     QDir(work()).mkdir("d");
-    visible = entries(work());  // d, a, b, c
+    visible = entries(work()); // d, a, b, c
     struct Case {
         QStringList chosen;
         QStringList paths;
         qsizetype index;
     };
     const QList<Case> cases = {
-        {{"b.txt"}, {"a.txt", "b.txt", "c.txt"}, 1},
-        {{"a.txt", "c.txt"}, {"a.txt", "c.txt"}, 0},
-        {{"d"}, {"d"}, 0},
+        { { "b.txt" }, { "a.txt", "b.txt", "c.txt" }, 1 },
+        { { "a.txt", "c.txt" }, { "a.txt", "c.txt" }, 0 },
+        { { "d" }, { "d" }, 0 },
     };
     for (const Case& c : cases) {
         QStringList chosen;
@@ -423,4 +424,4 @@ TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
     }
 }
 
-}  // namespace
+} // namespace

@@ -42,11 +42,11 @@ QStringList FilesFixture::names(const QString& folder) const
 QList<FileEntry> FilesFixture::entries(const QString& folder)
 {
     QList<FileEntry> out;
-    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                               QDir::NoDotAndDotDot,
-                                                           QDir::DirsFirst | QDir::Name);
+    const QFileInfoList infos = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name);
     for (const QFileInfo& info : infos)
-        out.append(FileEntry{info.fileName(), info.absoluteFilePath(), info.isDir(), info.size(), info.lastModified()});
+        out.append(
+            FileEntry { info.fileName(), info.absoluteFilePath(), info.isDir(), info.size(), info.lastModified() });
     return out;
 }
 
@@ -60,4 +60,4 @@ QStringList FilesFixture::trashInfos() const
     return names(_trash + QStringLiteral("/info"));
 }
 
-}  // namespace pellara::test
+} // namespace pellara::test

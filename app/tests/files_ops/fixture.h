@@ -33,4 +33,4 @@ protected:
     QByteArray _oldHome, _oldData;
 };
 
-}  // namespace pellara::test
+} // namespace pellara::test

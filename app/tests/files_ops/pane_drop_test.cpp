@@ -17,7 +17,7 @@ using pellara::test::writeFile;
 
 namespace {
 
-class PaneDropTest : public pellara::test::FilesFixture {};
+class PaneDropTest : public pellara::test::FilesFixture { };
 
 // A drop on a real pane: the outline shows only over a folder that accepts the payload, and
 // letting go moves every dragged item into it.
@@ -46,9 +46,9 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     const DraggableEntry* drag = view->findChild<DraggableEntry*>();
     ASSERT_NE(drag, nullptr);
 
-    const QStringList payload = {at("a.txt"), at("b.txt"), at("c.txt")};
+    const QStringList payload = { at("a.txt"), at("b.txt"), at("c.txt") };
     std::unique_ptr<QMimeData> data(DraggableEntry::payloadData(payload));
-    const QPoint onFolder = view->visualRect(view->model()->index(0, 0)).center();  // "alvo"
+    const QPoint onFolder = view->visualRect(view->model()->index(0, 0)).center(); // "alvo"
     const QPoint onFile = view->visualRect(view->model()->index(1, 0)).center();
 
     QDragEnterEvent enter(onFile, Qt::MoveAction, data.get(), Qt::LeftButton, {});
@@ -64,16 +64,16 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     QApplication::sendEvent(view->viewport(), &drop);
     EXPECT_FALSE(drag->outline()->isVisible());
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
-    EXPECT_EQ(names(at("alvo")), QStringList({"a.txt", "b.txt", "c.txt"}));
-    EXPECT_EQ(names(work()), QStringList({"alvo"}));
+    EXPECT_EQ(names(at("alvo")), QStringList({ "a.txt", "b.txt", "c.txt" }));
+    EXPECT_EQ(names(work()), QStringList({ "alvo" }));
 
     // A folder never accepts a payload that holds it.
-    std::unique_ptr<QMimeData> itself(DraggableEntry::payloadData({at("alvo")}));
-    QDragMoveEvent overItself(view->visualRect(view->model()->index(0, 0)).center(), Qt::MoveAction, itself.get(),
-                              Qt::LeftButton, {});
+    std::unique_ptr<QMimeData> itself(DraggableEntry::payloadData({ at("alvo") }));
+    QDragMoveEvent overItself(
+        view->visualRect(view->model()->index(0, 0)).center(), Qt::MoveAction, itself.get(), Qt::LeftButton, {});
     QApplication::sendEvent(view->viewport(), &overItself);
     EXPECT_FALSE(overItself.isAccepted());
     EXPECT_FALSE(drag->outline()->isVisible());
 }
 
-}  // namespace
+} // namespace

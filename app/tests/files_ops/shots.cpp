@@ -30,8 +30,10 @@ namespace {
 QList<FileEntry> listing(const QString& folder)
 {
     QList<FileEntry> out;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name))
-        out.append(FileEntry{info.fileName(), info.absoluteFilePath(), info.isDir(), info.size(), info.lastModified()});
+    for (const QFileInfo& info :
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name))
+        out.append(
+            FileEntry { info.fileName(), info.absoluteFilePath(), info.isDir(), info.size(), info.lastModified() });
     return out;
 }
 
@@ -41,7 +43,7 @@ void save(const QPixmap& pixmap, const QString& path)
         qFatal("could not write %s", qPrintable(path));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,9 +53,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString w = dir.path();
-    for (const char* d : {"Documentos", "Fotos", "Projetos"})
+    for (const char* d : { "Documentos", "Fotos", "Projetos" })
         QDir(w).mkdir(QString::fromUtf8(d));
-    for (const char* f : {"relatório.pdf", "notas.txt", "praia.jpg", "orçamento.csv"}) {
+    for (const char* f : { "relatório.pdf", "notas.txt", "praia.jpg", "orçamento.csv" }) {
         QFile file(w + u'/' + QString::fromUtf8(f));
         file.open(QIODevice::WriteOnly);
         file.write("conteúdo");
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
     // Context menu on one selected folder with a full clipboard, and on the background.
     for (int variant = 0; variant < 2; ++variant) {
         if (variant == 0)
-            selection.set({visible.at(1).path});
+            selection.set({ visible.at(1).path });
         else
             selection.clear();
         QTest::qWait(50);
@@ -95,8 +97,8 @@ int main(int argc, char** argv)
 
     // The name dialog, drawn centred over the window.
     {
-        _NameDialog dialog(&window, QStringLiteral("Renomear"), QStringLiteral("relatório.pdf"), false,
-                           QStringLiteral("Renomear"));
+        _NameDialog dialog(
+            &window, QStringLiteral("Renomear"), QStringLiteral("relatório.pdf"), false, QStringLiteral("Renomear"));
         dialog.show();
         QTest::qWait(50);
         dialog.field()->setText(QStringLiteral("a/b"));

@@ -35,20 +35,20 @@ TEST(FileMenu, EntriesForEachChoice)
         QStringList entries;
     };
     const QList<Case> cases = {
-        {"background", true, false, 0,
-         {"Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Selecionar tudo\tCtrl+A"}},
-        {"background, clipboard full", true, true, 0,
-         {"Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
-          "Selecionar tudo\tCtrl+A"}},
-        {"one file", false, false, 1,
-         {"Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩", "Copiar\tCtrl+C",
-          "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---"}},
-        {"one folder, clipboard full", true, true, 1,
-         {"Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩",
-          "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V"}},
-        {"three items", false, false, 3,
-         {"Pré-visualizar\tEspaço", "Enviar por AirDrop", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
-          "Mover para a Lixeira\tCtrl+⌫", "---"}},
+        { "background", true, false, 0,
+            { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Selecionar tudo\tCtrl+A" } },
+        { "background, clipboard full", true, true, 0,
+            { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
+                "Selecionar tudo\tCtrl+A" } },
+        { "one file", false, false, 1,
+            { "Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩", "Copiar\tCtrl+C",
+                "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---" } },
+        { "one folder, clipboard full", true, true, 1,
+            { "Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩",
+                "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V" } },
+        { "three items", false, false, 3,
+            { "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
+                "Mover para a Lixeira\tCtrl+⌫", "---" } },
     };
     for (const Case& c : cases) {
         QMenu menu;
@@ -83,11 +83,11 @@ TEST(NameDialog, SelectsTheStem)
         QString selected;
     };
     const QList<Case> cases = {
-        {"relatório.final.pdf", false, "relatório.final"},
-        {"Novo arquivo.txt", false, "Novo arquivo"},
-        {".env", false, ".env"},
-        {"Makefile", false, "Makefile"},
-        {"fotos.2024", true, "fotos.2024"},
+        { "relatório.final.pdf", false, "relatório.final" },
+        { "Novo arquivo.txt", false, "Novo arquivo" },
+        { ".env", false, ".env" },
+        { "Makefile", false, "Makefile" },
+        { "fotos.2024", true, "fotos.2024" },
     };
     for (const Case& c : cases) {
         _NameDialog dialog(nullptr, "Renomear", c.name, c.folder, "Renomear");
@@ -108,11 +108,11 @@ TEST(NameDialog, RefusedNamesKeepItOpen)
         QString message;
     };
     const QList<Case> cases = {
-        {"   ", "Digite um nome."},
-        {".", "Esse nome é reservado."},
-        {"..", "Esse nome é reservado."},
-        {"a/b", "O nome não pode ter \"/\" nem \":\"."},
-        {"a:b", "O nome não pode ter \"/\" nem \":\"."},
+        { "   ", "Digite um nome." },
+        { ".", "Esse nome é reservado." },
+        { "..", "Esse nome é reservado." },
+        { "a/b", "O nome não pode ter \"/\" nem \":\"." },
+        { "a:b", "O nome não pode ter \"/\" nem \":\"." },
     };
     for (const Case& c : cases) {
         _NameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
@@ -161,8 +161,8 @@ TEST(DragPayload, LabelAndRoundTrip)
         QString label;
     };
     const QList<Case> cases = {
-        {{"/home/ana/foto.jpg"}, "foto.jpg"},
-        {{"/a", "/b", "/c"}, "3 itens"},
+        { { "/home/ana/foto.jpg" }, "foto.jpg" },
+        { { "/a", "/b", "/c" }, "3 itens" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DraggableEntry::dragLabel(c.paths), c.label);
@@ -177,11 +177,11 @@ TEST(DragPayload, LabelAndRoundTrip)
 
 TEST(DragPayload, FoldersAcceptWhatDoesNotHoldThem)
 {
-    const FileEntry folder{"p", "/w/p", true, 0, {}};
-    const FileEntry file{"a.txt", "/w/a.txt", false, 0, {}};
-    EXPECT_TRUE(DraggableEntry::accepts({"/w/a.txt", "/w/b"}, folder));
-    EXPECT_FALSE(DraggableEntry::accepts({"/w/a.txt", "/w/p"}, folder));
-    EXPECT_FALSE(DraggableEntry::accepts({"/w/b"}, file));
+    const FileEntry folder { "p", "/w/p", true, 0, {} };
+    const FileEntry file { "a.txt", "/w/a.txt", false, 0, {} };
+    EXPECT_TRUE(DraggableEntry::accepts({ "/w/a.txt", "/w/b" }, folder));
+    EXPECT_FALSE(DraggableEntry::accepts({ "/w/a.txt", "/w/p" }, folder));
+    EXPECT_FALSE(DraggableEntry::accepts({ "/w/b" }, file));
 }
 
 TEST(MessageBarTest, EachMessageReplacesTheLastAndGoesAway)
@@ -204,4 +204,4 @@ TEST(MessageBarTest, EachMessageReplacesTheLastAndGoesAway)
     EXPECT_TRUE(view.text().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,9 @@ namespace {
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : _name(name), _had(qEnvironmentVariableIsSet(name))
+    ScopedEnv(const char* name, const QByteArray& value)
+        : _name(name)
+        , _had(qEnvironmentVariableIsSet(name))
     {
         _old = qgetenv(name);
         qputenv(name, value);
@@ -49,17 +51,18 @@ class RecordingHost {
 public:
     explicit RecordingHost(MethodResult answer)
     {
-        for (const QString& name : {channels::files, channels::quicklook, channels::keychain}) {
+        for (const QString& name : { channels::files, channels::quicklook, channels::keychain }) {
             MethodChannel(name, MethodChannel::End::host)
-                .setMethodCallHandler([this, name, answer](const QString& method, const QVariant& args, MethodReply reply) {
-                    calls.append({name, method, args});
-                    reply(answer);
-                });
+                .setMethodCallHandler(
+                    [this, name, answer](const QString& method, const QVariant& args, MethodReply reply) {
+                        calls.append({ name, method, args });
+                        reply(answer);
+                    });
         }
     }
     ~RecordingHost()
     {
-        for (const QString& name : {channels::files, channels::quicklook, channels::keychain})
+        for (const QString& name : { channels::files, channels::quicklook, channels::keychain })
             MethodChannel(name, MethodChannel::End::host).setMethodCallHandler({});
     }
     QList<Call> calls;
@@ -85,7 +88,7 @@ QString errorMessage(const std::function<void()>& run)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(LinuxSystemChannels, EachOperationCallsItsMethodWithItsArguments)
 {
@@ -95,22 +98,22 @@ TEST(LinuxSystemChannels, EachOperationCallsItsMethodWithItsArguments)
     await(system.move(QStringLiteral("/c"), QStringLiteral("/d")));
     EXPECT_EQ(await(system.trash(QStringLiteral("/e"))), std::nullopt);
     await(system.untrash(QStringLiteral("/t/files/e"), QStringLiteral("/e")));
-    await(system.preview({QStringLiteral("/f"), QStringLiteral("/g")}, 1));
-    await(system.airDrop({QStringLiteral("/h")}));
+    await(system.preview({ QStringLiteral("/f"), QStringLiteral("/g") }, 1));
+    await(system.airDrop({ QStringLiteral("/h") }));
     EXPECT_TRUE(await(system.icon(QStringLiteral("/i"))).isEmpty());
     EXPECT_TRUE(await(system.thumbnail(QStringLiteral("/j"))).isEmpty());
     EXPECT_EQ(await(system.readSecret(QStringLiteral("pellara_session_token"))), std::nullopt);
 
     const QList<std::tuple<QString, QString, QVariant>> expected = {
-        {channels::files, "copy", QVariantMap{{"from", "/a"}, {"to", "/b"}}},
-        {channels::files, "move", QVariantMap{{"from", "/c"}, {"to", "/d"}}},
-        {channels::files, "trash", QVariantMap{{"path", "/e"}}},
-        {channels::files, "untrash", QVariantMap{{"from", "/t/files/e"}, {"to", "/e"}}},
-        {channels::quicklook, "preview", QVariantMap{{"paths", QVariantList{"/f", "/g"}}, {"index", 1}}},
-        {channels::quicklook, "airdrop", QVariantMap{{"paths", QVariantList{"/h"}}}},
-        {channels::quicklook, "icon", QVariantMap{{"path", "/i"}}},
-        {channels::quicklook, "thumbnail", QVariantMap{{"path", "/j"}}},
-        {channels::keychain, "read", QVariant(QStringLiteral("pellara_session_token"))},  // the text itself
+        { channels::files, "copy", QVariantMap { { "from", "/a" }, { "to", "/b" } } },
+        { channels::files, "move", QVariantMap { { "from", "/c" }, { "to", "/d" } } },
+        { channels::files, "trash", QVariantMap { { "path", "/e" } } },
+        { channels::files, "untrash", QVariantMap { { "from", "/t/files/e" }, { "to", "/e" } } },
+        { channels::quicklook, "preview", QVariantMap { { "paths", QVariantList { "/f", "/g" } }, { "index", 1 } } },
+        { channels::quicklook, "airdrop", QVariantMap { { "paths", QVariantList { "/h" } } } },
+        { channels::quicklook, "icon", QVariantMap { { "path", "/i" } } },
+        { channels::quicklook, "thumbnail", QVariantMap { { "path", "/j" } } },
+        { channels::keychain, "read", QVariant(QStringLiteral("pellara_session_token")) }, // the text itself
     };
     ASSERT_EQ(host.calls.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -140,19 +143,19 @@ TEST(LinuxSystemChannels, HostErrorsKeepTheirCode)
     RecordingHost host(MethodResult::error(QStringLiteral("file_op"), QStringLiteral("O item não existe.")));
     EXPECT_EQ(errorCode([&] { await(system.trash(QStringLiteral("/nada"))); }), QStringLiteral("file_op"));
     EXPECT_EQ(errorMessage([&] { await(system.copy(QStringLiteral("/a"), QStringLiteral("/b"))); }),
-              QStringLiteral("O item não existe."));
+        QStringLiteral("O item não existe."));
 }
 
 TEST(LinuxSystemChannels, NoHostIsNotImplemented)
 {
     const LinuxSystem system;
     EXPECT_EQ(errorCode([&] { await(system.move(QStringLiteral("/a"), QStringLiteral("/b"))); }),
-              PlatformError::notImplementedCode);
+        PlatformError::notImplementedCode);
 }
 
 TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable)
 {
-    QStringList pending = {QStringLiteral("/p/a.pdf"), QStringLiteral("/p/b")};
+    QStringList pending = { QStringLiteral("/p/a.pdf"), QStringLiteral("/p/b") };
     const MethodChannel host(channels::open, MethodChannel::End::host);
     host.setMethodCallHandler([&](const QString& method, const QVariant&, MethodReply reply) {
         if (method != QLatin1String("take"))
@@ -162,12 +165,12 @@ TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable
     QList<QStringList> batches;
     LinuxSystem().onFilesOpened([&](const QStringList& paths) { batches << paths; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 1; }));
-    EXPECT_EQ(batches[0], (QStringList{"/p/a.pdf", "/p/b"}));
+    EXPECT_EQ(batches[0], (QStringList { "/p/a.pdf", "/p/b" }));
 
-    pending = {QStringLiteral("/p/c"), QStringLiteral("/p/c")};
+    pending = { QStringLiteral("/p/c"), QStringLiteral("/p/c") };
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("available"))), QVariant());
     ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 2; }));
-    EXPECT_EQ(batches[1], (QStringList{"/p/c", "/p/c"}));
+    EXPECT_EQ(batches[1], (QStringList { "/p/c", "/p/c" }));
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("other"))), QVariant());
     host.setMethodCallHandler({});
     MethodChannel(channels::open).setMethodCallHandler({});
@@ -193,7 +196,7 @@ TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
 {
     const QString home = dir.filePath(QStringLiteral("home"));
     writeFile(home + "/.bash_profile",
-              "echo 'bem-vindo /nao/isto'\nexport PATH=\"/opt/um::/opt/dois:$PATH:\"\necho depois\n");
+        "echo 'bem-vindo /nao/isto'\nexport PATH=\"/opt/um::/opt/dois:$PATH:\"\necho depois\n");
     ScopedEnv h("HOME", QFile::encodeName(home));
     ScopedEnv s("SHELL", "/bin/bash");
     const QStringList path = await(LinuxSystem().loginPath());
@@ -227,7 +230,7 @@ TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)
 
     QStringList found = await(LinuxSystem().searchByName(root, QStringLiteral("relatorio")));
     found.sort();
-    EXPECT_EQ(found, (QStringList{root + "/Relatorio.txt", root + "/a/b/meu-RELATORIO"}));
+    EXPECT_EQ(found, (QStringList { root + "/Relatorio.txt", root + "/a/b/meu-RELATORIO" }));
     EXPECT_TRUE(await(LinuxSystem().searchByName(root, QStringLiteral("inexistente"))).isEmpty());
 }
 
@@ -235,26 +238,26 @@ TEST_F(LinuxSystemProcesses, SetEnvForAppsRunsBothToolsAndReportsTheirMessage)
 {
     const QString bin = dir.filePath(QStringLiteral("bin"));
     const QString log = dir.filePath(QStringLiteral("log"));
-    const QByteArray recorder = "#!/bin/sh\nprintf '%s|' \"$(basename \"$0\")\" \"$@\" >> '" + QFile::encodeName(log) +
-                                "'\necho >> '" + QFile::encodeName(log) + "'\n";
+    const QByteArray recorder = "#!/bin/sh\nprintf '%s|' \"$(basename \"$0\")\" \"$@\" >> '" + QFile::encodeName(log)
+        + "'\necho >> '" + QFile::encodeName(log) + "'\n";
     writeFile(bin + "/systemctl",
-              recorder + "case \"$3\" in REJEITA*) echo '  Invalid environment assignment: '\"$3\"'  ' >&2; exit 1;; esac\n",
-              0755);
+        recorder + "case \"$3\" in REJEITA*) echo '  Invalid environment assignment: '\"$3\"'  ' >&2; exit 1;; esac\n",
+        0755);
     writeFile(bin + "/dbus-update-activation-environment", recorder, 0755);
     ScopedEnv p("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
 
     await(LinuxSystem().setEnvForApps(QStringLiteral("EDITOR"), QStringLiteral("code -w")));
     EXPECT_EQ(pellara::test::readFile(log),
-              QByteArray("systemctl|--user|set-environment|EDITOR=code -w|\n"
-                         "dbus-update-activation-environment|--systemd|EDITOR=code -w|\n"));
+        QByteArray("systemctl|--user|set-environment|EDITOR=code -w|\n"
+                   "dbus-update-activation-environment|--systemd|EDITOR=code -w|\n"));
 
     EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("REJEITA"), QStringLiteral("y"))); }),
-              QStringLiteral("Invalid environment assignment: REJEITA=y"));
+        QStringLiteral("Invalid environment assignment: REJEITA=y"));
 
     QFile::remove(log);
     EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("1X"), QStringLiteral("y"))); }),
-              QStringLiteral("Nome de variável inválido: 1X"));
+        QStringLiteral("Nome de variável inválido: 1X"));
     EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("A=B"), QStringLiteral("y"))); }),
-              QStringLiteral("Nome de variável inválido: A=B"));
-    EXPECT_FALSE(QFile::exists(log));  // refused before any tool ran
+        QStringLiteral("Nome de variável inválido: A=B"));
+    EXPECT_FALSE(QFile::exists(log)); // refused before any tool ran
 }

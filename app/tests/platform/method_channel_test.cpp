@@ -45,12 +45,12 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MethodChannelTest, EachCodecKindTravelsBothWays)
 {
     hostEnd().setMethodCallHandler([](const QString&, const QVariant& args, MethodReply reply) {
-        reply(MethodResult::success(args));  // echo
+        reply(MethodResult::success(args)); // echo
     });
     const QList<QVariant> values = {
         QVariant(),
@@ -60,8 +60,8 @@ TEST_F(MethodChannelTest, EachCodecKindTravelsBothWays)
         QVariant(2.5),
         QVariant(QStringLiteral("ação")),
         QVariant(QByteArray("\x00\xff", 2)),
-        QVariant(QVariantList{1, QStringLiteral("a"), QVariant()}),
-        QVariant(QVariantMap{{"k", QVariantList{QByteArray("x")}}, {"n", QVariant()}}),
+        QVariant(QVariantList { 1, QStringLiteral("a"), QVariant() }),
+        QVariant(QVariantMap { { "k", QVariantList { QByteArray("x") } }, { "n", QVariant() } }),
     };
     for (const QVariant& value : values) {
         const QVariant answer = await(appEnd().invokeMethod(QStringLiteral("echo"), value));
@@ -88,9 +88,8 @@ TEST_F(MethodChannelTest, ErrorAndNotImplementedAnswersAreTold)
 TEST_F(MethodChannelTest, NoHandlerOnTheOtherEndIsNotImplemented)
 {
     // A handler on the caller's own end does not answer its calls.
-    appEnd().setMethodCallHandler([](const QString&, const QVariant&, MethodReply reply) {
-        reply(MethodResult::success(1));
-    });
+    appEnd().setMethodCallHandler(
+        [](const QString&, const QVariant&, MethodReply reply) { reply(MethodResult::success(1)); });
     EXPECT_TRUE(failure(appEnd().invokeMethod(QStringLiteral("x"))).notImplemented());
     EXPECT_EQ(await(hostEnd().invokeMethod(QStringLiteral("x"))), QVariant(1));
 }
@@ -98,9 +97,7 @@ TEST_F(MethodChannelTest, NoHandlerOnTheOtherEndIsNotImplemented)
 TEST_F(MethodChannelTest, AnswersFromWorkerThreadsArriveOnTheUiThread)
 {
     hostEnd().setMethodCallHandler([](const QString&, const QVariant&, MethodReply reply) {
-        QThreadPool::globalInstance()->start([reply] {
-            reply(MethodResult::success(QStringLiteral("worker")));
-        });
+        QThreadPool::globalInstance()->start([reply] { reply(MethodResult::success(QStringLiteral("worker"))); });
     });
     QThread* deliveredOn = nullptr;
     QFuture<void> done = appEnd().invokeMethod(QStringLiteral("work")).then([&](const QVariant& value) {
@@ -120,7 +117,7 @@ TEST_F(MethodChannelTest, HandlerRunsLaterAndOnlyTheFirstReplyCounts)
         reply(MethodResult::success(2));
     });
     QFuture<QVariant> future = appEnd().invokeMethod(QStringLiteral("x"));
-    EXPECT_FALSE(handled);  // never inside the caller's frame
+    EXPECT_FALSE(handled); // never inside the caller's frame
     EXPECT_EQ(await(future), QVariant(1));
     EXPECT_TRUE(handled);
 }
@@ -133,9 +130,9 @@ TEST_F(MethodChannelTest, ValuesOutsideTheCodecAreRefused)
         reply(MethodResult::success(method == QLatin1String("point") ? QVariant(QPoint(1, 2)) : QVariant()));
     });
     EXPECT_EQ(failure(appEnd().invokeMethod(QStringLiteral("x"), QDateTime::currentDateTime())).code(),
-              QStringLiteral("codec"));
-    EXPECT_EQ(failure(appEnd().invokeMethod(QStringLiteral("x"), QVariantMap{{"d", QPoint()}})).code(),
-              QStringLiteral("codec"));
+        QStringLiteral("codec"));
+    EXPECT_EQ(failure(appEnd().invokeMethod(QStringLiteral("x"), QVariantMap { { "d", QPoint() } })).code(),
+        QStringLiteral("codec"));
     EXPECT_FALSE(handled);
     EXPECT_EQ(failure(appEnd().invokeMethod(QStringLiteral("point"))).code(), QStringLiteral("codec"));
 }

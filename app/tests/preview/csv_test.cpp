@@ -69,7 +69,7 @@ TEST(ParseCsvRuns, FieldsOfEveryLengthEndWhereTheyShould)
         const QString a(n, QLatin1Char('a'));
         const QString b = QString(n % 17, QChar(0x00e9)) + QStringLiteral("q\"");
         text += a + QLatin1Char(',') + b + (n % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-        expected.append({a, b});
+        expected.append({ a, b });
     }
     EXPECT_EQ(parseCsv(text), expected);
 }

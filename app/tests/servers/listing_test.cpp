@@ -1,7 +1,7 @@
 #include "core/app_error.h"
 #include "platform/ssh.h"
-#include "servers/listing.h"
 #include "qstring_print.h"
+#include "servers/listing.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -19,20 +19,22 @@ using pellara::test::writeFile;
 
 TEST(ListingScripts, ExactTexts)
 {
-    EXPECT_EQ(listScript("/srv/it's"), "cd -- '/srv/it'\\''s' || exit 3\n"
-                                       "for f in * .[!.]* ..?*; do\n"
-                                       "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
-                                       "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
-                                       "  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
-                                       "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
-                                       "done\n");
-    EXPECT_EQ(sizeScript("/"), "cd -- '/' || exit 3\n"
-                               "for f in * .[!.]* ..?*; do\n"
-                               "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
-                               "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
-                               "  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
-                               "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
-                               "done\n");
+    EXPECT_EQ(listScript("/srv/it's"),
+        "cd -- '/srv/it'\\''s' || exit 3\n"
+        "for f in * .[!.]* ..?*; do\n"
+        "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
+        "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
+        "  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
+        "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
+        "done\n");
+    EXPECT_EQ(sizeScript("/"),
+        "cd -- '/' || exit 3\n"
+        "for f in * .[!.]* ..?*; do\n"
+        "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
+        "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
+        "  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+        "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
+        "done\n");
     const QString stats = "df -Pk / | awk 'NR==2{print \"disk\", $2, $3, $4}'\n"
                           "if [ -r /proc/meminfo ]; then awk '/^MemTotal/{t=$2} /^MemAvailable/{a=$2} "
                           "END{print \"ram\", t, t-a, a}' /proc/meminfo; fi\n";
@@ -49,23 +51,23 @@ TEST(ParseEntry, RecordTable)
     };
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(1700000000000LL);
     const Case cases[] = {
-        {"f 12 1700000000 notes.txt", 1, Entry{"notes.txt", false, 12, t}},
-        {"d 4096 1700000000 site", 1, Entry{"site", true, 4096, t}},
-        {"f 3 0 a b  c ", 1, Entry{"a b  c ", false, 3, std::nullopt}},
-        {"f 1 1700000000 linha\nquebrada\n", 1, Entry{"linha\nquebrada\n", false, 1, t}},
-        {"d 8 0 .git", 1024, Entry{".git", true, 8192, std::nullopt}},
-        {"f 0 0 ..c", 1, Entry{"..c", false, 0, std::nullopt}},
-        {"f 1 -5 x", 1, std::nullopt},
-        {"f 1 1700000000 ", 1, std::nullopt},
-        {"l 1 1 x", 1, std::nullopt},
-        {"f x 1 x", 1, std::nullopt},
-        {"f  1 1 x", 1, std::nullopt},
-        {"f 1 1 a/b", 1, std::nullopt},
-        {"d 1 1 .", 1, std::nullopt},
-        {"d 1 1 ..", 1, std::nullopt},
-        {"f 99999999999999999999 1 big", 1, std::nullopt},
-        {"f 9223372036854775807 1 big", 1024, std::nullopt},
-        {"", 1, std::nullopt},
+        { "f 12 1700000000 notes.txt", 1, Entry { "notes.txt", false, 12, t } },
+        { "d 4096 1700000000 site", 1, Entry { "site", true, 4096, t } },
+        { "f 3 0 a b  c ", 1, Entry { "a b  c ", false, 3, std::nullopt } },
+        { "f 1 1700000000 linha\nquebrada\n", 1, Entry { "linha\nquebrada\n", false, 1, t } },
+        { "d 8 0 .git", 1024, Entry { ".git", true, 8192, std::nullopt } },
+        { "f 0 0 ..c", 1, Entry { "..c", false, 0, std::nullopt } },
+        { "f 1 -5 x", 1, std::nullopt },
+        { "f 1 1700000000 ", 1, std::nullopt },
+        { "l 1 1 x", 1, std::nullopt },
+        { "f x 1 x", 1, std::nullopt },
+        { "f  1 1 x", 1, std::nullopt },
+        { "f 1 1 a/b", 1, std::nullopt },
+        { "d 1 1 .", 1, std::nullopt },
+        { "d 1 1 ..", 1, std::nullopt },
+        { "f 99999999999999999999 1 big", 1, std::nullopt },
+        { "f 9223372036854775807 1 big", 1024, std::nullopt },
+        { "", 1, std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseEntry(c.record, c.unit), c.entry) << c.record.toStdString();
@@ -74,22 +76,22 @@ TEST(ParseEntry, RecordTable)
 TEST(ParseStats, DiskAndRamLines)
 {
     const Stats linux = parseStats("disk 100 60 40\nram 8 3 5\n");
-    EXPECT_EQ(linux.disk, (SpaceFigure{102400, 61440, 40960}));
-    EXPECT_EQ(linux.ram, (SpaceFigure{8192, 3072, 5120}));
+    EXPECT_EQ(linux.disk, (SpaceFigure { 102400, 61440, 40960 }));
+    EXPECT_EQ(linux.ram, (SpaceFigure { 8192, 3072, 5120 }));
 
     const Stats withoutRam = parseStats("disk 1 1 0\n");
-    EXPECT_EQ(withoutRam.disk, (SpaceFigure{1024, 1024, 0}));
+    EXPECT_EQ(withoutRam.disk, (SpaceFigure { 1024, 1024, 0 }));
     EXPECT_EQ(withoutRam.ram, std::nullopt);
 
-    for (const char* broken : {"", "disk 1 2\n", "xdisk 1 2 3\nram x 1 2", "ram -1 2 3", "disk"})
-        EXPECT_EQ(parseStats(broken), Stats{}) << broken;
-    EXPECT_EQ(parseStats("garbage\nram 1 2 3 4").ram, (SpaceFigure{1024, 2048, 3072}));
+    for (const char* broken : { "", "disk 1 2\n", "xdisk 1 2 3\nram x 1 2", "ram -1 2 3", "disk" })
+        EXPECT_EQ(parseStats(broken), Stats {}) << broken;
+    EXPECT_EQ(parseStats("garbage\nram 1 2 3 4").ram, (SpaceFigure { 1024, 2048, 3072 }));
 }
 
 TEST(ParentOf, Table)
 {
-    const std::pair<QString, QString> cases[] = {
-        {"/home/ana", "/home"}, {"/home", "/"}, {"/", "/"}, {"/var/www/site", "/var/www"}, {"", "/"}};
+    const std::pair<QString, QString> cases[]
+        = { { "/home/ana", "/home" }, { "/home", "/" }, { "/", "/" }, { "/var/www/site", "/var/www" }, { "", "/" } };
     for (const auto& [path, parent] : cases)
         EXPECT_EQ(parentOf(path), parent) << path.toStdString();
 }
@@ -107,7 +109,7 @@ QList<Entry> listHere(const QString& folder)
     return entries;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ListScript, RunsOnThisComputer)
 {
@@ -128,8 +130,11 @@ TEST(ListScript, RunsOnThisComputer)
     QStringList names;
     for (const Entry& e : entries)
         names << e.name;
-    EXPECT_EQ(names, QStringList({"..c", ".b", "a", "d", "linha\nnova", "link-pasta", QString("n") + QChar(0xFFFD), "sub"}));
-    auto find = [&](const QString& name) { return *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }); };
+    EXPECT_EQ(names,
+        QStringList({ "..c", ".b", "a", "d", "linha\nnova", "link-pasta", QString("n") + QChar(0xFFFD), "sub" }));
+    auto find = [&](const QString& name) {
+        return *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
+    };
     EXPECT_EQ(find("a").size, 5);
     EXPECT_FALSE(find("a").isDir);
     EXPECT_TRUE(find("a").modified.has_value());
@@ -143,22 +148,22 @@ TEST(ListScript, RunsOnThisComputer)
     } catch (const AppError& error) {
         EXPECT_EQ(error.message(), "Não consegui abrir essa pasta.");
     }
-    ::unlink(raw.constData());  // QTemporaryDir cannot remove a name that is not UTF-8
+    ::unlink(raw.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 TEST(ListScript, BsdStatFormStillGivesSizeAndTime)
 {
     // A stat that only knows the BSD form: the second command of the script answers.
     QTemporaryDir dir;
-    writeFile(dir.path() + "/bin/stat",
-              "#!/bin/sh\n[ \"$1\" = -f ] || exit 1\nshift 3\nprintf '42 1700000000\\n'\n", 0755);
+    writeFile(
+        dir.path() + "/bin/stat", "#!/bin/sh\n[ \"$1\" = -f ] || exit 1\nshift 3\nprintf '42 1700000000\\n'\n", 0755);
     writeFile(dir.path() + "/x/item", "");
     const QByteArray old = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path() + "/bin") + ":" + old);
     const QList<Entry> entries = listHere(dir.path() + "/x");
     qputenv("PATH", old);
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0], (Entry{"item", false, 42, QDateTime::fromMSecsSinceEpoch(1700000000000LL)}));
+    EXPECT_EQ(entries[0], (Entry { "item", false, 42, QDateTime::fromMSecsSinceEpoch(1700000000000LL) }));
 }
 
 TEST(SizeScript, MeasuresEachItemInKiB)
@@ -187,6 +192,6 @@ TEST(StatsScript, LocalFiguresParse)
     ASSERT_TRUE(stats.disk.has_value());
     EXPECT_GT(stats.disk->total, 0);
     EXPECT_GE(stats.disk->total, stats.disk->free);
-    ASSERT_TRUE(stats.ram.has_value());  // Linux has /proc/meminfo
+    ASSERT_TRUE(stats.ram.has_value()); // Linux has /proc/meminfo
     EXPECT_GT(stats.ram->total, 0);
 }

@@ -21,21 +21,25 @@ using pellara::test::writeFile;
 
 namespace {
 
-const SshTarget web{"203.0.113.10", "deploy", 22, ""};
+const SshTarget web { "203.0.113.10", "deploy", 22, "" };
 
 QStringList batch()
 {
-    return {"-o", "BatchMode=yes", "-o", "ConnectTimeout=8", "-o", "ServerAliveInterval=15"};
+    return { "-o", "BatchMode=yes", "-o", "ConnectTimeout=8", "-o", "ServerAliveInterval=15" };
 }
 
 // PATH with `folder` first, restored on destruction.
 struct PathFront {
-    explicit PathFront(const QString& folder) : old(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(folder) + ":" + old); }
+    explicit PathFront(const QString& folder)
+        : old(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder) + ":" + old);
+    }
     ~PathFront() { qputenv("PATH", old); }
     QByteArray old;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ToolPath, PrefersPathThenKnownLocation)
 {
@@ -63,9 +67,9 @@ TEST(SshArgs, BatchOptionsPortKeyAndDestination)
         QStringList tail;
     };
     const Case cases[] = {
-        {web, {"-p", "22", "--", "deploy@203.0.113.10"}},
-        {{"app.example.com", "ana", 2222, "/home/ana/.ssh/pellara_web"},
-         {"-p", "2222", "-i", "/home/ana/.ssh/pellara_web", "--", "ana@app.example.com"}},
+        { web, { "-p", "22", "--", "deploy@203.0.113.10" } },
+        { { "app.example.com", "ana", 2222, "/home/ana/.ssh/pellara_web" },
+            { "-p", "2222", "-i", "/home/ana/.ssh/pellara_web", "--", "ana@app.example.com" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ssh::_args(c.target), batch() + c.tail);
@@ -73,9 +77,9 @@ TEST(SshArgs, BatchOptionsPortKeyAndDestination)
 
 TEST(SshArgs, InvalidTargetNeverReachesACommand)
 {
-    const SshTarget badHost{"-oProxyCommand=touch /tmp/x", "deploy", 22, ""};
-    const SshTarget badKey{"203.0.113.10", "deploy", 22, "~/.ssh/id"};
-    for (const SshTarget& target : {badHost, badKey}) {
+    const SshTarget badHost { "-oProxyCommand=touch /tmp/x", "deploy", 22, "" };
+    const SshTarget badKey { "203.0.113.10", "deploy", 22, "~/.ssh/id" };
+    for (const SshTarget& target : { badHost, badKey }) {
         const QString message = *target.problem();
         try {
             Ssh::_args(target);
@@ -90,19 +94,20 @@ TEST(SshArgs, InvalidTargetNeverReachesACommand)
 
 TEST(SshCommands, LoginAndInstallKeyLines)
 {
-    const SshTarget keyed{"app.example.com", "ana", 2222, "/home/ana/chaves/it's"};
+    const SshTarget keyed { "app.example.com", "ana", 2222, "/home/ana/chaves/it's" };
     struct Case {
         QString actual;
         QString expected;
     };
     const Case cases[] = {
-        {Ssh::loginCommand(web), "ssh -p 22 -- deploy@203.0.113.10"},
-        {Ssh::loginCommand(web, QString("/var/www")),
-         R"(ssh -p 22 -t -- deploy@203.0.113.10 'cd -- '\''/var/www'\''; exec $SHELL -l')"},
-        {Ssh::loginCommand(keyed, QString("/srv/it's")),
-         R"(ssh -p 2222 -i '/home/ana/chaves/it'\''s' -t -- ana@app.example.com )"
-         R"('cd -- '\''/srv/it'\''\'\'''\''s'\''; exec $SHELL -l')"},
-        {Ssh::installKeyCommand(keyed), R"(ssh-copy-id -i '/home/ana/chaves/it'\''s.pub' -p 2222 ana@app.example.com)"},
+        { Ssh::loginCommand(web), "ssh -p 22 -- deploy@203.0.113.10" },
+        { Ssh::loginCommand(web, QString("/var/www")),
+            R"(ssh -p 22 -t -- deploy@203.0.113.10 'cd -- '\''/var/www'\''; exec $SHELL -l')" },
+        { Ssh::loginCommand(keyed, QString("/srv/it's")),
+            R"(ssh -p 2222 -i '/home/ana/chaves/it'\''s' -t -- ana@app.example.com )"
+            R"('cd -- '\''/srv/it'\''\'\'''\''s'\''; exec $SHELL -l')" },
+        { Ssh::installKeyCommand(keyed),
+            R"(ssh-copy-id -i '/home/ana/chaves/it'\''s.pub' -p 2222 ana@app.example.com)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected);
@@ -121,7 +126,7 @@ TEST(SshCommands, LoginCommandRunsTheFolderLiterallyInAShell)
     env.insert("PATH", dir.path() + ":" + env.value("PATH"));
     env.insert("OUT", dir.path() + "/args");
     shell.setProcessEnvironment(env);
-    shell.start("/bin/sh", {"-c", line});
+    shell.start("/bin/sh", { "-c", line });
     ASSERT_TRUE(shell.waitForFinished());
     const QList<QByteArray> args = readFile(dir.path() + "/args").split('\0');
     ASSERT_GE(args.size(), 6);
@@ -133,10 +138,10 @@ TEST(SshCommands, LoginCommandRunsTheFolderLiterallyInAShell)
 
 TEST(SshCommands, ControlCharactersAreNeverTyped)
 {
-    for (const QString& folder : {QString("/srv/a\nrm -rf ~"), QString("/srv/\x1b[2J"), QString("/srv/a\rb")})
+    for (const QString& folder : { QString("/srv/a\nrm -rf ~"), QString("/srv/\x1b[2J"), QString("/srv/a\rb") })
         EXPECT_THROW(Ssh::loginCommand(web, folder), AppError);
-    EXPECT_THROW(Ssh::loginCommand({"h", "u", 22, "/k\nx"}), AppError);
-    EXPECT_THROW(Ssh::installKeyCommand({"h", "u", 22, "/k\nx"}), AppError);
+    EXPECT_THROW(Ssh::loginCommand({ "h", "u", 22, "/k\nx" }), AppError);
+    EXPECT_THROW(Ssh::installKeyCommand({ "h", "u", 22, "/k\nx" }), AppError);
 }
 
 TEST(SshExplain, OpenSshTextsBecomeMessages)
@@ -147,19 +152,20 @@ TEST(SshExplain, OpenSshTextsBecomeMessages)
         QString message;
     };
     const Case cases[] = {
-        {"Host key verification failed.\r\n",
-         R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)"},
-        {"@@@@@\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n@@@@@\nHost key verification failed.",
-         "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi reinstalado."},
-        {"deploy@203.0.113.10: Permission denied (publickey).",
-         "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)."},
-        {"ssh: connect to host 203.0.113.10 port 22: Connection timed out", unreachable},
-        {"Connection timed out during banner exchange", unreachable},
-        {"ssh: connect to host 127.0.0.1 port 1: Connection refused", unreachable},
-        {"ssh: Could not resolve hostname nada: Name or service not known", unreachable},
-        {"ssh: connect to host 10.0.0.1 port 22: No route to host", unreachable},
-        {"  tar: x: Cannot open\n", "tar: x: Cannot open"},
-        {" \n ", "O ssh falhou."},
+        { "Host key verification failed.\r\n",
+            R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)" },
+        { "@@@@@\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n@@@@@\nHost key verification failed.",
+            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "reinstalado." },
+        { "deploy@203.0.113.10: Permission denied (publickey).",
+            "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)." },
+        { "ssh: connect to host 203.0.113.10 port 22: Connection timed out", unreachable },
+        { "Connection timed out during banner exchange", unreachable },
+        { "ssh: connect to host 127.0.0.1 port 1: Connection refused", unreachable },
+        { "ssh: Could not resolve hostname nada: Name or service not known", unreachable },
+        { "ssh: connect to host 10.0.0.1 port 22: No route to host", unreachable },
+        { "  tar: x: Cannot open\n", "tar: x: Cannot open" },
+        { " \n ", "O ssh falhou." },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ssh::explain(c.text), c.message) << c.text.toStdString();
@@ -168,8 +174,12 @@ TEST(SshExplain, OpenSshTextsBecomeMessages)
 TEST(SshKeys, SlugTable)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Produção Web!", "produ_o_web"}, {"web", "web"},     {"  --Meu   Servidor--  ", "meu_servidor"},
-        {"VPS 2", "vps_2"},               {"!!!", "vps"},     {"", "vps"},
+        { "Produção Web!", "produ_o_web" },
+        { "web", "web" },
+        { "  --Meu   Servidor--  ", "meu_servidor" },
+        { "VPS 2", "vps_2" },
+        { "!!!", "vps" },
+        { "", "vps" },
     };
     for (const auto& [name, slug] : cases)
         EXPECT_EQ(Ssh::keySlug(name), slug) << name.toStdString();
@@ -219,11 +229,11 @@ TEST(RecordStream, SplitsAtNulAndEmitsAsOutputArrives)
     QObject::connect(stream.get(), &RecordStream::record, [&](const QString& r) { records << r; });
     QObject::connect(stream.get(), &RecordStream::finished, [&] { finished = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() == 2; }, 10000));
-    EXPECT_EQ(records, QStringList({"a", "b"}));
+    EXPECT_EQ(records, QStringList({ "a", "b" }));
     EXPECT_FALSE(finished);
     writeFile(fifo, "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
-    EXPECT_EQ(records, QStringList({"a", "b", "c\nd"}));
+    EXPECT_EQ(records, QStringList({ "a", "b", "c\nd" }));
 }
 
 TEST(RecordStream, LocalFailures)
@@ -233,10 +243,10 @@ TEST(RecordStream, LocalFailures)
         QString message;
     };
     const Case cases[] = {
-        {"exit 3\n", "Não consegui abrir essa pasta."},
-        {"echo '  quebrou  ' >&2; exit 1\n", "quebrou"},
-        {"exit 2\n", "O script falhou."},
-        {"cd -- '/pellara/nao/existe' || exit 3\n", "Não consegui abrir essa pasta."},
+        { "exit 3\n", "Não consegui abrir essa pasta." },
+        { "echo '  quebrou  ' >&2; exit 1\n", "quebrou" },
+        { "exit 2\n", "O script falhou." },
+        { "cd -- '/pellara/nao/existe' || exit 3\n", "Não consegui abrir essa pasta." },
     };
     for (const Case& c : cases) {
         try {
@@ -246,7 +256,8 @@ TEST(RecordStream, LocalFailures)
             EXPECT_EQ(error.message(), c.message);
         }
     }
-    EXPECT_EQ(await(Ssh::collect("printf 'x\\0\\377y'\n", std::nullopt)), QStringList({"x", QString(QChar(0xFFFD)) + "y"}));
+    EXPECT_EQ(
+        await(Ssh::collect("printf 'x\\0\\377y'\n", std::nullopt)), QStringList({ "x", QString(QChar(0xFFFD)) + "y" }));
 }
 
 TEST(RecordStream, CancelKillsTheProcessAndStaysSilent)
@@ -269,7 +280,7 @@ TEST(RecordStream, CancelKillsTheProcessAndStaysSilent)
 TEST(RecordStream, InvalidTargetFailsWithItsProblem)
 {
     try {
-        await(Ssh::collect("true\n", SshTarget{"a b", "u", 22, ""}));
+        await(Ssh::collect("true\n", SshTarget { "a b", "u", 22, "" }));
         ADD_FAILURE() << "no error";
     } catch (const AppError& error) {
         EXPECT_EQ(error.message(), "O endereço deve ser um IP ou um domínio, sem espaços.");

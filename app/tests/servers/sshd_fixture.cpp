@@ -52,7 +52,7 @@ namespace {
 
 void makeKey(const QString& path)
 {
-    if (run(QStringLiteral("/usr/bin/ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-C", "test", "-f", path}) != 0)
+    if (run(QStringLiteral("/usr/bin/ssh-keygen"), { "-q", "-t", "ed25519", "-N", "", "-C", "test", "-f", path }) != 0)
         throw std::runtime_error("ssh-keygen failed");
 }
 
@@ -61,7 +61,7 @@ QByteArray publicKey(const QString& privatePath)
     return readFile(privatePath + ".pub").trimmed();
 }
 
-}  // namespace
+} // namespace
 
 void SshdFixture::SetUpTestSuite()
 {
@@ -75,25 +75,30 @@ void SshdFixture::SetUpTestSuite()
     if (getuid() == 0 && !QFileInfo::exists("/run/sshd"))
         ::mkdir("/run/sshd", 0755);
 
-    for (const char* key : {"host_key", "client_key", "refused_key", "hostile_key"})
+    for (const char* key : { "host_key", "client_key", "refused_key", "hostile_key" })
         makeKey(r + "/" + key);
     writeFile(r + "/hostile.tar", {});
-    writeFile(r + "/authorized_keys", publicKey(r + "/client_key") + "\n" + "command=\"cat " + QFile::encodeName(r) +
-                                          "/hostile.tar\",no-pty " + publicKey(r + "/hostile_key") + "\n",
-              0600);
+    writeFile(r + "/authorized_keys",
+        publicKey(r + "/client_key") + "\n" + "command=\"cat " + QFile::encodeName(r) + "/hostile.tar\",no-pty "
+            + publicKey(r + "/hostile_key") + "\n",
+        0600);
 
     const QString realSsh = QStandardPaths::findExecutable("ssh");
     ASSERT_FALSE(realSsh.isEmpty());
-    writeFile(r + "/ssh_config", "Host *\n"
-                                 "  UserKnownHostsFile " + QFile::encodeName(r) + "/known_hosts\n"
-                                 "  GlobalKnownHostsFile /dev/null\n"
-                                 "  StrictHostKeyChecking yes\n"
-                                 "  IdentitiesOnly yes\n"
-                                 "  IdentityAgent none\n"
-                                 "  PasswordAuthentication no\n");
-    writeFile(r + "/bin/ssh", "#!/bin/sh\necho $$ >> '" + QFile::encodeName(r) + "/ssh_pids'\nexec '" +
-                                  QFile::encodeName(realSsh) + "' -F '" + QFile::encodeName(r) + "/ssh_config' \"$@\"\n",
-              0755);
+    writeFile(r + "/ssh_config",
+        "Host *\n"
+        "  UserKnownHostsFile "
+            + QFile::encodeName(r)
+            + "/known_hosts\n"
+              "  GlobalKnownHostsFile /dev/null\n"
+              "  StrictHostKeyChecking yes\n"
+              "  IdentitiesOnly yes\n"
+              "  IdentityAgent none\n"
+              "  PasswordAuthentication no\n");
+    writeFile(r + "/bin/ssh",
+        "#!/bin/sh\necho $$ >> '" + QFile::encodeName(r) + "/ssh_pids'\nexec '" + QFile::encodeName(realSsh) + "' -F '"
+            + QFile::encodeName(r) + "/ssh_config' \"$@\"\n",
+        0755);
 
     QDir().mkpath(r + "/home");
     s.oldHome = qgetenv("HOME");
@@ -104,19 +109,26 @@ void SshdFixture::SetUpTestSuite()
     // Another process may take the probed port before sshd binds it: try a few.
     for (int attempt = 0; attempt < 5 && s.port == 0; ++attempt) {
         const int port = freePort();
-        writeFile(r + "/sshd_config", "ListenAddress 127.0.0.1\n"
-                                      "HostKey " + QFile::encodeName(r) + "/host_key\n"
-                                      "PidFile " + QFile::encodeName(r) + "/sshd.pid\n"
-                                      "AuthorizedKeysFile " + QFile::encodeName(r) + "/authorized_keys\n"
-                                      "UsePAM no\n"
-                                      "StrictModes no\n"
-                                      "PermitRootLogin prohibit-password\n"
-                                      "PasswordAuthentication no\n"
-                                      "KbdInteractiveAuthentication no\n"
-                                      "PubkeyAuthentication yes\n"
-                                      "LogLevel INFO\n");
+        writeFile(r + "/sshd_config",
+            "ListenAddress 127.0.0.1\n"
+            "HostKey "
+                + QFile::encodeName(r)
+                + "/host_key\n"
+                  "PidFile "
+                + QFile::encodeName(r)
+                + "/sshd.pid\n"
+                  "AuthorizedKeysFile "
+                + QFile::encodeName(r)
+                + "/authorized_keys\n"
+                  "UsePAM no\n"
+                  "StrictModes no\n"
+                  "PermitRootLogin prohibit-password\n"
+                  "PasswordAuthentication no\n"
+                  "KbdInteractiveAuthentication no\n"
+                  "PubkeyAuthentication yes\n"
+                  "LogLevel INFO\n");
         s.sshd.setProcessChannelMode(QProcess::MergedChannels);
-        s.sshd.start("/usr/sbin/sshd", {"-D", "-e", "-f", r + "/sshd_config", "-p", QString::number(port)});
+        s.sshd.start("/usr/sbin/sshd", { "-D", "-e", "-f", r + "/sshd_config", "-p", QString::number(port) });
         ASSERT_TRUE(s.sshd.waitForStarted(10000));
         QByteArray log;
         while (s.sshd.state() == QProcess::Running && !log.contains("Server listening")) {
@@ -146,7 +158,7 @@ void SshdFixture::TearDownTestSuite()
     qputenv("HOME", _state->oldHome);
     qputenv("PATH", _state->oldPath);
     // QTemporaryDir cannot remove names that are not UTF-8.
-    run("/bin/rm", {"-rf", _state->dir.path()});
+    run("/bin/rm", { "-rf", _state->dir.path() });
     _state.reset();
 }
 
@@ -158,7 +170,7 @@ void SshdFixture::SetUp()
 
 Server SshdFixture::server()
 {
-    return Server{"teste", "127.0.0.1", _state->user, _state->port, root() + "/client_key"};
+    return Server { "teste", "127.0.0.1", _state->user, _state->port, root() + "/client_key" };
 }
 
 Server SshdFixture::serverWithRefusedKey()
@@ -218,4 +230,4 @@ QString SshdFixture::makeFolder(const QString& name)
     return path;
 }
 
-}  // namespace pellara::test
+} // namespace pellara::test

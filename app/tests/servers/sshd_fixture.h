@@ -29,8 +29,8 @@ protected:
     // The key whose forced command on the server sends the file hostileTarPath() as output.
     static Server hostileServer();
 
-    static QString root();  // the temporary folder of the suite
-    static QString home();  // HOME while the suite runs
+    static QString root(); // the temporary folder of the suite
+    static QString home(); // HOME while the suite runs
     static int port();
     // Replaces known_hosts (restored by SetUp before every test).
     static void writeKnownHosts(const QByteArray& content);
@@ -50,4 +50,4 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
 // A loopback TCP port with nothing listening on it at the time of the call.
 int freePort();
 
-}  // namespace pellara::test
+} // namespace pellara::test

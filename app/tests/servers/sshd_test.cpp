@@ -1,10 +1,10 @@
 // Listing, measuring, download and upload through a real sshd on loopback.
 #include "core/app_error.h"
 #include "platform/ssh.h"
+#include "qstring_print.h"
 #include "servers/listing.h"
 #include "servers/transfer.h"
 #include "sshd_fixture.h"
-#include "qstring_print.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -36,8 +36,7 @@ QString failure(QFuture<void> future)
     return future.isCanceled() ? "<cancelada>" : "<sem erro>";
 }
 
-template <typename T>
-QString failure(QFuture<T> future)
+template <typename T> QString failure(QFuture<T> future)
 {
     try {
         await(future, 30000);
@@ -58,8 +57,8 @@ QByteArray linkText(const QString& path)
 QStringList tree(const QString& folder)
 {
     QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
@@ -99,12 +98,12 @@ void makeAwkwardTree(const QString& root)
 QList<qint64> rawTreeCheck(const QString& root)
 {
     struct stat st;
-    return {::lstat((QFile::encodeName(root) + "/bytes-\xff\xfe").constData(), &st)};
+    return { ::lstat((QFile::encodeName(root) + "/bytes-\xff\xfe").constData(), &st) };
 }
 
-}  // namespace
+} // namespace
 
-class Sshd : public SshdFixture {};
+class Sshd : public SshdFixture { };
 
 TEST_F(Sshd, ListsAFolderWithAwkwardNames)
 {
@@ -118,8 +117,9 @@ TEST_F(Sshd, ListsAFolderWithAwkwardNames)
         if (auto entry = parseEntry(record))
             byName.insert(entry->name, *entry);
     }
-    EXPECT_EQ(byName.keys(), QStringList({"..dois", ".oculto", "bytes-\uFFFD\uFFFD", "it's \"quoted\".txt", "linha\nnova",
-                                          "link-para-pasta", "quebrado", "sub pasta"}));
+    EXPECT_EQ(byName.keys(),
+        QStringList({ "..dois", ".oculto", "bytes-\uFFFD\uFFFD", "it's \"quoted\".txt", "linha\nnova",
+            "link-para-pasta", "quebrado", "sub pasta" }));
     EXPECT_TRUE(byName["sub pasta"].isDir);
     EXPECT_TRUE(byName["..dois"].isDir);
     EXPECT_FALSE(byName["link-para-pasta"].isDir);
@@ -138,7 +138,7 @@ TEST_F(Sshd, MalformedAndTruncatedOutputIsSkippedRecordByRecord)
         if (auto entry = parseEntry(record))
             names << entry->name;
     }
-    EXPECT_EQ(names, QStringList({"ok", "cortado"}));
+    EXPECT_EQ(names, QStringList({ "ok", "cortado" }));
 }
 
 TEST_F(Sshd, DestroyingARunningTransferKillsIt)
@@ -171,7 +171,7 @@ TEST_F(Sshd, MeasuresSizesAndStats)
         if (auto entry = parseEntry(record, 1024))
             byName.insert(entry->name, *entry);
     }
-    ASSERT_EQ(byName.keys(), QStringList({"grande", "p q"}));
+    ASSERT_EQ(byName.keys(), QStringList({ "grande", "p q" }));
     EXPECT_GE(byName["grande"].size, 512 * 1024);
     EXPECT_GE(byName["p q"].size, 64 * 1024);
 
@@ -187,7 +187,7 @@ TEST_F(Sshd, ConnectionFailuresBecomeMessages)
         const QString path = root() + "/outra_chave";
         QFile::remove(path);
         QFile::remove(path + ".pub");
-        run("/usr/bin/ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", path});
+        run("/usr/bin/ssh-keygen", { "-q", "-t", "ed25519", "-N", "", "-f", path });
         return readFile(path + ".pub").trimmed();
     }();
     Server closed = server();
@@ -200,13 +200,14 @@ TEST_F(Sshd, ConnectionFailuresBecomeMessages)
         QString message;
     };
     const Case cases[] = {
-        {"unknown host key", server(), QByteArray(),
-         R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)"},
-        {"changed host key", server(), "[127.0.0.1]:" + QByteArray::number(port()) + " " + otherHostKey + "\n",
-         "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi reinstalado."},
-        {"refused key", serverWithRefusedKey(), std::nullopt,
-         "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)."},
-        {"closed port", closed, std::nullopt, unreachable},
+        { "unknown host key", server(), QByteArray(),
+            R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)" },
+        { "changed host key", server(), "[127.0.0.1]:" + QByteArray::number(port()) + " " + otherHostKey + "\n",
+            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "reinstalado." },
+        { "refused key", serverWithRefusedKey(), std::nullopt,
+            "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)." },
+        { "closed port", closed, std::nullopt, unreachable },
     };
     for (const Case& c : cases) {
         SetUp();
@@ -240,7 +241,7 @@ TEST_F(Sshd, DownloadsAFolderWithAwkwardNamesAndAFile)
     QSignalSpy progress(&transfer, &Transfer::progress);
     await(transfer.download(server(), remote, "site", local), 30000);
     EXPECT_EQ(tree(local + "/site"), tree(remote + "/site"));
-    EXPECT_EQ(rawTreeCheck(local + "/site"), QList<qint64>{0});
+    EXPECT_EQ(rawTreeCheck(local + "/site"), QList<qint64> { 0 });
     ASSERT_GE(progress.count(), 1);
     EXPECT_GT(progress.last().at(0).toLongLong(), 0);
     EXPECT_EQ(transfer.bytesCopied(), progress.last().at(0).toLongLong());
@@ -256,7 +257,7 @@ TEST_F(Sshd, DownloadRefusesAnExistingLocalItemAndBadNames)
     const QString local = makeFolder("local2");
     writeFile(local + "/notas.txt", "antigo");
     EXPECT_EQ(failure(Transfer().download(server(), remote, "notas.txt", local)),
-              "Já existe “notas.txt” nessa pasta deste computador. Não baixei, para não passar por cima.");
+        "Já existe “notas.txt” nessa pasta deste computador. Não baixei, para não passar por cima.");
     EXPECT_EQ(readFile(local + "/notas.txt"), "antigo");
 
     // A dangling link also counts: nothing is written through it.
@@ -265,7 +266,7 @@ TEST_F(Sshd, DownloadRefusesAnExistingLocalItemAndBadNames)
     EXPECT_NE(failure(Transfer().download(server(), remote, "notas.txt", local)), "<sem erro>");
     EXPECT_FALSE(QFile::exists(root() + "/fora-do-destino"));
 
-    for (const QString& name : {QString(".."), QString("."), QString("a/b"), QString()})
+    for (const QString& name : { QString(".."), QString("."), QString("a/b"), QString() })
         EXPECT_NE(failure(Transfer().download(server(), remote, name, local)), "<sem erro>") << name.toStdString();
     EXPECT_EQ(failure(Transfer().download(server(), remote, "nada", local)).contains("nada"), true);
 }
@@ -296,24 +297,24 @@ TEST_F(Sshd, HostileTarStreamsWriteNothingOutsideTheTarget)
 
     struct Case {
         const char* what;
-        QStringList tarArgs;  // run in `work`
+        QStringList tarArgs; // run in `work`
         bool mustFail;
     };
     const QString outsideNoSlash = outside.mid(1);
     const Case cases[] = {
-        {"dot-dot member", {"--transform", "s,^payload$,site/../../fora/escape,", "site", "payload"}, true},
-        {"parent member", {"--transform", "s,^payload$,../fora/escape,", "site", "payload"}, false},
-        {"absolute member", {"-P", "--transform", "s,^payload$," + outside + "/escape,", "site", "payload"}, false},
-        {"absolute link then a file through it",
-         {"--transform", "s,^link-abs$,site,;s,^payload$,site/escape,", "link-abs", "payload"}, true},
-        {"relative link then a file through it",
-         {"--transform", "s,^link-rel$,site,;s,^payload$,site/escape,", "link-rel", "payload"}, true},
-        {"link inside the member then a file through it",
-         {"--transform", "s,^link-abs$,site/l,;s,^payload$,site/l/escape,", "site", "link-abs", "payload"}, true},
+        { "dot-dot member", { "--transform", "s,^payload$,site/../../fora/escape,", "site", "payload" }, true },
+        { "parent member", { "--transform", "s,^payload$,../fora/escape,", "site", "payload" }, false },
+        { "absolute member", { "-P", "--transform", "s,^payload$," + outside + "/escape,", "site", "payload" }, false },
+        { "absolute link then a file through it",
+            { "--transform", "s,^link-abs$,site,;s,^payload$,site/escape,", "link-abs", "payload" }, true },
+        { "relative link then a file through it",
+            { "--transform", "s,^link-rel$,site,;s,^payload$,site/escape,", "link-rel", "payload" }, true },
+        { "link inside the member then a file through it",
+            { "--transform", "s,^link-abs$,site/l,;s,^payload$,site/l/escape,", "site", "link-abs", "payload" }, true },
     };
     for (const Case& c : cases) {
         QFile::remove(hostileTarPath());
-        ASSERT_EQ(run("/usr/bin/tar", QStringList{"-C", work, "-cf", hostileTarPath()} + c.tarArgs), 0) << c.what;
+        ASSERT_EQ(run("/usr/bin/tar", QStringList { "-C", work, "-cf", hostileTarPath() } + c.tarArgs), 0) << c.what;
         const QString target = makeFolder("hostil-destino");
         const QString message = failure(Transfer().download(hostileServer(), "/qualquer", "site", target));
         if (c.mustFail) {
@@ -323,10 +324,11 @@ TEST_F(Sshd, HostileTarStreamsWriteNothingOutsideTheTarget)
         EXPECT_FALSE(QFile::exists(root() + "/escape")) << c.what;
         EXPECT_FALSE(QFile::exists(work + "/escape")) << c.what;
         // Only the expected member arrives.
-        for (const QString& entry : QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        for (const QString& entry :
+            QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             EXPECT_EQ(entry, "site") << c.what;
         QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (it.hasNext())
             EXPECT_NE(QFileInfo(it.next()).fileName(), "escape") << c.what;
     }
@@ -343,7 +345,7 @@ TEST_F(Sshd, UploadsAFolderAndAFileWithAwkwardNames)
     QSignalSpy progress(&transfer, &Transfer::progress);
     await(transfer.upload(server(), local + "/site 'x'", remote), 30000);
     EXPECT_EQ(tree(remote + "/site 'x'"), tree(local + "/site 'x'"));
-    EXPECT_EQ(rawTreeCheck(remote + "/site 'x'"), QList<qint64>{0});
+    EXPECT_EQ(rawTreeCheck(remote + "/site 'x'"), QList<qint64> { 0 });
     ASSERT_GE(progress.count(), 1);
 
     await(Transfer().upload(server(), local + "/nota \"1\".txt", remote), 30000);
@@ -359,14 +361,14 @@ TEST_F(Sshd, UploadNeverOverwritesOnTheServer)
     writeFile(remote + "/site/index.html", "antigo");
     QFile::link(root() + "/sobre/alvo-ausente", remote + "/solto");
 
-    for (const char* name : {"site", "solto"}) {
+    for (const char* name : { "site", "solto" }) {
         EXPECT_EQ(failure(Transfer().upload(server(), local + "/" + name, remote)),
-                  QString("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.").arg(name));
+            QString("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.").arg(name));
     }
     EXPECT_EQ(readFile(remote + "/site/index.html"), "antigo");
     EXPECT_FALSE(QFile::exists(root() + "/sobre/alvo-ausente"));
     EXPECT_EQ(failure(Transfer().upload(server(), local + "/nao-existe", remote)),
-              "Não achei “nao-existe” neste computador.");
+        "Não achei “nao-existe” neste computador.");
 }
 
 TEST_F(Sshd, CancelKillsTheTransferProcesses)

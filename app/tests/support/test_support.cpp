@@ -35,4 +35,4 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-}  // namespace pellara::test
+} // namespace pellara::test

@@ -10,8 +10,7 @@ namespace pellara::test {
 
 // Runs the event loop until the future is done (or the limit passes) and returns its
 // result; a failed future rethrows its error here.
-template <typename T>
-T await(QFuture<T> future, int limitMs = 20000)
+template <typename T> T await(QFuture<T> future, int limitMs = 20000)
 {
     (void)QTest::qWaitFor([&] { return future.isFinished(); }, limitMs);
     if (!future.isFinished())
@@ -28,4 +27,4 @@ QString binDir();
 void writeFile(const QString& path, const QByteArray& contents, int mode = 0);
 QByteArray readFile(const QString& path);
 
-}  // namespace pellara::test
+} // namespace pellara::test

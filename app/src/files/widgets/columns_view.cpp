@@ -26,10 +26,12 @@ constexpr int columnIcon = 20;
 class ColumnDelegate : public QStyledItemDelegate {
 public:
     ColumnDelegate(QString marked, ItemPictures& pictures, QObject* parent)
-        : QStyledItemDelegate(parent), _marked(std::move(marked)), _pictures(pictures)
+        : QStyledItemDelegate(parent)
+        , _marked(std::move(marked))
+        , _pictures(pictures)
     {
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 30}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 200, 30 }; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const FileEntry& e = static_cast<const EntryModel*>(index.model())->at(index.row());
@@ -48,11 +50,11 @@ public:
         p->setFont(f);
         p->setPen(c.onSurface);
         const QRect name(r.left() + 38, r.top(), r.width() - 38 - 30, r.height());
-        p->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(f).elidedText(e.name, Qt::ElideRight, name.width()));
+        p->drawText(
+            name, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(e.name, Qt::ElideRight, name.width()));
         if (e.isDir)
             paintMaterialIcon(*p, QRectF(r.right() - 26, r.top() + 6, 18, 18), QStringLiteral("chevron_right"),
-                              c.onSurfaceVariant, 18);
+                c.onSurfaceVariant, 18);
         p->restore();
     }
 
@@ -64,7 +66,9 @@ private:
 class AncestorColumn : public QListView {
 public:
     AncestorColumn(QString marked, std::function<void(const FileEntry&)> clicked, QWidget* parent)
-        : QListView(parent), _clicked(std::move(clicked)), _model(new EntryModel(this))
+        : QListView(parent)
+        , _clicked(std::move(clicked))
+        , _model(new EntryModel(this))
     {
         setFixedWidth(ColumnsView::columnWidth);
         setUniformItemSizes(true);
@@ -75,7 +79,8 @@ public:
         setVerticalScrollMode(ScrollPerPixel);
         setModel(_model);
         // Column lists show system icons.
-        setItemDelegate(new ColumnDelegate(std::move(marked), *new ItemPictures(*_model, columnIcon, false, this), this));
+        setItemDelegate(
+            new ColumnDelegate(std::move(marked), *new ItemPictures(*_model, columnIcon, false, this), this));
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     }
     EntryModel* entries() const { return _model; }
@@ -87,8 +92,8 @@ protected:
         if (index.isValid() && event->button() == Qt::LeftButton && _clicked)
             _clicked(_model->at(index.row()));
     }
-    void mouseReleaseEvent(QMouseEvent*) override {}
-    void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override { }
+    void mouseDoubleClickEvent(QMouseEvent*) override { }
 
 private:
     std::function<void(const FileEntry&)> _clicked;
@@ -97,7 +102,11 @@ private:
 
 class Divider : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedWidth(1);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -106,11 +115,14 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 ColumnsView::ColumnsView(Actions actions, QWidget* parent)
-    : QScrollArea(parent), _actions(std::move(actions)), _cache(_actions.list), _strip(new QWidget),
-      _row(new QHBoxLayout(_strip))
+    : QScrollArea(parent)
+    , _actions(std::move(actions))
+    , _cache(_actions.list)
+    , _strip(new QWidget)
+    , _row(new QHBoxLayout(_strip))
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -155,10 +167,10 @@ void ColumnsView::show(const QString& root, const QString& path, bool showHidden
         QPointer<AncestorColumn> guard(column);
         _cache.listing(folder)
             .then(column,
-                  [guard, showHidden, marked](const QList<FileEntry>& listing) {
-                      if (guard)
-                          guard->entries()->setEntries(pellara::columnEntries(listing, showHidden, marked));
-                  })
+                [guard, showHidden, marked](const QList<FileEntry>& listing) {
+                    if (guard)
+                        guard->entries()->setEntries(pellara::columnEntries(listing, showHidden, marked));
+                })
             .onFailed(column, [] {});
     }
     _pane = pane;
@@ -206,4 +218,4 @@ void ColumnsView::resizeEvent(QResizeEvent* event)
     _sizePane();
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -50,4 +50,4 @@ private:
     FilesPane* _pane = nullptr;
 };
 
-}  // namespace pellara
+} // namespace pellara

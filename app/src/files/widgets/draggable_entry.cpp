@@ -23,7 +23,8 @@ namespace {
 // The accent outline drawn over a folder item while a payload it accepts hovers on it.
 class DropOutline : public QWidget {
 public:
-    explicit DropOutline(QWidget* parent) : QWidget(parent)
+    explicit DropOutline(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -44,10 +45,13 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 DraggableEntry::DraggableEntry(QAbstractItemView* view, DragHooks hooks)
-    : QObject(view), _view(view), _hooks(std::move(hooks)), _outline(new DropOutline(view->viewport()))
+    : QObject(view)
+    , _view(view)
+    , _hooks(std::move(hooks))
+    , _outline(new DropOutline(view->viewport()))
 {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
@@ -118,7 +122,7 @@ void DraggableEntry::_hover(const std::optional<QRect>& rect)
 
 void DraggableEntry::_startDrag(const FileEntry& entry)
 {
-    const QStringList paths = _hooks.payload ? _hooks.payload(entry) : QStringList{entry.path};
+    const QStringList paths = _hooks.payload ? _hooks.payload(entry) : QStringList { entry.path };
     auto* drag = new QDrag(_view);
     drag->setMimeData(payloadData(paths));
     const QPixmap label = dragPixmap(paths);
@@ -134,14 +138,15 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != _view->viewport())
         return QObject::eventFilter(watched, event);
-    auto targetAt = [this](const QMimeData* data, QPoint pos) -> std::optional<std::pair<QStringList, std::pair<FileEntry, QRect>>> {
+    auto targetAt = [this](const QMimeData* data,
+                        QPoint pos) -> std::optional<std::pair<QStringList, std::pair<FileEntry, QRect>>> {
         const std::optional<QStringList> paths = pathsOf(data);
         if (!paths || !_hooks.entryAt)
             return std::nullopt;
         const auto hit = _hooks.entryAt(pos);
         if (!hit || !accepts(*paths, hit->first))
             return std::nullopt;
-        return std::pair{*paths, *hit};
+        return std::pair { *paths, *hit };
     };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -153,12 +158,12 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
                 _pressAt = e->position().toPoint();
                 _pressed = hit->first;
             }
-        break;  // the view handles the click as before
+        break; // the view handles the click as before
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (_pressAt && (e->buttons() & Qt::LeftButton) &&
-            (e->position().toPoint() - *_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        if (_pressAt && (e->buttons() & Qt::LeftButton)
+            && (e->position().toPoint() - *_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             const FileEntry entry = *_pressed;
             _pressAt.reset();
             _pressed.reset();
@@ -179,7 +184,7 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
             e->setDropAction(Qt::MoveAction);
             e->accept(target->second.second);
         } else if (event->type() == QEvent::DragEnter && pathsOf(e->mimeData())) {
-            e->acceptProposedAction();  // so that moves over the other items are reported
+            e->acceptProposedAction(); // so that moves over the other items are reported
         } else {
             e->ignore();
         }
@@ -214,7 +219,7 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
         const QModelIndex index = view->indexAt(pos);
         if (!index.isValid() || index.row() >= state.visible().size())
             return std::nullopt;
-        return std::pair{state.visible().at(index.row()), view->visualRect(index)};
+        return std::pair { state.visible().at(index.row()), view->visualRect(index) };
     };
     DragHooks hooks;
     hooks.entryAt = entryAt;
@@ -236,4 +241,4 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
         [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops()._menu(global, on); });
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -66,4 +66,4 @@ private:
 // context menu on them.
 void installFileOps(QAbstractItemView* view, FilesPaneState& state);
 
-}  // namespace pellara
+} // namespace pellara

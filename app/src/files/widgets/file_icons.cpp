@@ -33,8 +33,8 @@ void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& e
     if (!picture.isNull()) {
         const QSize fitted = picture.size().scaled(square.size(), Qt::KeepAspectRatio);
         const QRectF target(QPointF(square.left() + (square.width() - fitted.width()) / 2.0,
-                                    square.top() + (square.height() - fitted.height()) / 2.0),
-                            QSizeF(fitted));
+                                square.top() + (square.height() - fitted.height()) / 2.0),
+            QSizeF(fitted));
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, picture);
@@ -49,4 +49,4 @@ void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& e
     painter.drawPixmap(square.left() + (square.width() - side) / 2, square.top() + (square.height() - side) / 2, glyph);
 }
 
-}  // namespace pellara
+} // namespace pellara

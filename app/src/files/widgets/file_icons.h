@@ -19,4 +19,4 @@ QString kindGlyph(const FileEntry& entry);
 // it is null.
 void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture);
 
-}  // namespace pellara
+} // namespace pellara

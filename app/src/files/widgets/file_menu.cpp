@@ -15,7 +15,7 @@ struct Entry {
     FileAction action;
 };
 
-}  // namespace
+} // namespace
 
 void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int chosen)
 {
@@ -31,24 +31,24 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
         QAction* action = menu.addAction(text);
         action->setData(int(e.action));
     };
-    add(one, {"Abrir", "Ctrl+O", FileAction::open});
-    add(folderContext, {"Abrir terminal aqui", "", FileAction::openTerminal});
-    add(some, {"Pré-visualizar", "Espaço", FileAction::preview});
-    add(some, {"Enviar por AirDrop", "", FileAction::airdrop});
-    add(one, {"Renomear", "↩", FileAction::rename});
-    add(some, {"Copiar", "Ctrl+C", FileAction::copy});
-    add(some, {"Recortar", "Ctrl+X", FileAction::cut});
-    add(some, {"Mover para a Lixeira", "Ctrl+⌫", FileAction::trash});
+    add(one, { "Abrir", "Ctrl+O", FileAction::open });
+    add(folderContext, { "Abrir terminal aqui", "", FileAction::openTerminal });
+    add(some, { "Pré-visualizar", "Espaço", FileAction::preview });
+    add(some, { "Enviar por AirDrop", "", FileAction::airdrop });
+    add(one, { "Renomear", "↩", FileAction::rename });
+    add(some, { "Copiar", "Ctrl+C", FileAction::copy });
+    add(some, { "Recortar", "Ctrl+X", FileAction::cut });
+    add(some, { "Mover para a Lixeira", "Ctrl+⌫", FileAction::trash });
     if (some)
         menu.addSeparator();
-    add(none, {"Nova pasta", "Ctrl+Shift+N", FileAction::newFolder});
-    add(none, {"Novo arquivo", "", FileAction::newFile});
-    add(clipboardHasPaths, {"Colar", "Ctrl+V", FileAction::paste});
-    add(none, {"Selecionar tudo", "Ctrl+A", FileAction::selectAll});
+    add(none, { "Nova pasta", "Ctrl+Shift+N", FileAction::newFolder });
+    add(none, { "Novo arquivo", "", FileAction::newFile });
+    add(clipboardHasPaths, { "Colar", "Ctrl+V", FileAction::paste });
+    add(none, { "Selecionar tudo", "Ctrl+A", FileAction::selectAll });
 }
 
-std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths,
-                                       int chosen)
+std::optional<FileAction> showFileMenu(
+    QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths, int chosen)
 {
     QMenu menu(context);
     fillFileMenu(menu, folderContext, clipboardHasPaths, chosen);
@@ -61,7 +61,10 @@ std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool f
 }
 
 FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open)
-    : QObject(view), _view(view), _entryAt(std::move(entryAt)), _open(std::move(open))
+    : QObject(view)
+    , _view(view)
+    , _entryAt(std::move(entryAt))
+    , _open(std::move(open))
 {
     view->viewport()->installEventFilter(this);
 }
@@ -77,4 +80,4 @@ bool FileMenuTrigger::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace pellara
+} // namespace pellara

@@ -18,8 +18,8 @@ namespace pellara {
 // Fills `menu` with the entries shown for this choice; each action's data is its FileAction.
 void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int chosen);
 // Shows the menu at `position` (global) and gives the picked action, or none.
-std::optional<FileAction> showFileMenu(QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths,
-                                       int chosen);
+std::optional<FileAction> showFileMenu(
+    QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths, int chosen);
 
 // Opens a view's context menu: `open(global position, entry under the pointer or none)`.
 class FileMenuTrigger : public QObject {
@@ -38,4 +38,4 @@ private:
     Open _open;
 };
 
-}  // namespace pellara
+} // namespace pellara

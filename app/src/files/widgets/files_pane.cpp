@@ -17,11 +17,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QTextLayout>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -48,7 +48,7 @@ QColor tint(QColor color, qreal alpha)
 
 // Geometry of a row, shared by painting and hit tests.
 struct RowGeometry {
-    QRect arrow;  // empty outside tree mode
+    QRect arrow; // empty outside tree mode
     QRect icon;
     QRect name;
     QRect size;
@@ -83,11 +83,14 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
 class RowDelegate : public QStyledItemDelegate {
 public:
     RowDelegate(FilesPaneState& state, bool columnsStyle, ItemPictures& pictures, QObject* parent)
-        : QStyledItemDelegate(parent), _state(state), _columnsStyle(columnsStyle), _pictures(pictures)
+        : QStyledItemDelegate(parent)
+        , _state(state)
+        , _columnsStyle(columnsStyle)
+        , _pictures(pictures)
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, rowHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 200, rowHeight }; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -102,12 +105,12 @@ public:
             p->fillRect(r, tint(c.primary, 0.18));
         else if (index.row() % 2 == 1)
             p->fillRect(r, tint(c.onSurface, c.dark ? 0.035 : 0.025));
-        const RowGeometry g =
-            rowGeometry(r, _state.mode(), _columnsStyle, _state.mode() == ViewMode::tree ? _state.tree().depthOf(e) : 0);
+        const RowGeometry g = rowGeometry(
+            r, _state.mode(), _columnsStyle, _state.mode() == ViewMode::tree ? _state.tree().depthOf(e) : 0);
         if (!g.arrow.isEmpty() && e.isDir)
-            paintMaterialIcon(*p, g.arrow, _state.tree().isOpen(e) ? QStringLiteral("expand_more")
-                                                                   : QStringLiteral("chevron_right"),
-                              c.onSurfaceVariant, 18);
+            paintMaterialIcon(*p, g.arrow,
+                _state.tree().isOpen(e) ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
+                c.onSurfaceVariant, 18);
         paintItemPicture(*p, g.icon, e, _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(13);
@@ -118,13 +121,13 @@ public:
         if (_columnsStyle) {
             if (e.isDir)
                 paintMaterialIcon(*p, QRectF(r.right() - sidePadding - 18, r.top() + 6, 18, 18),
-                                  QStringLiteral("chevron_right"), c.onSurfaceVariant, 18);
+                    QStringLiteral("chevron_right"), c.onSurfaceVariant, 18);
         } else {
             f.setPixelSize(12);
             p->setFont(f);
             p->setPen(c.onSurfaceVariant);
             p->drawText(g.size.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
-                        e.isDir ? QStringLiteral("--") : formatBytes(e.size));
+                e.isDir ? QStringLiteral("--") : formatBytes(e.size));
             p->drawText(g.date.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, formatDate(e.modified));
         }
         p->restore();
@@ -139,14 +142,16 @@ private:
 class GridDelegate : public QStyledItemDelegate {
 public:
     GridDelegate(FilesPaneState& state, ItemPictures& pictures, QObject* parent)
-        : QStyledItemDelegate(parent), _state(state), _pictures(pictures)
+        : QStyledItemDelegate(parent)
+        , _state(state)
+        , _pictures(pictures)
     {
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         const int cell = _state.nav().cellSize();
-        return {cell, cell};
+        return { cell, cell };
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -163,8 +168,8 @@ public:
             p->drawRoundedRect(QRectF(r), 10, 10);
         }
         const int iconTop = r.top() + std::max(6, (r.height() - gridIcon - 36) / 2);
-        paintItemPicture(*p, QRect(r.left() + (r.width() - gridIcon) / 2, iconTop, gridIcon, gridIcon), e,
-                         _pictures.picture(index));
+        paintItemPicture(
+            *p, QRect(r.left() + (r.width() - gridIcon) / 2, iconTop, gridIcon, gridIcon), e, _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(12);
         p->setFont(f);
@@ -188,11 +193,11 @@ public:
             first = e.name.left(cut).trimmed();
             second = m.elidedText(e.name.mid(cut), Qt::ElideRight, text.width());
         }
-        p->drawText(QRect(text.left(), text.top(), text.width(), m.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop,
-                    first);
+        p->drawText(
+            QRect(text.left(), text.top(), text.width(), m.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, first);
         if (!second.isEmpty())
             p->drawText(QRect(text.left(), text.top() + m.lineSpacing(), text.width(), m.lineSpacing()),
-                        Qt::AlignHCenter | Qt::AlignTop, second);
+                Qt::AlignHCenter | Qt::AlignTop, second);
         p->restore();
     }
 
@@ -204,7 +209,11 @@ private:
 // The header above the rows of tree and list modes.
 class RowHeader : public QWidget {
 public:
-    explicit RowHeader(QWidget* parent) : QWidget(parent) { setFixedHeight(28); }
+    explicit RowHeader(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(28);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -220,18 +229,19 @@ protected:
         p.setPen(c.onSurfaceVariant);
         const RowGeometry g = rowGeometry(rect(), ViewMode::list, false, 0);
         const int scrollbar = property("scrollbarWidth").toInt();
-        p.drawText(QRect(sidePadding, 0, g.name.right(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("Nome"));
+        p.drawText(
+            QRect(sidePadding, 0, g.name.right(), height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Nome"));
         p.drawText(g.size.adjusted(-scrollbar, 0, -8 - scrollbar, 0), Qt::AlignVCenter | Qt::AlignRight,
-                   QStringLiteral("Tamanho"));
+            QStringLiteral("Tamanho"));
         p.drawText(g.date.adjusted(8 - scrollbar, 0, -scrollbar, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("Modificado"));
+            QStringLiteral("Modificado"));
     }
 };
 
 class EmptyFolder : public QWidget {
 public:
-    explicit EmptyFolder(QWidget* parent) : QWidget(parent)
+    explicit EmptyFolder(QWidget* parent)
+        : QWidget(parent)
     {
         auto* layout = new QVBoxLayout(this);
         layout->addStretch(1);
@@ -251,7 +261,11 @@ public:
 // A vertical scroll bar in points, offset by a top padding the view keeps outside its viewport.
 class BarScroll : public ScrollController {
 public:
-    BarScroll(QAbstractScrollArea* area, int padding) : _area(area), _padding(padding) {}
+    BarScroll(QAbstractScrollArea* area, int padding)
+        : _area(area)
+        , _padding(padding)
+    {
+    }
     bool onScreen() const override { return _area->isVisible(); }
     int offset() const override { return _area->verticalScrollBar()->value() + _padding; }
     int viewportHeight() const override { return _area->viewport()->height(); }
@@ -263,13 +277,15 @@ private:
     int _padding;
 };
 
-}  // namespace
+} // namespace
 
 // Rows of the tree and list modes (and of the columns view's last column).
 class FileListView : public QListView {
 public:
     FileListView(FilesPaneState& state, bool columnsStyle, QWidget* parent)
-        : QListView(parent), _state(state), _columnsStyle(columnsStyle)
+        : QListView(parent)
+        , _state(state)
+        , _columnsStyle(columnsStyle)
     {
         setUniformItemSizes(true);
         setVerticalScrollMode(ScrollPerPixel);
@@ -295,9 +311,10 @@ protected:
         }
         const FileEntry entry = _state.visible().value(index.row());
         if (event->button() != Qt::LeftButton)
-            return;  // the context menus come with the file operations
+            return; // the context menus come with the file operations
         if (_state.mode() == pellara::ViewMode::tree && !_columnsStyle && entry.isDir) {
-            const RowGeometry g = rowGeometry(visualRect(index), pellara::ViewMode::tree, false, _state.tree().depthOf(entry));
+            const RowGeometry g
+                = rowGeometry(visualRect(index), pellara::ViewMode::tree, false, _state.tree().depthOf(entry));
             if (g.arrow.contains(event->position().toPoint())) {
                 _state.tree().toggle(entry);
                 return;
@@ -318,14 +335,15 @@ protected:
         if (_columnsStyle && entry.isDir)
             return;
         if (_state.mode() == pellara::ViewMode::tree && !_columnsStyle && entry.isDir) {
-            const RowGeometry g = rowGeometry(visualRect(index), pellara::ViewMode::tree, false, _state.tree().depthOf(entry));
+            const RowGeometry g
+                = rowGeometry(visualRect(index), pellara::ViewMode::tree, false, _state.tree().depthOf(entry));
             if (g.arrow.contains(event->position().toPoint()))
                 return;
         }
         _state._openItem(entry);
     }
-    void mouseMoveEvent(QMouseEvent*) override {}
-    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override { }
+    void mouseReleaseEvent(QMouseEvent*) override { }
     void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
 
 private:
@@ -335,7 +353,9 @@ private:
 
 class FileGridView : public QListView {
 public:
-    FileGridView(FilesPaneState& state, QWidget* parent) : QListView(parent), _state(state)
+    FileGridView(FilesPaneState& state, QWidget* parent)
+        : QListView(parent)
+        , _state(state)
     {
         setViewMode(IconMode);
         setMovement(Static);
@@ -357,7 +377,8 @@ public:
     // Columns and cell width for the available width; handed to the keyboard navigator.
     void layoutGrid()
     {
-        const int available = width() - 2 * gridPadding - (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+        const int available
+            = width() - 2 * gridPadding - (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
         const int columns = std::clamp((available + gridMinCell - 1) / gridMinCell, 1, 1000);
         const int cell = std::max(1, available / columns);
         _state.nav().setGrid(columns, cell);
@@ -390,8 +411,8 @@ protected:
         if (index.isValid() && event->button() == Qt::LeftButton)
             _state._openItem(_state.visible().value(index.row()));
     }
-    void mouseMoveEvent(QMouseEvent*) override {}
-    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override { }
+    void mouseReleaseEvent(QMouseEvent*) override { }
     void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
 
 private:
@@ -399,8 +420,11 @@ private:
 };
 
 FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection& selection, FilesPaneActions actions,
-                     bool columnsStyle, QWidget* parent)
-    : QWidget(parent), _columnsStyle(columnsStyle), _model(new EntryModel(this)), _stack(new QStackedWidget(this))
+    bool columnsStyle, QWidget* parent)
+    : QWidget(parent)
+    , _columnsStyle(columnsStyle)
+    , _model(new EntryModel(this))
+    , _stack(new QStackedWidget(this))
 {
     if (!actions.takeFocus)
         actions.takeFocus = [this] {
@@ -409,7 +433,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
         };
     _state = std::make_unique<FilesPaneState>(std::move(path), mode, showHidden, selection, std::move(actions));
     _model->setTreeInfo([this](const FileEntry& e) { return _state->tree().depthOf(e); },
-                        [this](const FileEntry& e) { return _state->tree().isOpen(e); });
+        [this](const FileEntry& e) { return _state->tree().isOpen(e); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -444,9 +468,8 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     _list = new FileListView(*_state, columnsStyle, _listPage);
     _list->setModel(_model);
     // List rows and the columns style show system icons; the grid shows previews.
-    _list->setItemDelegate(new RowDelegate(*_state, columnsStyle,
-                                           *new ItemPictures(*_model, columnsStyle ? columnIcon : rowIcon, false, _list),
-                                           _list));
+    _list->setItemDelegate(new RowDelegate(
+        *_state, columnsStyle, *new ItemPictures(*_model, columnsStyle ? columnIcon : rowIcon, false, _list), _list));
     listLayout->addWidget(_list);
     connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, header, [this, header](int, int max) {
         header->setProperty("scrollbarWidth", max > 0 ? _list->verticalScrollBar()->sizeHint().width() : 0);
@@ -457,7 +480,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     _grid->setModel(_model);
     _grid->setItemDelegate(new GridDelegate(*_state, *new ItemPictures(*_model, gridIcon, true, _grid), _grid));
 
-    for (QWidget* w : {_progress, static_cast<QWidget*>(_message), _empty, _listPage, static_cast<QWidget*>(_grid)})
+    for (QWidget* w : { _progress, static_cast<QWidget*>(_message), _empty, _listPage, static_cast<QWidget*>(_grid) })
         _stack->addWidget(w);
 
     installFileOps(_list, *_state);
@@ -583,4 +606,4 @@ bool FilesPane::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace pellara
+} // namespace pellara

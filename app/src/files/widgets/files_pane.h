@@ -23,7 +23,7 @@ class FilesPane : public QWidget {
 public:
     // `columnsStyle`: drawn as the last column of the columns view.
     FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection& selection, FilesPaneActions actions,
-              bool columnsStyle = false, QWidget* parent = nullptr);
+        bool columnsStyle = false, QWidget* parent = nullptr);
     ~FilesPane() override;
 
     FilesPaneState& state() { return *_state; }
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<ScrollController> _gridScroll;
 };
 
-}  // namespace pellara
+} // namespace pellara

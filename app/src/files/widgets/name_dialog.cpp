@@ -5,18 +5,18 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pellara {
 
-_NameDialog::_NameDialog(QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder,
-                         const QString& title)
+_NameDialog::_NameDialog(
+    QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)
     : QDialog(parent)
 {
     setWindowTitle(title);
@@ -84,7 +84,7 @@ void _NameDialog::_style()
                                  "QPushButton:hover { background: %7; }"
                                  "QPushButton#filled { background: %5; color: %6; }")
                       .arg(s.surfaceContainerHigh.name(), s.onSurface.name(), s.surfaceContainerLowest.name(),
-                           s.outline.name(), s.primary.name(), s.onPrimary.name(), s.secondaryContainer.name()));
+                          s.outline.name(), s.primary.name(), s.onPrimary.name(), s.secondaryContainer.name()));
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
 }
 
@@ -129,8 +129,8 @@ bool _NameDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-std::optional<QString> askName(QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder,
-                               const QString& title)
+std::optional<QString> askName(
+    QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)
 {
     // Not application-modal: the window must still see a click outside the dialog, which the
     // dialog's filter turns into a cancel before anything else gets it.
@@ -153,4 +153,4 @@ std::optional<QString> askName(QWidget* context, const QString& buttonLabel, con
     return name;
 }
 
-}  // namespace pellara
+} // namespace pellara

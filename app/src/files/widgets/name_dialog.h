@@ -14,8 +14,8 @@ namespace pellara {
 class _NameDialog : public QDialog {
     Q_OBJECT
 public:
-    _NameDialog(QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder,
-                const QString& title);
+    _NameDialog(
+        QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title);
     ~_NameDialog() override;
 
     QString name() const;
@@ -43,7 +43,7 @@ private:
 };
 
 // The typed name, or none when the dialog was cancelled.
-std::optional<QString> askName(QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder,
-                               const QString& title);
+std::optional<QString> askName(
+    QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title);
 
-}  // namespace pellara
+} // namespace pellara

@@ -7,12 +7,14 @@
 
 namespace pellara {
 
-Thumbnail::Thumbnail(QWidget* parent) : QWidget(parent)
+Thumbnail::Thumbnail(QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-Thumbnail::Thumbnail(const FileEntry& entry, int size, bool previewsAllowed, QWidget* parent) : Thumbnail(parent)
+Thumbnail::Thumbnail(const FileEntry& entry, int size, bool previewsAllowed, QWidget* parent)
+    : Thumbnail(parent)
 {
     setEntry(entry, size, previewsAllowed);
 }
@@ -28,7 +30,7 @@ void Thumbnail::setEntry(const FileEntry& entry, int size, bool previewsAllowed)
         updateGeometry();
     }
     if (!sameItem)
-        _image = QImage();  // another item: its kind icon until its picture is ready
+        _image = QImage(); // another item: its kind icon until its picture is ready
     update();
     _load();
 }
@@ -39,7 +41,7 @@ void Thumbnail::_load()
     loadItemPicture(_entry, _previewsAllowed, 0, this).then(this, [this, generation](const QImage& image) {
         if (generation != _generation)
             return;
-        _image = image;  // null: the kind icon
+        _image = image; // null: the kind icon
         update();
         Q_EMIT loaded();
     });
@@ -51,4 +53,4 @@ void Thumbnail::paintEvent(QPaintEvent*)
     paintItemPicture(painter, QRect(0, 0, _size, _size), _entry, _image);
 }
 
-}  // namespace pellara
+} // namespace pellara

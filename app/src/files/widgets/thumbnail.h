@@ -24,7 +24,7 @@ public:
     const QImage& image() const { return _image; }
     bool showsKindIcon() const { return _image.isNull(); }
 
-    QSize sizeHint() const override { return {_size, _size}; }
+    QSize sizeHint() const override { return { _size, _size }; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
@@ -44,4 +44,4 @@ private:
     int _generation = 0;
 };
 
-}  // namespace pellara
+} // namespace pellara
