@@ -43,6 +43,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
     }
+    // Listings arrive asynchronously: wait for the expected names, then compare.
+    void expectShown(const QStringList& names)
+    {
+        (void)QTest::qWaitFor([&] { return shownNames() == names; });
+        EXPECT_EQ(shownNames(), names);
+    }
     QStringList shownNames()
     {
         QStringList out;
@@ -69,11 +75,11 @@ protected:
 
 TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
 {
-    EXPECT_EQ(shownNames(), (QStringList { "Documents", "só ocultos", "leia.md" }));
+    expectShown({ "Documents", "só ocultos", "leia.md" });
     doubleClick("Documents");
     settle();
     EXPECT_EQ(page->state().currentTab().path, home + "/Documents");
-    EXPECT_EQ(shownNames(), (QStringList { "Projetos", "notas \"um\".txt" }));
+    expectShown({ "Projetos", "notas \"um\".txt" });
     EXPECT_EQ(page->tabStrip()->count(), 1);
     ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
     ASSERT_TRUE(back);
@@ -159,10 +165,8 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     settle();
     page->searchBox()->clear();
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
-    // The listing comes back asynchronously; the search's own empty state may still show first.
-    const QStringList listing { "Documents", "só ocultos", "leia.md" };
-    (void)QTest::qWaitFor([&] { return shownNames() == listing; });
-    EXPECT_EQ(shownNames(), listing);
+    // The search's own empty state may still show before the listing comes back.
+    expectShown({ "Documents", "só ocultos", "leia.md" });
 }
 
 TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
@@ -175,7 +179,7 @@ TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
     EXPECT_EQ(page->searchBox()->text(), QString());
     settle();
-    EXPECT_EQ(shownNames(), (QStringList { "Documents", "só ocultos", "leia.md" }));
+    expectShown({ "Documents", "só ocultos", "leia.md" });
 
     // Text typed but not yet searched for stays while the page redraws.
     page->searchBox()->setText("Docu");
