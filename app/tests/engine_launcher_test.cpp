@@ -131,35 +131,41 @@ TEST(Healthy, OnlyStatus200Counts)
     engine.waitForFinished();
 }
 
-TEST(Watchdog, EngineStopsWhenTheAppIsKilled)
-{
-    StandIn standIn(1);
+// A separate App process that has started the stand-in engine and is waiting.
+class Watchdog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.start(test::binDir() + QStringLiteral("/launcher_probe"), { standIn.engine() });
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(app.waitForReadyRead(10000));
+        engine = standIn.enginePid();
+        ASSERT_GT(engine, 0);
+        ASSERT_TRUE(running(engine));
+    }
+    void TearDown() override
+    {
+        app.kill();
+        app.waitForFinished();
+    }
+    StandIn standIn { 1 };
     QProcess app;
-    app.start(test::binDir() + QStringLiteral("/launcher_probe"), { standIn.engine() });
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(app.waitForReadyRead(10000));
-    const qint64 engine = standIn.enginePid();
-    ASSERT_GT(engine, 0);
-    ASSERT_TRUE(running(engine));
+    qint64 engine = 0;
+};
+
+TEST_F(Watchdog, EngineStopsWhenTheAppIsKilled)
+{
     app.kill();
     app.waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !running(engine); }, 5000));
 }
 
-TEST(Watchdog, EndsWhenTheEngineIsKilled)
+TEST_F(Watchdog, EndsWhenTheEngineIsKilled)
 {
-    StandIn standIn(1);
-    QProcess app;
-    app.start(test::binDir() + QStringLiteral("/launcher_probe"), { standIn.engine() });
-    ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(app.waitForReadyRead(10000));
-    const qint64 engine = standIn.enginePid();
     const qint64 watchdog = parentOf(engine);
     ASSERT_GT(watchdog, 1);
     ASSERT_TRUE(running(watchdog));
     ::kill(pid_t(engine), SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return !running(watchdog); }, 5000));
     EXPECT_EQ(app.state(), QProcess::Running); // App keeps running
-    app.kill();
-    app.waitForFinished();
 }
