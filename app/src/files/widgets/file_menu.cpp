@@ -62,16 +62,16 @@ std::optional<FileAction> showFileMenu(
 
 FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open)
     : QObject(view)
-    , _view(view)
+    , _viewport(view->viewport())
     , _entryAt(std::move(entryAt))
     , _open(std::move(open))
 {
-    view->viewport()->installEventFilter(this);
+    _viewport->installEventFilter(this);
 }
 
 bool FileMenuTrigger::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _view->viewport() && event->type() == QEvent::ContextMenu) {
+    if (watched == _viewport && event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         if (_open)
             _open(e->globalPos(), _entryAt ? _entryAt(e->pos()) : std::nullopt);

@@ -33,7 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAbstractItemView* _view;
+    // Kept apart from the view: events still arrive while the view is being destroyed.
+    QObject* _viewport;
     EntryAt _entryAt;
     Open _open;
 };
