@@ -50,6 +50,7 @@ protected:
 DraggableEntry::DraggableEntry(QAbstractItemView* view, DragHooks hooks)
     : QObject(view)
     , _view(view)
+    , _viewport(view->viewport())
     , _hooks(std::move(hooks))
     , _outline(new DropOutline(view->viewport()))
 {
@@ -136,7 +137,7 @@ void DraggableEntry::_startDrag(const FileEntry& entry)
 
 bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != _view->viewport())
+    if (watched != _viewport)
         return QObject::eventFilter(watched, event);
     auto targetAt = [this](const QMimeData* data,
                         QPoint pos) -> std::optional<std::pair<QStringList, std::pair<FileEntry, QRect>>> {

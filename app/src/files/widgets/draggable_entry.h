@@ -56,6 +56,8 @@ private:
     void _startDrag(const FileEntry& entry);
 
     QAbstractItemView* _view;
+    // Compared without calling into the view: events still arrive while it is being destroyed.
+    QObject* _viewport;
     DragHooks _hooks;
     QWidget* _outline;
     std::optional<QPoint> _pressAt;
