@@ -4,8 +4,8 @@
 // the files pane fed by the engine's listing (timed from the engine's answer), qt is
 // QFileSystemModel with a QTreeView (timed from the model's directoryLoaded).
 #include "core/async.h"
-#include "engine_client.h"
-#include "engine_launcher.h"
+#include "engine_client/engine_client.h"
+#include "engine_client/engine_launcher.h"
 #include "files/file_selection.h"
 #include "files/widgets/files_pane.h"
 

@@ -1,19 +1,16 @@
 # Shared helpers for the project's own targets.
 
-# True when every listed source exists. Several people add files at once; a target whose
-# sources are not all there yet is left out with a warning instead of breaking the configure.
-function(pellara_sources_exist out)
-  set(ok TRUE)
+# Stops the configure when a listed source is missing, so a deleted or misnamed file cannot
+# silently take its target (and its tests) out of the build.
+function(pellara_sources_exist)
   foreach(src ${ARGN})
     if(NOT IS_ABSOLUTE ${src})
       set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
     if(NOT EXISTS ${src})
-      message(WARNING "missing source ${src}")
-      set(ok FALSE)
+      message(FATAL_ERROR "missing source ${src}")
     endif()
   endforeach()
-  set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
 # Warnings for code we write (third-party headers come in as SYSTEM).
@@ -27,10 +24,7 @@ endfunction()
 # helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in.
 function(pellara_test)
   cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
-  pellara_sources_exist(ok ${T_SOURCES})
-  if(NOT ok)
-    return()
-  endif()
+  pellara_sources_exist(${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support)

@@ -1,7 +1,6 @@
 // Pellara_Explorer: one instance per user; creates the window, the tray item and the
 // host's ends of the method channels, then hands the window's content to App.
 
-#include "app_entry.h"
 #include "files_channel.h"
 #include "linux/file_icons.h"
 #include "linux/single_instance.h"
@@ -10,6 +9,7 @@
 #include "opened_files.h"
 #include "quicklook_channel.h"
 #include "secret_reader.h"
+#include "shell/app_entry.h"
 
 #include <QApplication>
 #include <QDir>

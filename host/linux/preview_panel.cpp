@@ -1,9 +1,9 @@
 #include "linux/preview_panel.h"
 
-#include "format_bytes.h"
+#include "core/format_bytes.h"
 #include "linux/file_icons.h"
 #include "preview/preview_kind.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QDesktopServices>
 #include <QFile>

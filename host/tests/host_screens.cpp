@@ -1,7 +1,6 @@
 // host_screens OUTDIR IMAGE PDF: starts the host as the application does, then saves
 // pictures of the main window, the tray menu and the preview panel on an image and on a
 // PDF. For looking at the host under Xvfb; not a test.
-#include "app_entry.h"
 #include "files_channel.h"
 #include "linux/file_icons.h"
 #include "linux/preview_panel.h"
@@ -11,6 +10,7 @@
 #include "platform/channels.h"
 #include "platform/method_channel.h"
 #include "quicklook_channel.h"
+#include "shell/app_entry.h"
 
 #include <QApplication>
 #include <QScreen>

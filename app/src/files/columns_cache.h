@@ -2,7 +2,7 @@
 // The columns view's listings of ancestor folders: each folder listed once and reused until
 // the current folder changes.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QFuture>
 #include <QHash>

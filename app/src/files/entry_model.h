@@ -3,7 +3,7 @@
 // only the rows they paint. Changes that insert or remove one run of rows are signalled as
 // that range; anything else resets.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QAbstractListModel>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The explorer page's one selection, by absolute path, with the anchor of Shift ranges.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QList>
 #include <QObject>

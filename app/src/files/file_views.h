@@ -2,7 +2,7 @@
 // Small rules of the file views: date and kind texts, kind icons, hidden entries,
 // nesting of chosen paths, and the folders shown left of the current one in columns.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,7 +3,7 @@
 // flag, and the transfers, pastes, creations and drops with their undo entries, messages,
 // refresh and new selection.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 #include "files/file_action.h"
 
 #include <QFuture>

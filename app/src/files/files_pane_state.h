@@ -3,7 +3,7 @@
 // the tree of tree mode, the keyboard navigator, and the rules of clicks and keys.
 // A pane is made afresh for every tab and every folder.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 #include "files/file_action.h"
 #include "files/file_work.h"
 #include "files/keyboard_nav.h"

@@ -5,7 +5,7 @@
 // under the item's own cache key, so one that arrives after the rows changed can only be
 // drawn for the item it belongs to. UI thread only.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QFuture>
 #include <QHash>

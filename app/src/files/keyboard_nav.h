@@ -2,7 +2,7 @@
 // Arrow-key movement of the selection in one files pane, and scrolling the moved-to entry
 // into sight.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 #include "files/view_mode.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // icons first in, first out, keyed by extension (or path); thumbnails least recently used,
 // keyed by path, modification time and size. UI thread only.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QByteArray>
 #include <QFuture>

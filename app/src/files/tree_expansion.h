@@ -2,7 +2,7 @@
 // The expandable tree of one files pane: which folders are open, their children as last
 // loaded, and the depth of every entry of the last flattened list.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "preview/preview_kind.h"
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QSet>
 

@@ -1,5 +1,6 @@
 // Crumbs of the breadcrumb and the toolbar's derived texts.
-#include "widgets/crumbs.h"
+#include "core/badge_text.h"
+#include "explorer/crumbs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The explorer page's rules without a window: navigation, history, tabs, sidebar, layouts,
 // terminals, search and the columns root.
 #include "core/async.h"
+#include "explorer/explorer_model.h"
 #include "test_support.h"
-#include "widgets/explorer_model.h"
 
 #include <gtest/gtest.h>
 

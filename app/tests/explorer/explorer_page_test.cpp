@@ -1,13 +1,13 @@
 // The page clicked and typed through under the offscreen platform, against the real engine.
-#include "engine_launcher.h"
-#include "explorer_page.h"
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/breadcrumb.h"
+#include "explorer/widgets/explorer_page.h"
+#include "explorer/widgets/files_toolbar.h"
+#include "explorer/widgets/search_box.h"
+#include "explorer/widgets/tab_strip.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
-#include "widgets/breadcrumb.h"
-#include "widgets/files_toolbar.h"
-#include "widgets/search_box.h"
-#include "widgets/tab_strip.h"
-#include "widgets/tool_button.h"
+#include "ui/tool_button.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>

@@ -1,14 +1,14 @@
 // Pictures of the explorer page for a look by eye: shots_dir [light|dark]. Runs against the
 // real engine with HOME as given by the caller.
-#include "engine_launcher.h"
-#include "explorer_page.h"
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/breadcrumb.h"
+#include "explorer/widgets/explorer_page.h"
+#include "explorer/widgets/files_toolbar.h"
+#include "explorer/widgets/search_box.h"
 #include "files/widgets/columns_view.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
-#include "theme.h"
-#include "widgets/breadcrumb.h"
-#include "widgets/files_toolbar.h"
-#include "widgets/search_box.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Search results through the system layer: at most 500 entries that still exist, in the
 // tool's order, and the tool's failure as the listing's failure.
 #include "core/async.h"
+#include "explorer/spotlight_search.h"
 #include "platform/system_layer.h"
 #include "test_support.h"
-#include "widgets/spotlight_search.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

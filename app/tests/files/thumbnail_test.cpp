@@ -2,7 +2,7 @@
 #include "files/quick_look.h"
 #include "files/widgets/thumbnail.h"
 #include "test_support.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,7 +2,7 @@
 // A temporary home with its own Trash and a work folder, with the host's real files channel
 // answering in this process.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QDir>
 #include <QStringList>

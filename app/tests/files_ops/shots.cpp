@@ -8,8 +8,8 @@
 #include "files/widgets/file_menu.h"
 #include "files/widgets/files_pane.h"
 #include "files/widgets/name_dialog.h"
-#include "theme.h"
-#include "widgets/message_bar.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_menu.h"
 #include "files/widgets/name_dialog.h"
-#include "widgets/message_bar.h"
+#include "ui/message_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "engine_client.h"
+#include "core/file_entry.h"
 #include "preview/preview_kind.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "files/item_pictures.h"
 #include "files/widgets/file_icons.h"
 #include "files/widgets/files_pane.h"
-#include "theme.h"
-#include "widgets/material_icon.h"
+#include "ui/material_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QListView>

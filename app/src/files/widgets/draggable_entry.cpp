@@ -5,7 +5,7 @@
 #include "files/file_work.h"
 #include "files/files_pane_state.h"
 #include "files/widgets/file_menu.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

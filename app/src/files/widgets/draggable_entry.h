@@ -3,7 +3,7 @@
 // list of paths; a small label with the name or the count follows the pointer, and a folder
 // that would accept the hovering payload shows an accent outline.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QObject>
 #include <QPoint>

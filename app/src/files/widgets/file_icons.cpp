@@ -1,8 +1,8 @@
 #include "files/widgets/file_icons.h"
 
 #include "files/file_views.h"
-#include "theme.h"
-#include "widgets/material_icon.h"
+#include "ui/material_icon.h"
+#include "ui/theme.h"
 
 #include <QPaintDevice>
 #include <QPainter>

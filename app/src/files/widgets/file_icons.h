@@ -3,7 +3,7 @@
 // while nothing has loaded and when nothing could be, the kind icon from the icon font at
 // 80 % of the square (folders in the accent colour, other items in the secondary text colour).
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QImage>
 #include <QRect>

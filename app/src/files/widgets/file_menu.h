@@ -2,7 +2,7 @@
 // The files pane's context menu: its entries for what is chosen, and the trigger that opens
 // it on a view's items or background.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 #include "files/file_action.h"
 
 #include <QObject>

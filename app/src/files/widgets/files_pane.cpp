@@ -1,15 +1,15 @@
 #include "files/widgets/files_pane.h"
 
+#include "core/format_bytes.h"
 #include "files/entry_model.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
 #include "files/item_pictures.h"
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_icons.h"
-#include "format_bytes.h"
-#include "theme.h"
-#include "widgets/brand.h"
-#include "widgets/material_icon.h"
+#include "ui/brand.h"
+#include "ui/material_icon.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>

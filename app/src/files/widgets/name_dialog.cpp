@@ -1,7 +1,7 @@
 #include "files/widgets/name_dialog.h"
 
 #include "files/file_ops.h"
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // else the system icon of its kind; the kind icon (at 80 % of the size) while nothing has
 // loaded or when what loaded cannot be shown.
 
-#include "engine_client.h"
+#include "core/file_entry.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,0 +1,21 @@
+#pragma once
+// One listed file or folder, as the engine and the system's search give it.
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+
+namespace pellara {
+
+struct FileEntry {
+    QString name;
+    QString path;
+    bool isDir = false;
+    qint64 size = 0;
+    QDateTime modified; // local time
+
+    static FileEntry fromJson(const QJsonValue& json);
+    bool operator==(const FileEntry&) const = default;
+};
+
+} // namespace pellara

@@ -1,0 +1,63 @@
+#include "engine_client/route_records.h"
+
+#include "core/app_error.h"
+#include "core/json_fields.h"
+
+#include <QJsonArray>
+
+namespace pellara {
+
+using namespace json_fields;
+
+CleanupTarget CleanupTarget::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    CleanupTarget t;
+    t.id = text(o, QStringLiteral("id"));
+    t.label = text(o, QStringLiteral("label"));
+    text(o, QStringLiteral("path")); // required, not kept
+    return t;
+}
+
+CleanupItem CleanupItem::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    CleanupItem i;
+    i.name = text(o, QStringLiteral("name"));
+    i.path = text(o, QStringLiteral("path"));
+    i.isDir = truth(o, QStringLiteral("isDir"));
+    i.sizeBytes = integer(o, QStringLiteral("sizeBytes"));
+    return i;
+}
+
+DiskInfo DiskInfo::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    DiskInfo d;
+    d.name = text(o, QStringLiteral("name"));
+    d.kind = text(o, QStringLiteral("kind"));
+    d.totalBytes = integer(o, QStringLiteral("totalBytes"));
+    number(o, QStringLiteral("usedBytes")); // required, not kept
+    d.freeBytes = integer(o, QStringLiteral("freeBytes"));
+    d.usedRatio = number(o, QStringLiteral("usedRatio"));
+    return d;
+}
+
+template <typename T> QList<T> listFromJson(const QJsonValue& json)
+{
+    if (!json.isArray())
+        throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
+    QList<T> out;
+    const QJsonArray array = json.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& v : array)
+        out.append(T::fromJson(v));
+    return out;
+}
+
+template QList<FileEntry> listFromJson<FileEntry>(const QJsonValue&);
+template QList<CleanupTarget> listFromJson<CleanupTarget>(const QJsonValue&);
+template QList<CleanupItem> listFromJson<CleanupItem>(const QJsonValue&);
+template QList<DiskInfo> listFromJson<DiskInfo>(const QJsonValue&);
+
+} // namespace pellara

@@ -1,0 +1,418 @@
+#include "explorer/explorer_model.h"
+
+#include "platform/system_layer.h"
+#include "preview/preview_kind.h"
+
+namespace pellara {
+
+QList<SidebarEntry> sidebarRowsFor(const QString& home)
+{
+    auto heading = [](const char* label) {
+        return SidebarEntry { QString::fromUtf8(label), SidebarIcon::none, {}, {} };
+    };
+    auto folder = [](const char* label, SidebarIcon icon, QString path) {
+        return SidebarEntry { QString::fromUtf8(label), icon, Dest::files, std::move(path) };
+    };
+    auto section = [](const char* label, SidebarIcon icon, Dest dest) {
+        return SidebarEntry { QString::fromUtf8(label), icon, dest, {} };
+    };
+    return {
+        heading("Favoritos"),
+        folder("Início", SidebarIcon::home, home),
+        folder("Mesa", SidebarIcon::desktop, home + QStringLiteral("/Desktop")),
+        folder("Documentos", SidebarIcon::documents, home + QStringLiteral("/Documents")),
+        folder("Downloads", SidebarIcon::downloads, home + QStringLiteral("/Downloads")),
+        heading("Locais"),
+        folder("Este computador", SidebarIcon::computer, QStringLiteral("/")),
+        section("Pellara Drive", SidebarIcon::cloud, Dest::drive),
+        section("Servidores", SidebarIcon::servers, Dest::servers),
+        heading("Recursos"),
+        section("Espaço", SidebarIcon::space, Dest::space),
+        section("Limpeza de disco", SidebarIcon::cleanup, Dest::cleanup),
+        section("Docker", SidebarIcon::docker, Dest::docker),
+        section("Simuladores", SidebarIcon::simulators, Dest::simulators),
+        section("Variáveis de ambiente", SidebarIcon::env, Dest::env),
+    };
+}
+
+QString ExplorerTab::title() const
+{
+    if (path == QLatin1String("/"))
+        return QStringLiteral("Este computador");
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? path : parts.last();
+}
+
+static bool contains(const QString& folder, const QString& path)
+{
+    return folder == QLatin1String("/") || folder == path || path.startsWith(folder + QLatin1Char('/'));
+}
+
+QString treeRoot(const QList<SidebarEntry>& rows, const QString& path, const std::optional<QString>& selectedFolder)
+{
+    if (selectedFolder && contains(*selectedFolder, path))
+        return *selectedFolder;
+    QString root = QStringLiteral("/");
+    for (const SidebarEntry& row : rows)
+        if (row.folder && contains(*row.folder, path) && row.folder->size() > root.size())
+            root = *row.folder;
+    return root;
+}
+
+const QList<PageShortcut>& windowShortcuts()
+{
+    static const QList<PageShortcut> table = {
+        { Qt::Key_B, Qt::ControlModifier, PageCommand::toggleSidebar },
+        { Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, PageCommand::toggleSidebar },
+    };
+    return table;
+}
+
+const QList<PageShortcut>& filesShortcuts()
+{
+    static const QList<PageShortcut> table = {
+        { Qt::Key_F, Qt::ControlModifier, PageCommand::focusSearch },
+        { Qt::Key_T, Qt::ControlModifier, PageCommand::newTab },
+        { Qt::Key_QuoteLeft, Qt::ControlModifier, PageCommand::toggleSplit },
+        { Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly },
+        // Shift turns the backquote into a tilde on most layouts.
+        { Qt::Key_AsciiTilde, Qt::ControlModifier | Qt::ShiftModifier, PageCommand::toggleTerminalsOnly },
+        { Qt::Key_1, Qt::ControlModifier, PageCommand::filesOnly },
+        { Qt::Key_2, Qt::ControlModifier, PageCommand::split },
+        { Qt::Key_3, Qt::ControlModifier, PageCommand::terminalsOnly },
+        { Qt::Key_R, Qt::ControlModifier, PageCommand::reload },
+        { Qt::Key_Up, Qt::ControlModifier, PageCommand::up },
+        { Qt::Key_BracketLeft, Qt::ControlModifier, PageCommand::back },
+        { Qt::Key_BracketRight, Qt::ControlModifier, PageCommand::forward },
+    };
+    return table;
+}
+
+ExplorerPageState::ExplorerPageState(
+    Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive, QObject* parent)
+    : QObject(parent)
+    , _list(std::move(list))
+    , _searchFn(std::move(search))
+    , _terminals(terminals)
+    , _drive(drive)
+{
+}
+
+void ExplorerPageState::start()
+{
+    _tabs = { ExplorerTab { home(), {}, {} } };
+    _current = 0;
+    QFuture<QList<FileEntry>> first = _fetch();
+    _setListing(first);
+    first.then(this, [this](const QList<FileEntry>&) {}).onFailed(this, [] {}).then(this, [this] {
+        if (!_driveStarted) {
+            _driveStarted = true;
+            _drive.start();
+        }
+    });
+    Q_EMIT changed();
+}
+
+const QString& ExplorerPageState::home() const
+{
+    if (!_home)
+        _home = systemLayer().home();
+    return *_home;
+}
+
+const QList<SidebarEntry>& ExplorerPageState::sidebarRows() const
+{
+    if (!_rows)
+        _rows = sidebarRowsFor(home());
+    return *_rows;
+}
+
+QList<int> ExplorerPageState::selectableRows() const
+{
+    QList<int> out;
+    const QList<SidebarEntry>& rows = sidebarRows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (!rows.at(i).isHeading())
+            out.append(i);
+    return out;
+}
+
+QString ExplorerPageState::paneIdentity() const
+{
+    return QString::number(_current) + QLatin1Char(':') + currentTab().path;
+}
+
+QString ExplorerPageState::treeRoot() const
+{
+    const SidebarEntry& row = sidebarRows().at(_selectedRow);
+    return pellara::treeRoot(sidebarRows(), currentTab().path, row.folder);
+}
+
+void ExplorerPageState::_setListing(QFuture<QList<FileEntry>> listing)
+{
+    _listing = std::move(listing);
+    Q_EMIT listingChanged();
+}
+
+QFuture<QList<FileEntry>> ExplorerPageState::_fetch()
+{
+    const QString& path = currentTab().path;
+    if (!_query.isEmpty())
+        return _searchFn(path, _query);
+    return _list(path);
+}
+
+void ExplorerPageState::_reload()
+{
+    _selection.clear();
+    _setListing(_fetch());
+    Q_EMIT changed();
+}
+
+QFuture<QList<FileEntry>> ExplorerPageState::_refresh()
+{
+    QFuture<QList<FileEntry>> next = _fetch();
+    _setListing(next);
+    return next;
+}
+
+void ExplorerPageState::_navigate(const QString& given)
+{
+    if (given.isEmpty())
+        return;
+    QString path = given;
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path == currentTab().path && _section == Dest::files)
+        return;
+    _section = Dest::files;
+    ExplorerTab& tab = _tab();
+    tab.back.append(tab.path);
+    tab.forward.clear();
+    tab.path = path;
+    _query.clear();
+    _reload();
+}
+
+void ExplorerPageState::_back()
+{
+    ExplorerTab& tab = _tab();
+    if (tab.back.isEmpty())
+        return;
+    tab.forward.append(tab.path);
+    tab.path = tab.back.takeLast();
+    _query.clear();
+    _reload();
+}
+
+void ExplorerPageState::_forward()
+{
+    ExplorerTab& tab = _tab();
+    if (tab.forward.isEmpty())
+        return;
+    tab.back.append(tab.path);
+    tab.path = tab.forward.takeLast();
+    _query.clear();
+    _reload();
+}
+
+void ExplorerPageState::_up()
+{
+    const QString& path = currentTab().path;
+    if (path == QLatin1String("/"))
+        return;
+    QStringList pieces = path.split(QLatin1Char('/'));
+    pieces.removeLast();
+    _navigate(pieces.size() > 1 ? pieces.join(QLatin1Char('/')) : QStringLiteral("/"));
+}
+
+void ExplorerPageState::_search(const QString& query)
+{
+    if (query == _query)
+        return;
+    _query = query;
+    _reload();
+}
+
+void ExplorerPageState::_newTab()
+{
+    _tabs.append(ExplorerTab { currentTab().path, {}, {} });
+    _current = int(_tabs.size()) - 1;
+    _selection.clear();
+    _setListing(_fetch());
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_selectTab(int index)
+{
+    if (index < 0 || index >= _tabs.size())
+        return;
+    _current = index;
+    _query.clear();
+    _section = Dest::files;
+    _selection.clear();
+    _setListing(_fetch());
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_closeTab(int index)
+{
+    if (_tabs.size() <= 1 || index < 0 || index >= _tabs.size())
+        return;
+    _tabs.removeAt(index);
+    if (_current >= _tabs.size())
+        _current = int(_tabs.size()) - 1;
+    _selection.clear();
+    _setListing(_fetch());
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_onSidebar(int row)
+{
+    const QList<SidebarEntry>& rows = sidebarRows();
+    if (row < 0 || row >= rows.size() || rows.at(row).isHeading())
+        return;
+    _selectedRow = row;
+    const SidebarEntry& entry = rows.at(row);
+    if (*entry.dest == Dest::files) {
+        _navigate(*entry.folder);
+        _section = Dest::files;
+    } else {
+        _section = *entry.dest;
+    }
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_open(const FileEntry& entry)
+{
+    if (entry.isDir) {
+        _navigate(entry.path);
+        return;
+    }
+    const QString lower = entry.name.toLower();
+    const bool inApp = previewKindOf(entry).has_value() && !lower.endsWith(QLatin1String(".htm"))
+        && !lower.endsWith(QLatin1String(".html"));
+    Q_EMIT fileOpenRequested(entry, inApp);
+}
+
+void ExplorerPageState::_setLayout(WorkspaceLayout layout)
+{
+    _layout = layout;
+    if (layout != WorkspaceLayout::terminalsOnly)
+        _rememberedLayout = layout;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_toggleSplit()
+{
+    _setLayout(_layout == WorkspaceLayout::split ? WorkspaceLayout::filesOnly : WorkspaceLayout::split);
+}
+
+void ExplorerPageState::_toggleTerminalsOnly()
+{
+    _setLayout(_layout == WorkspaceLayout::terminalsOnly ? _rememberedLayout : WorkspaceLayout::terminalsOnly);
+}
+
+void ExplorerPageState::_toggleDockPosition()
+{
+    _dockPosition
+        = _dockPosition == TerminalDockPosition::bottom ? TerminalDockPosition::right : TerminalDockPosition::bottom;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_split()
+{
+    if (_layout == WorkspaceLayout::filesOnly) {
+        _layout = WorkspaceLayout::split;
+        _rememberedLayout = WorkspaceLayout::split;
+    }
+}
+
+void ExplorerPageState::_openTerminalInFolder(const QString& path)
+{
+    _terminals.add(path, std::nullopt);
+    _section = Dest::files;
+    _split();
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::_openTerminal(const QString& name, const QString& command)
+{
+    const int terminal = _terminals.add(home(), false);
+    _terminals.rename(terminal, name);
+    _terminals.send(terminal, command + QLatin1Char('\r'));
+    _section = Dest::files;
+    _selectedRow = 1;
+    _split();
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::setViewMode(ViewMode mode)
+{
+    if (mode == _viewMode)
+        return;
+    _viewMode = mode;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::toggleHidden()
+{
+    _hiddenShown = !_hiddenShown;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::toggleDetails()
+{
+    _detailsShown = !_detailsShown;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::toggleSidebar()
+{
+    _sidebarShown = !_sidebarShown;
+    Q_EMIT changed();
+}
+
+void ExplorerPageState::runCommand(PageCommand command)
+{
+    switch (command) {
+    case PageCommand::toggleSidebar:
+        toggleSidebar();
+        break;
+    case PageCommand::focusSearch:
+        Q_EMIT focusSearchRequested();
+        break;
+    case PageCommand::newTab:
+        _newTab();
+        break;
+    case PageCommand::toggleSplit:
+        _toggleSplit();
+        break;
+    case PageCommand::toggleTerminalsOnly:
+        _toggleTerminalsOnly();
+        break;
+    case PageCommand::filesOnly:
+        _setLayout(WorkspaceLayout::filesOnly);
+        break;
+    case PageCommand::split:
+        _setLayout(WorkspaceLayout::split);
+        break;
+    case PageCommand::terminalsOnly:
+        _setLayout(WorkspaceLayout::terminalsOnly);
+        break;
+    case PageCommand::reload:
+        _reload();
+        break;
+    case PageCommand::up:
+        _up();
+        break;
+    case PageCommand::back:
+        _back();
+        break;
+    case PageCommand::forward:
+        _forward();
+        break;
+    }
+}
+
+} // namespace pellara

@@ -1,0 +1,197 @@
+#pragma once
+// The explorer page's state: sections, sidebar rows, tabs with their history, layouts, the
+// search query and the pending listing of the current folder. No widgets; the page draws it.
+
+#include "core/file_entry.h"
+#include "explorer/drive_sync_interface.h"
+#include "explorer/terminal_manager_interface.h"
+#include "files/file_selection.h"
+#include "files/view_mode.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellara {
+
+enum class Dest { files, drive, servers, space, env, cleanup, docker, simulators };
+enum class WorkspaceLayout { filesOnly, split, terminalsOnly };
+enum class TerminalDockPosition { bottom, right };
+
+// Icons of the sidebar rows, drawn by the sidebar.
+enum class SidebarIcon {
+    none,
+    home,
+    desktop,
+    documents,
+    downloads,
+    computer,
+    cloud,
+    servers,
+    space,
+    cleanup,
+    docker,
+    simulators,
+    env
+};
+
+struct SidebarEntry {
+    QString label;
+    SidebarIcon icon = SidebarIcon::none; // none for a heading
+    std::optional<Dest> dest; // none for a heading
+    std::optional<QString> folder; // rows that open a folder
+
+    bool isHeading() const { return !dest.has_value(); }
+};
+
+// The 15 rows for this home folder.
+QList<SidebarEntry> sidebarRowsFor(const QString& home);
+
+struct ExplorerTab {
+    QString path;
+    QStringList back; // most recent last
+    QStringList forward; // most recent last
+
+    QString title() const;
+    bool operator==(const ExplorerTab&) const = default;
+};
+
+// Where the columns view starts for `path`, given the sidebar rows and the selected row's folder.
+QString treeRoot(const QList<SidebarEntry>& rows, const QString& path, const std::optional<QString>& selectedFolder);
+
+// Every keyboard command of the page.
+enum class PageCommand {
+    toggleSidebar,
+    focusSearch,
+    newTab,
+    toggleSplit,
+    toggleTerminalsOnly,
+    filesOnly,
+    split,
+    terminalsOnly,
+    reload,
+    up,
+    back,
+    forward,
+};
+
+struct PageShortcut {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    PageCommand command;
+};
+
+// Active in every section.
+const QList<PageShortcut>& windowShortcuts();
+// Active while the focus is inside the files section; all repeat.
+const QList<PageShortcut>& filesShortcuts();
+
+class ExplorerPageState : public QObject {
+    Q_OBJECT
+public:
+    using Lister = std::function<QFuture<QList<FileEntry>>(const QString& path)>;
+    using Searcher = std::function<QFuture<QList<FileEntry>>(const QString& folder, const QString& query)>;
+
+    // `terminals` and `drive` are not owned and must outlive the state.
+    ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive,
+        QObject* parent = nullptr);
+
+    // First display: the first tab at home and its listing.
+    void start();
+
+    const QString& home() const;
+    const QList<SidebarEntry>& sidebarRows() const;
+    QList<int> selectableRows() const;
+    int selectedRow() const { return _selectedRow; }
+    Dest section() const { return _section; }
+    const QList<ExplorerTab>& tabs() const { return _tabs; }
+    int currentIndex() const { return _current; }
+    const ExplorerTab& currentTab() const { return _tabs.at(_current); }
+    ViewMode viewMode() const { return _viewMode; }
+    WorkspaceLayout layout() const { return _layout; }
+    WorkspaceLayout rememberedLayout() const { return _rememberedLayout; }
+    TerminalDockPosition dockPosition() const { return _dockPosition; }
+    bool detailsShown() const { return _detailsShown; }
+    bool hiddenShown() const { return _hiddenShown; }
+    bool sidebarShown() const { return _sidebarShown; }
+    const QString& searchQuery() const { return _query; }
+    FileSelection& selection() { return _selection; }
+    TerminalManagerInterface& terminals() const { return _terminals; }
+    // The pending listing of the current folder (or the search results).
+    const QFuture<QList<FileEntry>>& listing() const { return _listing; }
+    // Changes exactly when the files pane must start afresh: "tab index:path".
+    QString paneIdentity() const;
+    QString treeRoot() const;
+    bool canBack() const { return !currentTab().back.isEmpty(); }
+    bool canForward() const { return !currentTab().forward.isEmpty(); }
+    bool canUp() const { return currentTab().path != QLatin1String("/"); }
+
+    void _navigate(const QString& path);
+    void _back();
+    void _forward();
+    void _up();
+    void _reload();
+    QFuture<QList<FileEntry>> _fetch();
+    void _search(const QString& query);
+    void _newTab();
+    void _selectTab(int index);
+    void _closeTab(int index);
+    void _onSidebar(int row);
+    void _open(const FileEntry& entry);
+    void _setLayout(WorkspaceLayout layout);
+    void _toggleSplit();
+    void _toggleTerminalsOnly();
+    void _toggleDockPosition();
+    void _openTerminalInFolder(const QString& path);
+    void _openTerminal(const QString& name, const QString& command);
+    // Fetches again without clearing the selection; the new listing becomes the page's.
+    QFuture<QList<FileEntry>> _refresh();
+
+    void setViewMode(ViewMode mode);
+    void toggleHidden();
+    void toggleDetails();
+    void toggleSidebar();
+    void runCommand(PageCommand command);
+
+Q_SIGNALS:
+    // Anything drawn changed.
+    void changed();
+    // A new pending listing replaced the last one.
+    void listingChanged();
+    // A file to open outside the page: `inApp` when the in-app viewer shows it.
+    void fileOpenRequested(const FileEntry& entry, bool inApp);
+    void focusSearchRequested();
+
+private:
+    ExplorerTab& _tab() { return _tabs[_current]; }
+    void _setListing(QFuture<QList<FileEntry>> listing);
+    void _split();
+
+    Lister _list;
+    Searcher _searchFn;
+    TerminalManagerInterface& _terminals;
+    DriveSyncInterface& _drive;
+    mutable std::optional<QString> _home; // read on first use
+    mutable std::optional<QList<SidebarEntry>> _rows; // built on first use
+    int _selectedRow = 1;
+    Dest _section = Dest::files;
+    QList<ExplorerTab> _tabs;
+    int _current = 0;
+    ViewMode _viewMode = ViewMode::tree;
+    WorkspaceLayout _layout = WorkspaceLayout::filesOnly;
+    WorkspaceLayout _rememberedLayout = WorkspaceLayout::filesOnly;
+    TerminalDockPosition _dockPosition = TerminalDockPosition::bottom;
+    bool _detailsShown = true;
+    bool _hiddenShown = false;
+    bool _sidebarShown = true;
+    QString _query;
+    FileSelection _selection;
+    QFuture<QList<FileEntry>> _listing;
+    bool _driveStarted = false;
+};
+
+} // namespace pellara

@@ -1,0 +1,201 @@
+#include "explorer/widgets/breadcrumb.h"
+
+#include "ui/material_icon.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace pellara {
+
+namespace {
+
+// One crumb: flat text that navigates on click.
+class CrumbButton : public QPushButton {
+public:
+    CrumbButton(const Crumb& crumb, bool last, QWidget* parent)
+        : QPushButton(crumb.text, parent)
+        , _last(last)
+    {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(crumb.path);
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(last ? QFont::DemiBold : QFont::Normal);
+        setFont(f);
+        const QFontMetrics m(f);
+        setFixedSize(std::min(m.horizontalAdvance(crumb.text) + 22, 260), 26);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme& c = Theme::instance().scheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            QColor hover = c.onSurface;
+            hover.setAlphaF(0.07);
+            p.setPen(Qt::NoPen);
+            p.setBrush(hover);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 6, 6);
+        }
+        p.setPen(_last ? c.onSurface : c.onSurfaceVariant);
+        p.setFont(font());
+        p.drawText(rect().adjusted(7, 0, -7, 0), Qt::AlignCenter,
+            fontMetrics().elidedText(text(), Qt::ElideRight, width() - 14));
+    }
+
+private:
+    bool _last;
+};
+
+} // namespace
+
+Breadcrumb::Breadcrumb(QString path, QString home, std::function<void(const QString&)> navigate, QWidget* parent)
+    : QWidget(parent)
+    , _path(std::move(path))
+    , _home(std::move(home))
+    , _navigate(std::move(navigate))
+    , _scroll(new QScrollArea(this))
+    , _strip(new QWidget)
+    , _row(new QHBoxLayout(_strip))
+    , _field(new QLineEdit(this))
+{
+    setFixedHeight(34);
+    setCursor(Qt::IBeamCursor);
+    setMinimumWidth(120);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->addWidget(_scroll);
+    layout->addWidget(_field);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidgetResizable(true);
+    _scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    _scroll->setWidget(_strip);
+    _strip->setCursor(Qt::IBeamCursor);
+    _strip->installEventFilter(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(0);
+    _field->hide();
+    _field->setFrame(false);
+    _field->setAccessibleName(QStringLiteral("Caminho"));
+    _field->installEventFilter(this);
+    connect(_field, &QLineEdit::returnPressed, this, [this] { _leave(true); });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { _rebuild(); });
+    _rebuild();
+}
+
+void Breadcrumb::setPath(const QString& path, const QString& home)
+{
+    if (_editing && path != _path)
+        _leave(false);
+    if (path == _path && home == _home)
+        return;
+    _path = path;
+    _home = home;
+    _rebuild();
+}
+
+void Breadcrumb::_rebuild()
+{
+    while (QLayoutItem* item = _row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _crumbs = crumbsOf(_path, _home);
+    const ColorScheme& c = Theme::instance().scheme();
+    for (qsizetype i = 0; i < _crumbs.size(); ++i) {
+        if (i > 0) {
+            auto* chevron = new QLabel(_strip);
+            chevron->setPixmap(materialPixmap(QStringLiteral("chevron_right"), c.outline, 16, devicePixelRatioF()));
+            chevron->setFixedWidth(16);
+            _row->addWidget(chevron);
+        }
+        const Crumb crumb = _crumbs.at(i);
+        auto* button = new CrumbButton(crumb, i == _crumbs.size() - 1, _strip);
+        connect(button, &QPushButton::clicked, this, [this, crumb] {
+            if (_navigate)
+                _navigate(crumb.path);
+        });
+        _row->addWidget(button);
+    }
+    _row->addStretch(1);
+    // Show the end of a long path.
+    QTimer::singleShot(
+        0, this, [this] { _scroll->horizontalScrollBar()->setValue(_scroll->horizontalScrollBar()->maximum()); });
+}
+
+void Breadcrumb::startEditing()
+{
+    if (_editing)
+        return;
+    _editing = true;
+    _scroll->hide();
+    _field->setText(_path);
+    _field->show();
+    _field->selectAll();
+    _field->setFocus(Qt::MouseFocusReason);
+    update();
+}
+
+void Breadcrumb::_leave(bool navigate)
+{
+    if (!_editing)
+        return;
+    _editing = false;
+    const QString typed = _field->text().trimmed();
+    _field->hide();
+    _scroll->show();
+    update();
+    if (navigate && !typed.isEmpty() && _navigate)
+        _navigate(typed);
+}
+
+void Breadcrumb::mousePressEvent(QMouseEvent*)
+{
+    startEditing();
+}
+
+bool Breadcrumb::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _strip && event->type() == QEvent::MouseButtonPress) {
+        startEditing();
+        return true;
+    }
+    if (watched == _field) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            _leave(false);
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut)
+            _leave(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Breadcrumb::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& c = Theme::instance().scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = _editing ? c.surfaceContainerLowest : c.onSurface;
+    if (!_editing)
+        fill.setAlphaF(c.dark ? 0.05 : 0.03);
+    p.setPen(QPen(_editing ? c.primary : c.outlineVariant, _editing ? 1.5 : 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+}
+
+} // namespace pellara

@@ -1,0 +1,49 @@
+#pragma once
+// The crumbs of the current path, each navigating to its folder, and an edit mode in which
+// the whole path can be typed.
+
+#include "explorer/crumbs.h"
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QLineEdit;
+class QScrollArea;
+
+namespace pellara {
+
+class Breadcrumb : public QWidget {
+    Q_OBJECT
+public:
+    Breadcrumb(QString path, QString home, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
+
+    // A change of the current path from elsewhere leaves edit mode.
+    void setPath(const QString& path, const QString& home);
+    void setNavigate(std::function<void(const QString&)> navigate) { _navigate = std::move(navigate); }
+    bool editing() const { return _editing; }
+    void startEditing();
+    QLineEdit* field() const { return _field; }
+    const QList<Crumb>& crumbs() const { return _crumbs; }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _rebuild();
+    void _leave(bool navigate);
+
+    QString _path;
+    QString _home;
+    std::function<void(const QString&)> _navigate;
+    QList<Crumb> _crumbs;
+    bool _editing = false;
+    QScrollArea* _scroll;
+    QWidget* _strip;
+    QHBoxLayout* _row;
+    QLineEdit* _field;
+};
+
+} // namespace pellara

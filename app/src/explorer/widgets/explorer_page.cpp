@@ -1,0 +1,341 @@
+#include "explorer/widgets/explorer_page.h"
+
+#include "files/file_ops.h"
+
+#include "engine_client/engine_client.h"
+#include "explorer/spotlight_search.h"
+#include "explorer/widgets/files_toolbar.h"
+#include "explorer/widgets/search_box.h"
+#include "explorer/widgets/sidebar.h"
+#include "explorer/widgets/tab_strip.h"
+#include "files/file_selection.h"
+#include "files/widgets/columns_view.h"
+#include "files/widgets/file_menu.h"
+#include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
+#include "platform/system_layer.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
+#include "ui/tool_button.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+namespace {
+
+// A plain area painted with one colour role.
+class Surface : public QWidget {
+public:
+    Surface(QColor ColorScheme::*role, QWidget* parent)
+        : QWidget(parent)
+        , _role(role)
+    {
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::instance().scheme().*_role); }
+
+private:
+    QColor ColorScheme::*_role;
+};
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), Theme::instance().scheme().outlineVariant);
+    }
+};
+
+} // namespace
+
+ExplorerPage::ExplorerPage(QWidget* parent)
+    : ExplorerPage([](QObject* owner) { return new EngineClient(owner); }, parent)
+{
+}
+
+ExplorerPage::ExplorerPage(
+    ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals, DriveSyncInterface* drive)
+    : QWidget(parent)
+{
+    if (!terminals) {
+        _ownTerminals = std::make_unique<NoTerminals>();
+        terminals = _ownTerminals.get();
+    }
+    if (!drive) {
+        _ownDrive = std::make_unique<NoDriveSync>();
+        drive = _ownDrive.get();
+    }
+    _client = makeClient(this);
+    EngineClient* client = _client;
+    _state = std::make_unique<ExplorerPageState>(
+        [client](const QString& path) { return client->list(path); }, spotlightSearch, *terminals, *drive);
+
+    QFont pageFont(QStringLiteral("Inter"));
+    pageFont.setPixelSize(13);
+    setFont(pageFont);
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    _splitter = new QSplitter(Qt::Horizontal, this);
+    _splitter->setHandleWidth(1);
+    _splitter->setChildrenCollapsible(false);
+    root->addWidget(_splitter);
+
+    _sidebar = new Sidebar(
+        _state->sidebarRows(), [this](int row) { _state->_onSidebar(row); }, _splitter);
+    _splitter->addWidget(_sidebar);
+
+    _sections = new QStackedWidget(_splitter);
+    _splitter->addWidget(_sections);
+    _splitter->setStretchFactor(1, 1);
+    _splitter->setSizes({ 230, 1000 });
+
+    // Files section: tab strip, divider, toolbar, work area.
+    _filesSection = new Surface(&ColorScheme::surface, _sections);
+    auto* files = new QVBoxLayout(_filesSection);
+    files->setContentsMargins(0, 0, 0, 0);
+    files->setSpacing(0);
+    _search = new SearchBox([this](const QString& q) { _state->_search(q); });
+    _tabs = new TabStrip({ [this](int i) { _state->_selectTab(i); }, [this](int i) { _state->_closeTab(i); },
+                             [this] { _state->_newTab(); } },
+        _search, _filesSection);
+    files->addWidget(_tabs);
+    files->addWidget(new Divider(_filesSection));
+    _toolbar = new FilesToolbar(_filesSection);
+    files->addWidget(_toolbar);
+    _workArea = new QWidget(_filesSection);
+    auto* work = new QVBoxLayout(_workArea);
+    work->setContentsMargins(0, 0, 0, 0);
+    _dock = new QSplitter(Qt::Vertical, _workArea);
+    _dock->setHandleWidth(1);
+    _dock->setChildrenCollapsible(false);
+    _filesArea = new QStackedWidget(_dock);
+    _terminalsArea = new Surface(&ColorScheme::surfaceContainerLow, _dock);
+    _terminalsArea->setMinimumSize(160, 120);
+    _dock->addWidget(_filesArea);
+    _dock->addWidget(_terminalsArea);
+    _dock->setStretchFactor(0, 3);
+    _dock->setStretchFactor(1, 2);
+    work->addWidget(_dock);
+    files->addWidget(_workArea, 1);
+    _columns = new ColumnsView(
+        { [client](const QString& p) { return client->list(p); }, [this](const QString& p) { _state->_navigate(p); },
+            [this](const FileEntry& e) { _state->_open(e); } },
+        _filesArea);
+    _filesArea->addWidget(_columns);
+    _sections->addWidget(_filesSection);
+
+    // Other sections: a window toolbar over the section's page.
+    _otherSection = new Surface(&ColorScheme::surface, _sections);
+    auto* other = new QVBoxLayout(_otherSection);
+    other->setContentsMargins(0, 0, 0, 0);
+    other->setSpacing(0);
+    auto* bar = new QWidget(_otherSection);
+    bar->setFixedHeight(52);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(10, 7, 10, 8);
+    auto* group = new ToolGroup(bar);
+    _sectionSidebarButton = new ToolButton(
+        QStringLiteral("view_sidebar"), QString(), [this] { _state->toggleSidebar(); }, group);
+    _sectionSidebarButton->setMirrored(true);
+    group->add(_sectionSidebarButton);
+    barRow->addWidget(group);
+    _sectionTitle = new QLabel(bar);
+    QFont titleFont = font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    _sectionTitle->setFont(titleFont);
+    barRow->addSpacing(6);
+    barRow->addWidget(_sectionTitle, 1);
+    other->addWidget(bar);
+    other->addWidget(new Divider(_otherSection));
+    other->addStretch(1);
+    _sections->addWidget(_otherSection);
+
+    for (const PageShortcut& s : windowShortcuts()) {
+        auto* shortcut = new QShortcut(QKeySequence(s.key | s.modifiers.toInt()), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command = s.command] { _state->runCommand(command); });
+    }
+    for (const PageShortcut& s : filesShortcuts()) {
+        auto* shortcut = new QShortcut(QKeySequence(s.key | s.modifiers.toInt()), _filesSection);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, command = s.command] { _state->runCommand(command); });
+    }
+
+    connect(_state.get(), &ExplorerPageState::changed, this, [this] { _render(); });
+    connect(_state.get(), &ExplorerPageState::listingChanged, this, [this] { _onListing(); });
+    connect(_state.get(), &ExplorerPageState::fileOpenRequested, this, &ExplorerPage::_openFile);
+    connect(_state.get(), &ExplorerPageState::focusSearchRequested, this, [this] {
+        _search->setFocus(Qt::ShortcutFocusReason);
+        _search->selectAll();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { update(); });
+    _state->start();
+}
+
+ExplorerPage::~ExplorerPage()
+{
+    // The pane refers to the state's selection; it goes first.
+    delete _pane;
+}
+
+FilesPane* ExplorerPage::_makePane(bool columnsStyle)
+{
+    EngineClient* client = _client;
+    FilesPaneActions actions;
+    actions.open = [this](const FileEntry& e) { _state->_open(e); };
+    actions.up = [this] { _state->_up(); };
+    actions.list = [client](const QString& p) { return client->list(p); };
+    actions.quickLook = [this](const QStringList& paths, qsizetype index) {
+        systemLayer().preview(paths, int(index)).onFailed(this, [] {
+            MessageBar::instance().show(describeError(std::current_exception()));
+        });
+    };
+    actions.refresh = [this] { return _state->_refresh().then([](const QList<FileEntry>&) {}); };
+    actions.openTerminal = [this](const QString& folder) { _state->_openTerminalInFolder(folder); };
+    actions.askName = [this](const QString& button, const QString& name, bool isFolder, const QString& title) {
+        return askName(window(), button, name, isFolder, title);
+    };
+    actions.menu = [this](QPoint at, bool folderContext, bool clipboardHasPaths, int chosen) {
+        return showFileMenu(this, at, folderContext, clipboardHasPaths, chosen);
+    };
+    actions.message = [](const QString& text) { MessageBar::instance().show(text); };
+    const ExplorerTab& tab = _state->currentTab();
+    auto* pane = new FilesPane(
+        tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columnsStyle);
+    pane->setListing(_state->listing());
+    return pane;
+}
+
+void ExplorerPage::_onListing()
+{
+    // A new listing for the folder already shown (reload, search): the pane keeps its state.
+    if (_pane && _paneIdentity == _state->paneIdentity())
+        _pane->setListing(_state->listing());
+}
+
+void ExplorerPage::_renderWorkArea()
+{
+    const bool files = _state->section() == Dest::files;
+    const WorkspaceLayout layout = _state->layout();
+    if (!files) {
+        // A section's page exists only while it is shown.
+        delete _pane;
+        _paneIdentity.clear();
+        return;
+    }
+    _dock->setOrientation(_state->dockPosition() == TerminalDockPosition::right ? Qt::Horizontal : Qt::Vertical);
+    _filesArea->setVisible(layout != WorkspaceLayout::terminalsOnly);
+    _terminalsArea->setVisible(layout != WorkspaceLayout::filesOnly);
+
+    const ViewMode mode = _state->viewMode();
+    const bool columns = mode == ViewMode::columns;
+    const bool wasColumns = _paneMode == ViewMode::columns;
+    const QString identity = _state->paneIdentity();
+    if (!_pane || identity != _paneIdentity || columns != wasColumns) {
+        delete _pane;
+        _paneIdentity = identity;
+        _paneMode = mode;
+        FilesPane* pane = _makePane(columns);
+        _pane = pane;
+        if (columns) {
+            _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), pane);
+            _filesArea->setCurrentWidget(_columns);
+        } else {
+            _filesArea->addWidget(pane);
+            _filesArea->setCurrentWidget(pane);
+        }
+        return;
+    }
+    if (mode != _paneMode) {
+        _paneMode = mode;
+        _pane->state().setMode(mode);
+    }
+    if (_pane->state().showHidden() != _state->hiddenShown()) {
+        _pane->setShowHidden(_state->hiddenShown());
+        if (columns) {
+            FilesPane* pane = _pane;
+            _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), pane);
+        }
+    }
+}
+
+void ExplorerPage::_render()
+{
+    ExplorerPageState& s = *_state;
+    _sidebar->setVisible(s.sidebarShown());
+    _sidebar->setSelected(s.selectedRow());
+    const bool files = s.section() == Dest::files;
+    _sections->setCurrentWidget(files ? _filesSection : _otherSection);
+    _sectionTitle->setText(s.sidebarRows().at(s.selectedRow()).label);
+    _sectionSidebarButton->setToolTip(s.sidebarShown() ? QStringLiteral("Recolher barra lateral (Ctrl+B)")
+                                                       : QStringLiteral("Mostrar barra lateral (Ctrl+B)"));
+    _sectionSidebarButton->setActive(s.sidebarShown());
+
+    QStringList titles;
+    for (const ExplorerTab& tab : s.tabs())
+        titles.append(tab.title());
+    _tabs->setTabs(titles, s.currentIndex());
+    _search->setIdentity(s.paneIdentity());
+    _search->setQuery(s.searchQuery());
+
+    FilesToolbarData d;
+    d.path = s.currentTab().path;
+    d.home = s.home();
+    d.navigate = [this](const QString& p) { _state->_navigate(p); };
+    if (s.canBack())
+        d.back = [this] { _state->_back(); };
+    if (s.canForward())
+        d.forward = [this] { _state->_forward(); };
+    if (s.canUp())
+        d.up = [this] { _state->_up(); };
+    d.reload = [this] { _state->_reload(); };
+    d.viewMode = s.viewMode();
+    d.setViewMode = [this](ViewMode m) { _state->setViewMode(m); };
+    d.hiddenShown = s.hiddenShown();
+    d.toggleHidden = [this] { _state->toggleHidden(); };
+    d.detailsShown = s.detailsShown();
+    d.toggleDetails = [this] { _state->toggleDetails(); };
+    d.layout = s.layout();
+    d.setLayout = [this](WorkspaceLayout l) { _state->_setLayout(l); };
+    d.dockPosition = s.dockPosition();
+    d.terminals = s.terminals().count();
+    d.runningTerminals = s.terminals().runningCount();
+    d.newTerminal = [this] { _state->_openTerminalInFolder(_state->currentTab().path); };
+    d.sidebarShown = s.sidebarShown();
+    d.toggleSidebar = [this] { _state->toggleSidebar(); };
+    d.fileAction = [this](FileAction a) {
+        if (_pane)
+            _pane->state()._run(a);
+    };
+    _toolbar->setData(std::move(d));
+    _renderWorkArea();
+}
+
+void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)
+{
+    // The in-app viewer comes with its own screen; until then every file opens outside.
+    (void)inApp;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(entry.path));
+}
+
+} // namespace pellara

@@ -1,0 +1,80 @@
+#pragma once
+// The main screen: the sidebar and the content area of the chosen section; for files, the
+// tab strip, the toolbar and the files pane (or the columns view).
+
+#include "explorer/explorer_model.h"
+#include "files/widgets/files_pane.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QSplitter;
+class QStackedWidget;
+class QLabel;
+
+namespace pellara {
+
+class ColumnsView;
+class EngineClient;
+class FilesToolbar;
+class SearchBox;
+class Sidebar;
+class TabStrip;
+class ToolButton;
+
+class ExplorerPage : public QWidget {
+    Q_OBJECT
+public:
+    using ClientFactory = std::function<EngineClient*(QObject* parent)>;
+
+    // The page with the client of the running engine.
+    explicit ExplorerPage(QWidget* parent = nullptr);
+    // `terminals` and `drive` (not owned) default to managers that do nothing yet.
+    ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals = nullptr,
+        DriveSyncInterface* drive = nullptr);
+    ~ExplorerPage() override;
+
+    ExplorerPageState& state() { return *_state; }
+    EngineClient* client() const { return _client; }
+    FilesPane* filesPane() const { return _pane; }
+    ColumnsView* columnsView() const { return _columns; }
+    FilesToolbar* toolbar() const { return _toolbar; }
+    TabStrip* tabStrip() const { return _tabs; }
+    SearchBox* searchBox() const { return _search; }
+    Sidebar* sidebar() const { return _sidebar; }
+
+private:
+    void _render();
+    void _renderWorkArea();
+    void _onListing();
+    FilesPane* _makePane(bool columnsStyle);
+    void _openFile(const FileEntry& entry, bool inApp);
+
+    std::unique_ptr<TerminalManagerInterface> _ownTerminals;
+    std::unique_ptr<DriveSyncInterface> _ownDrive;
+    EngineClient* _client; // child
+    std::unique_ptr<ExplorerPageState> _state;
+
+    QSplitter* _splitter;
+    Sidebar* _sidebar;
+    QStackedWidget* _sections;
+    QWidget* _filesSection;
+    QWidget* _otherSection;
+    QLabel* _sectionTitle;
+    ToolButton* _sectionSidebarButton;
+    TabStrip* _tabs;
+    SearchBox* _search;
+    FilesToolbar* _toolbar;
+    QWidget* _workArea;
+    QSplitter* _dock; // files area and the terminals' place in split layout
+    QStackedWidget* _filesArea;
+    QWidget* _terminalsArea;
+    QPointer<FilesPane> _pane;
+    ColumnsView* _columns;
+    QString _paneIdentity;
+    ViewMode _paneMode = ViewMode::tree;
+};
+
+} // namespace pellara

@@ -1,0 +1,38 @@
+#pragma once
+// The sidebar: the brand header and the section rows, headings drawn as titles.
+
+#include "explorer/explorer_model.h"
+
+#include <QWidget>
+#include <functional>
+
+namespace pellara {
+
+class Sidebar : public QWidget {
+    Q_OBJECT
+public:
+    Sidebar(QList<SidebarEntry> rows, std::function<void(int)> onRow, QWidget* parent = nullptr);
+    void setSelected(int row);
+    int selected() const { return _selected; }
+    // The row's rectangle in this widget's coordinates.
+    QRect rowRect(int row) const;
+
+    static constexpr int minimumWidth = 210;
+    static constexpr int maximumWidth = 400;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    int _rowAt(QPoint point) const;
+
+    QList<SidebarEntry> _rows;
+    std::function<void(int)> _onRow;
+    int _selected = 1;
+    int _hover = -1;
+};
+
+} // namespace pellara

@@ -1,0 +1,96 @@
+// The launcher and the client against the real engine binary: start-up, listing order,
+// access token, and names that are not UTF-8.
+#include "core/app_error.h"
+#include "core/path_bytes.h"
+#include "engine_client/engine_client.h"
+#include "engine_client/engine_launcher.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pellara;
+
+namespace {
+
+class RealEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+        client = std::make_unique<EngineClient>();
+        root = dir.path();
+    }
+    void TearDown() override
+    {
+        // QDir cannot remove names that are not UTF-8.
+        QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), QStringLiteral("--"), root });
+    }
+    QTemporaryDir dir;
+    QString root;
+    std::unique_ptr<EngineClient> client;
+};
+
+QStringList names(const QList<FileEntry>& entries)
+{
+    QStringList out;
+    for (const FileEntry& e : entries)
+        out << e.name;
+    return out;
+}
+
+} // namespace
+
+TEST_F(RealEngine, ListsFoldersFirstThenNamesByBytes)
+{
+    QDir(root).mkdir(QStringLiteral("Zeta"));
+    for (const char* name : { "alpha", "B.txt", "a&b <x>", ".hidden" })
+        test::writeFile(root + QLatin1Char('/') + QLatin1String(name), "12345");
+    const QList<FileEntry> entries = test::await(client->list(root + QStringLiteral("/")));
+    EXPECT_EQ(names(entries), (QStringList { "Zeta", ".hidden", "B.txt", "a&b <x>", "alpha" }));
+    EXPECT_EQ(entries[3].path, root + QStringLiteral("/a&b <x>"));
+    EXPECT_EQ(entries[3].size, 5);
+    EXPECT_TRUE(entries[0].isDir);
+}
+
+TEST_F(RealEngine, NamesThatAreNotUtf8RoundTrip)
+{
+    const QByteArray odd = QFile::encodeName(root) + "/caf\xe9-\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    const int fd = ::open((odd + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const QList<FileEntry> entries = test::await(client->list(root));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(encodePath(entries[0].path), odd);
+    const QList<FileEntry> inside = test::await(client->list(entries[0].path));
+    EXPECT_EQ(names(inside), QStringList { QStringLiteral("inside.txt") });
+}
+
+TEST_F(RealEngine, ErrorsCarryTheEngineText)
+{
+    try {
+        test::await(client->list(QStringLiteral("relative/path")));
+        FAIL() << "expected a failure";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("path absoluto obrigatório"))) << e.message().toStdString();
+    }
+    test::writeFile(root + QStringLiteral("/file"), "x");
+    EXPECT_THROW(test::await(client->list(root + QStringLiteral("/file"))), AppError);
+}
+
+TEST_F(RealEngine, RefusesAClientWithoutTheToken)
+{
+    EngineClient stranger(client->base(), QStringLiteral("wrong"));
+    EXPECT_THROW(test::await(stranger.list(root)), AppError);
+    EngineClient none(client->base(), QString());
+    EXPECT_THROW(test::await(none.list(root)), AppError);
+}
