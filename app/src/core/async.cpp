@@ -1,5 +1,7 @@
 #include "core/async.h"
 
+#include <QDebug>
+
 #include <memory>
 
 namespace pellara {
@@ -10,6 +12,22 @@ QFuture<void> delay(int ms)
     promise->start();
     QTimer::singleShot(ms, [promise] { promise->finish(); });
     return promise->future();
+}
+
+CanceledError::CanceledError()
+    : AppError(QStringLiteral("Operação cancelada."))
+{
+}
+
+void detach(QCoro::Task<> task)
+{
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            qWarning("pellara: unhandled error in a detached flow: %s", e.what());
+        }
+    }(std::move(task));
 }
 
 } // namespace pellara

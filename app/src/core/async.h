@@ -1,10 +1,18 @@
 #pragma once
-// Small helpers for the one asynchronous convention of App: QFuture<T> whose
-// continuations run on a context object's thread, failures carried as AppError.
+// The one asynchronous convention of App. Work off the UI thread is a QFuture<T> whose failure
+// is an AppError. A flow of several steps is a QCoro coroutine (QCoro::Task<T>) that awaits
+// each future with `co_await settled(f)` and re-checks its object (a QPointer) after every
+// await. A one-shot result comes back through `whenFinished(f, context, fn)`, which calls `fn`
+// on the context's thread only while the context lives. A future has one consumer: several
+// listeners of one result are a signal.
 
 #include "core/app_error.h"
 
+#include <QCoroSignal>
+#include <QCoroTask>
 #include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QPromise>
 #include <QTimer>
 
@@ -49,5 +57,60 @@ inline QFuture<void> readyFuture()
 
 // Completes after `ms` milliseconds on the calling thread's event loop.
 QFuture<void> delay(int ms);
+
+// The error a future cancelled without an exception stands for.
+class CanceledError : public AppError {
+public:
+    CanceledError();
+};
+
+// Calls `fn(future)` on `context`'s thread once `future` has finished, and never once
+// `context` is destroyed (the watcher is its child). `fn` reads the result or the error from
+// the finished future it is given, e.g. with `resultOrError`. The future stays free for no one
+// else: this is its one consumer.
+template <typename T, typename Fn> void whenFinished(QFuture<T> future, QObject* context, Fn&& fn)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
+                         watcher->deleteLater();
+                         fn(watcher->future());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
+// Rethrows a finished future's error (a cancellation as CanceledError); for T, its result.
+template <typename T> T resultOrError(const QFuture<T>& future)
+{
+    if (future.isCanceled() && future.resultCount() == 0) {
+        QFuture<T> copy = future;
+        copy.waitForFinished(); // rethrows a stored exception
+        throw CanceledError();
+    }
+    if constexpr (std::is_void_v<T>) {
+        QFuture<T>(future).waitForFinished();
+    } else {
+        return future.result();
+    }
+}
+
+// Awaits `future` inside a coroutine: its result, or its error thrown at the await (a
+// cancellation without an error as CanceledError, where a plain co_await would read a result
+// that is not there).
+template <typename T> QCoro::Task<T> settled(QFuture<T> future)
+{
+    if (!future.isFinished()) {
+        // A watcher's signal, not QCoro's own future awaiter, which reads a result that a
+        // cancelled future does not have.
+        QFutureWatcher<T> watcher;
+        watcher.setFuture(future);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+    }
+    co_return resultOrError(future);
+}
+
+// Starts a coroutine that nobody awaits. Its errors must be handled inside it; one that
+// escapes is a programming error and is reported on stderr, not swallowed.
+void detach(QCoro::Task<> task);
 
 } // namespace pellara

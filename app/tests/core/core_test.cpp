@@ -35,3 +35,96 @@ TEST(Async, ReadyFutureOfAListIsOneResult)
     EXPECT_EQ(test::await(f), list);
     EXPECT_EQ(f.resultCount(), 1);
 }
+
+namespace {
+
+QCoro::Task<int> addAfterTwoSteps(QFuture<int> first, QFuture<int> second)
+{
+    const int a = co_await pellara::settled(first);
+    const int b = co_await pellara::settled(second);
+    co_return a + b;
+}
+
+QCoro::Task<QString> errorOf(QFuture<int> future)
+{
+    try {
+        co_await pellara::settled(future);
+    } catch (const pellara::AppError& e) {
+        co_return e.message();
+    }
+    co_return QString();
+}
+
+} // namespace
+
+TEST(Async, WhenFinishedCallsBackWhileItsContextLives)
+{
+    QPromise<int> promise;
+    promise.start();
+    int seen = 0;
+    {
+        QObject context;
+        pellara::whenFinished(promise.future(), &context,
+                              [&](const QFuture<int>& f) { seen = pellara::resultOrError(f); });
+        promise.addResult(7);
+        promise.finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen != 0; }));
+    }
+    EXPECT_EQ(seen, 7);
+}
+
+TEST(Async, WhenFinishedNeverCallsAGoneContext)
+{
+    QPromise<int> promise;
+    promise.start();
+    bool called = false;
+    auto context = std::make_unique<QObject>();
+    pellara::whenFinished(promise.future(), context.get(), [&](const QFuture<int>&) { called = true; });
+    context.reset();
+    promise.addResult(1);
+    promise.finish();
+    // The same future through a second watcher proves the finish was delivered.
+    QObject probe;
+    bool delivered = false;
+    pellara::whenFinished(promise.future(), &probe, [&](const QFuture<int>&) { delivered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }));
+    EXPECT_FALSE(called);
+}
+
+TEST(Async, CoroutineStepsRunInOrderOnRealFutures)
+{
+    QPromise<int> first, second;
+    first.start();
+    second.start();
+    QCoro::Task<int> task = addAfterTwoSteps(first.future(), second.future());
+    QTimer::singleShot(5, [&] {
+        first.addResult(2);
+        first.finish();
+        QTimer::singleShot(5, [&] {
+            second.addResult(40);
+            second.finish();
+        });
+    });
+    int sum = 0;
+    pellara::detach([](QCoro::Task<int> t, int& out) -> QCoro::Task<> { out = co_await std::move(t); }(
+        std::move(task), sum));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sum != 0; }));
+    EXPECT_EQ(sum, 42);
+}
+
+TEST(Async, SettledThrowsTheErrorAndACancellation)
+{
+    QString failed, canceled;
+    pellara::detach([](QString& out) -> QCoro::Task<> {
+        out = co_await errorOf(pellara::failedFuture<int>(pellara::AppError(QStringLiteral("sem espaço"))));
+    }(failed));
+    QPromise<int> promise;
+    promise.start();
+    pellara::detach([](QFuture<int> f, QString& out) -> QCoro::Task<> { out = co_await errorOf(f); }(
+        promise.future(), canceled));
+    promise.future().cancel();
+    promise.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty() && !canceled.isEmpty(); }));
+    EXPECT_EQ(failed, QStringLiteral("sem espaço"));
+    EXPECT_EQ(canceled, QStringLiteral("Operação cancelada."));
+}
