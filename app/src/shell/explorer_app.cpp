@@ -1,4 +1,5 @@
 #include "shell/explorer_app.h"
+#include "shell/section_router.h"
 
 #include "explorer/widgets/explorer_page.h"
 
@@ -17,6 +18,11 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         top->setWindowTitle(QStringLiteral("Pellara Explorer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    static const bool registered = [] {
+        registerSectionPages();
+        return true;
+    }();
+    (void)registered;
     layout->addWidget(new ExplorerPage(this));
     // Short results and failures of every page, over the bottom of the window.
     new MessageBarView(this);

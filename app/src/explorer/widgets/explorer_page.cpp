@@ -1,4 +1,5 @@
 #include "explorer/widgets/explorer_page.h"
+#include "explorer/widgets/section_pages.h"
 
 #include "files/file_ops.h"
 
@@ -167,7 +168,10 @@ ExplorerPage::ExplorerPage(
     barRow->addWidget(_sectionTitle, 1);
     other->addWidget(bar);
     other->addWidget(new Divider(_otherSection));
-    other->addStretch(1);
+    _sectionArea = new QWidget(_otherSection);
+    _sectionArea->setLayout(new QVBoxLayout);
+    _sectionArea->layout()->setContentsMargins(0, 0, 0, 0);
+    other->addWidget(_sectionArea, 1);
     _sections->addWidget(_otherSection);
 
     for (const PageShortcut& s : windowShortcuts()) {
@@ -279,6 +283,29 @@ void ExplorerPage::_renderWorkArea()
     }
 }
 
+void ExplorerPage::_renderSectionPage()
+{
+    const Dest section = _state->section();
+    if (_sectionPage && _sectionPageDest == section)
+        return;
+    delete _sectionPage;
+    if (section == Dest::files)
+        return;
+    _sectionPageDest = section;
+    const SectionFactory* factory = sectionPageFactory(section);
+    if (!factory)
+        return;
+    SectionContext context;
+    context.client = _client;
+    context.terminals = &_state->terminals();
+    context.navigate = [this](const QString& path) { _state->_navigate(path); };
+    context.openTerminal
+        = [this](const QString& name, const QString& command) { _state->_openTerminal(name, command); };
+    _sectionPage = (*factory)(context, _sectionArea);
+    if (_sectionPage)
+        _sectionArea->layout()->addWidget(_sectionPage);
+}
+
 void ExplorerPage::_render()
 {
     ExplorerPageState& s = *_state;
@@ -287,6 +314,7 @@ void ExplorerPage::_render()
     const bool files = s.section() == Dest::files;
     _sections->setCurrentWidget(files ? _filesSection : _otherSection);
     _sectionTitle->setText(s.sidebarRows().at(s.selectedRow()).label);
+    _renderSectionPage();
     _sectionSidebarButton->setToolTip(s.sidebarShown() ? QStringLiteral("Recolher barra lateral (Ctrl+B)")
                                                        : QStringLiteral("Mostrar barra lateral (Ctrl+B)"));
     _sectionSidebarButton->setActive(s.sidebarShown());

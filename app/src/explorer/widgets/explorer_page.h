@@ -48,6 +48,7 @@ public:
 private:
     void _render();
     void _renderWorkArea();
+    void _renderSectionPage();
     void _onListing();
     FilesPane* _makePane(bool columnsStyle);
     void _openFile(const FileEntry& entry, bool inApp);
@@ -64,6 +65,9 @@ private:
     QWidget* _otherSection;
     QLabel* _sectionTitle;
     ToolButton* _sectionSidebarButton;
+    QWidget* _sectionArea;
+    QPointer<QWidget> _sectionPage; // the shown section's page, made by its registered factory
+    Dest _sectionPageDest = Dest::files;
     TabStrip* _tabs;
     SearchBox* _search;
     FilesToolbar* _toolbar;
