@@ -3,6 +3,7 @@
 
 #include "files_channel.h"
 #include "linux/file_icons.h"
+#include "linux/quit_signals.h"
 #include "linux/single_instance.h"
 #include "main_window.h"
 #include "menu_bar_item.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationDomain(QStringLiteral("pellara.tech"));
     QApplication::setDesktopFileName(QStringLiteral("tech.pellara.explorer"));
     QApplication::setQuitOnLastWindowClosed(false);
+    host::quitOnTerminationSignals();
 
     const QStringList paths = host::pathsFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     host::SingleInstance instance;

@@ -21,6 +21,9 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Pellara Explorer"));
     setMinimumSize(1000, 560);
     setCentralWidget(_content);
+    // QApplication::quit() first asks every window to close and gives up when one refuses;
+    // the quit event reaches this filter before that, so the window knows not to refuse.
+    QCoreApplication::instance()->installEventFilter(this);
     QSettings settings;
     if (!restoreGeometry(settings.value(geometryKey).toByteArray())) {
         resize(1280, 780);
@@ -38,9 +41,20 @@ void MainWindow::bringForward()
     activateWindow();
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        _quitting = true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     QSettings().setValue(geometryKey, saveGeometry());
+    if (_quitting) {
+        event->accept();
+        return;
+    }
     if (isFullScreen()) {
         event->ignore();
         showNormal();

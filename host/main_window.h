@@ -1,7 +1,8 @@
 #pragma once
 // The main window: its content area hosts App; its size and place are remembered. Closing
 // leaves full screen first, then hides the window while a tray item can bring it back, and
-// quits when the desktop has no tray.
+// quits when the desktop has no tray. When the application quits ("Sair", the desktop's quit
+// request, SIGTERM), the window closes for good.
 
 #include <QMainWindow>
 #include <functional>
@@ -21,10 +22,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* _content;
     std::function<bool()> _trayAvailable;
+    bool _quitting = false; // the application is quitting: closing may not be refused
 };
 
 } // namespace host

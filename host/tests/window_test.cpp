@@ -1,4 +1,5 @@
 // Closing the main window never leaves the application unreachable.
+#include "linux/quit_signals.h"
 #include "main_window.h"
 #include "menu_bar_item.h"
 #include "platform/channels.h"
@@ -7,6 +8,9 @@
 
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 TEST(HostWindow, FirstSizeAndMinimum)
@@ -69,4 +73,47 @@ TEST(HostWindow, TrayMenuTextsAndUpdateRequest)
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
     EXPECT_TRUE(window.isVisible());
     app.setMethodCallHandler({});
+}
+
+namespace {
+
+// Runs the application's event loop until it quits; 7 when it had to be stopped because the
+// quit never went through.
+int runUntilQuit()
+{
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    stuck.start(10000);
+    return QApplication::exec();
+}
+
+} // namespace
+
+TEST(HostWindow, SairQuitsAlthoughATrayExistsAndSavesTheGeometry)
+{
+    QSettings().remove(QStringLiteral("PellaraExplorerJanela"));
+    host::MainWindow window;
+    window.setTrayAvailable([] { return true; });
+    window.resize(1111, 611);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host::MenuBarItem tray(&window);
+    QTimer::singleShot(0, &tray, [&tray] { tray.quit(); });
+    EXPECT_EQ(runUntilQuit(), 0);
+    EXPECT_FALSE(window.isVisible());
+    host::MainWindow again;
+    EXPECT_EQ(again.size(), QSize(1111, 611));
+}
+
+TEST(HostWindow, TerminationSignalQuitsLikeSair)
+{
+    host::MainWindow window;
+    window.setTrayAvailable([] { return true; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host::quitOnTerminationSignals();
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(runUntilQuit(), 0);
+    EXPECT_FALSE(window.isVisible());
 }
