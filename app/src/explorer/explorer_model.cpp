@@ -3,9 +3,44 @@
 #include "platform/system_layer.h"
 #include "preview/preview_kind.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
 namespace pellara {
 
-QList<SidebarEntry> sidebarRowsFor(const QString& home)
+UserFolders userFoldersOf(const QString& home, QString configHome)
+{
+    if (configHome.isEmpty())
+        configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(configHome))
+        configHome = home + QStringLiteral("/.config");
+    // Lines of the form XDG_DESKTOP_DIR="$HOME/Área de Trabalho" or an absolute path.
+    QMap<QString, QString> dirs;
+    QFile file(configHome + QStringLiteral("/user-dirs.dirs"));
+    if (file.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression line(QStringLiteral(R"re(^\s*(XDG_[A-Z]+_DIR)\s*=\s*"(.*)"\s*$)re"));
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+            if (!m.hasMatch())
+                continue;
+            QString value = m.captured(2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            if (value.startsWith(QLatin1String("$HOME/")) || value == QLatin1String("$HOME"))
+                value = home + value.mid(5);
+            dirs.insert(m.captured(1), value);
+        }
+    }
+    auto folder = [&](const char* key, const char* fallback) {
+        const QString path = dirs.value(QString::fromLatin1(key), home + QLatin1Char('/') + QLatin1String(fallback));
+        return QDir::isAbsolutePath(path) && QFileInfo(path).isDir() ? QDir::cleanPath(path) : home;
+    };
+    return { folder("XDG_DESKTOP_DIR", "Desktop"), folder("XDG_DOCUMENTS_DIR", "Documents"),
+        folder("XDG_DOWNLOAD_DIR", "Downloads") };
+}
+
+QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folders)
 {
     auto heading = [](const char* label) {
         return SidebarEntry { QString::fromUtf8(label), SidebarIcon::none, {}, {} };
@@ -19,9 +54,9 @@ QList<SidebarEntry> sidebarRowsFor(const QString& home)
     return {
         heading("Favoritos"),
         folder("Início", SidebarIcon::home, home),
-        folder("Mesa", SidebarIcon::desktop, home + QStringLiteral("/Desktop")),
-        folder("Documentos", SidebarIcon::documents, home + QStringLiteral("/Documents")),
-        folder("Downloads", SidebarIcon::downloads, home + QStringLiteral("/Downloads")),
+        folder("Mesa", SidebarIcon::desktop, folders.desktop),
+        folder("Documentos", SidebarIcon::documents, folders.documents),
+        folder("Downloads", SidebarIcon::downloads, folders.downloads),
         heading("Locais"),
         folder("Este computador", SidebarIcon::computer, QStringLiteral("/")),
         section("Pellara Drive", SidebarIcon::cloud, Dest::drive),
@@ -123,7 +158,7 @@ const QString& ExplorerPageState::home() const
 const QList<SidebarEntry>& ExplorerPageState::sidebarRows() const
 {
     if (!_rows)
-        _rows = sidebarRowsFor(home());
+        _rows = sidebarRowsFor(home(), userFoldersOf(home()));
     return *_rows;
 }
 

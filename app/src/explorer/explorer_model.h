@@ -48,8 +48,20 @@ struct SidebarEntry {
     bool isHeading() const { return !dest.has_value(); }
 };
 
-// The 15 rows for this home folder.
-QList<SidebarEntry> sidebarRowsFor(const QString& home);
+// The user's own folders behind "Mesa", "Documentos" and "Downloads".
+struct UserFolders {
+    QString desktop;
+    QString documents;
+    QString downloads;
+};
+
+// The desktop's user folders from `configHome`/user-dirs.dirs (so "Área de Trabalho" on a
+// Portuguese desktop); one that is not configured, not absolute or not an existing folder is
+// `home` itself. `configHome` empty: $XDG_CONFIG_HOME, else home + "/.config".
+UserFolders userFoldersOf(const QString& home, QString configHome = {});
+
+// The 15 rows for this home folder and its user folders.
+QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folders);
 
 struct ExplorerTab {
     QString path;

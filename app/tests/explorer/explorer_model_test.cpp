@@ -4,6 +4,8 @@
 #include "explorer/explorer_model.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pellara;
@@ -213,7 +215,7 @@ TEST_F(Page, SidebarHeadingsAndSections)
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
     state->_onSidebar(2); // Mesa
     EXPECT_EQ(state->section(), Dest::files);
-    EXPECT_EQ(tab().path, QStringLiteral("/Users/demo/Desktop"));
+    EXPECT_EQ(tab().path, userFoldersOf(QStringLiteral("/Users/demo")).desktop);
     EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
     EXPECT_EQ(state->selectedRow(), 2);
     state->_navigate("/tmp");
@@ -290,8 +292,9 @@ TEST_F(Page, WindowAndHistoryShortcuts)
 
 TEST(TreeRoot, FromTheSelectedRowOrTheLongestSidebarFolder)
 {
-    const QList<SidebarEntry> rows = sidebarRowsFor("/Users/demo");
     const QString home = "/Users/demo";
+    const QList<SidebarEntry> rows
+        = sidebarRowsFor(home, { home + "/Desktop", home + "/Documents", home + "/Downloads" });
     const struct {
         std::optional<QString> selected;
         const char* path;
@@ -307,4 +310,24 @@ TEST(TreeRoot, FromTheSelectedRowOrTheLongestSidebarFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(treeRoot(rows, QString::fromUtf8(c.path), c.selected), QString::fromUtf8(c.root)) << c.path;
+}
+
+TEST(UserFolders, FollowTheDesktopsUserDirsAndFallBackToHome)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    const QString config = home + "/config";
+    test::writeFile(config + "/user-dirs.dirs",
+        "XDG_DESKTOP_DIR=\"$HOME/Área de Trabalho\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/Baixados\"\n");
+    QDir(home).mkpath(QStringLiteral("Área de Trabalho"));
+    QDir(home).mkpath(QStringLiteral("Documentos"));
+    const UserFolders folders = userFoldersOf(home, config);
+    EXPECT_EQ(folders.desktop, home + QStringLiteral("/Área de Trabalho"));
+    EXPECT_EQ(folders.documents, home + QStringLiteral("/Documentos"));
+    EXPECT_EQ(folders.downloads, home); // configured, but not there
+    const QList<SidebarEntry> rows = sidebarRowsFor(home, folders);
+    EXPECT_EQ(rows.at(2).label, QStringLiteral("Mesa"));
+    EXPECT_EQ(rows.at(2).folder, folders.desktop);
 }
