@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <QFile>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -36,6 +39,17 @@ SingleInstance::SingleInstance(QString name)
 
 QString SingleInstance::defaultName()
 {
+    // One instance per desktop session: the session's runtime folder (private to the user and
+    // to this login) when there is one, else a name per user.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat st = {};
+    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
+        QString display = qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY"));
+        display.replace(QLatin1Char('/'), QLatin1Char('_'));
+        return runtime + QStringLiteral("/tech.pellara.explorer")
+            + (display.isEmpty() ? QString() : QLatin1Char('-') + display);
+    }
     return QStringLiteral("tech.pellara.explorer-%1").arg(::getuid());
 }
 

@@ -2,9 +2,12 @@
 #include "linux/single_instance.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QProcess>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,4 +71,27 @@ TEST(HostSingleInstance, PathsFromArguments)
 {
     EXPECT_EQ(host::pathsFromArguments({ "-x", "a/../b", "/c/", "file:///d", "http://e/f", "" }, "/w"),
         (QStringList { "/w/b", "/c", "/d" }));
+}
+
+TEST(HostSingleInstance, TheNameBelongsToTheDesktopSession)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedDisplay = qgetenv("DISPLAY"),
+                     savedWayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qputenv("DISPLAY", ":1");
+    const QString first = host::SingleInstance::defaultName();
+    qputenv("DISPLAY", ":2");
+    const QString second = host::SingleInstance::defaultName();
+    // A runtime folder others may enter is not trusted.
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
+    const QString open = host::SingleInstance::defaultName();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("DISPLAY", savedDisplay);
+    qputenv("WAYLAND_DISPLAY", savedWayland);
+    EXPECT_EQ(first, runtime.path() + "/tech.pellara.explorer-:1");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(open, QStringLiteral("tech.pellara.explorer-%1").arg(::getuid()));
 }
