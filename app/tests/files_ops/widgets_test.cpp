@@ -41,14 +41,13 @@ TEST(FileMenu, EntriesForEachChoice)
             { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
                 "Selecionar tudo\tCtrl+A" } },
         { "one file", false, false, 1,
-            { "Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩", "Copiar\tCtrl+C",
-                "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---" } },
-        { "one folder, clipboard full", true, true, 1,
-            { "Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Renomear\t↩",
-                "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V" } },
-        { "three items", false, false, 3,
-            { "Pré-visualizar\tEspaço", "Enviar por AirDrop", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
+            { "Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Renomear\t↩", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
                 "Mover para a Lixeira\tCtrl+⌫", "---" } },
+        { "one folder, clipboard full", true, true, 1,
+            { "Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Renomear\t↩", "Copiar\tCtrl+C",
+                "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V" } },
+        { "three items", false, false, 3,
+            { "Pré-visualizar\tEspaço", "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---" } },
     };
     for (const Case& c : cases) {
         QMenu menu;
@@ -72,7 +71,7 @@ TEST(FileMenu, EachEntryCarriesItsAction)
     EXPECT_EQ(byLabel.value("Renomear"), FileAction::rename);
     EXPECT_EQ(byLabel.value("Mover para a Lixeira"), FileAction::trash);
     EXPECT_EQ(byLabel.value("Colar"), FileAction::paste);
-    EXPECT_EQ(byLabel.value("Enviar por AirDrop"), FileAction::airdrop);
+    EXPECT_FALSE(byLabel.contains("Enviar por AirDrop")); // AirDrop exists only on macOS
 }
 
 TEST(NameDialog, SelectsTheStem)

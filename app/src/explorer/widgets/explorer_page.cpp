@@ -293,8 +293,16 @@ void ExplorerPage::_renderSectionPage()
         return;
     _sectionPageDest = section;
     const SectionFactory* factory = sectionPageFactory(section);
-    if (!factory)
+    if (!factory) {
+        // A section whose page is not there yet says so instead of showing an empty area.
+        auto* soon = new QLabel(
+            QStringLiteral("Em breve: %1.").arg(_state->sidebarRows().at(_state->selectedRow()).label), _sectionArea);
+        soon->setAlignment(Qt::AlignCenter);
+        soon->setForegroundRole(QPalette::PlaceholderText);
+        _sectionPage = soon;
+        _sectionArea->layout()->addWidget(soon);
         return;
+    }
     SectionContext context;
     context.client = _client;
     context.terminals = &_state->terminals();

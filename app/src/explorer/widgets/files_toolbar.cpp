@@ -127,10 +127,13 @@ void FilesToolbar::_rebuild()
         newGroup->add(newButton);
         right->addWidget(newGroup);
 
+#ifdef Q_OS_MACOS
+        // AirDrop exists only there; elsewhere the button could only fail.
         auto* share = new ToolGroup(_right);
         share->add(
             new ToolButton(QStringLiteral("share"), QStringLiteral("AirDrop"), action(FileAction::airdrop), share));
         right->addWidget(share);
+#endif
 
         auto* modes = new ToolGroup(_right);
         const struct {

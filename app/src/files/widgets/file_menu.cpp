@@ -34,7 +34,9 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
     add(one, { "Abrir", "Ctrl+O", FileAction::open });
     add(folderContext, { "Abrir terminal aqui", "", FileAction::openTerminal });
     add(some, { "Pré-visualizar", "Espaço", FileAction::preview });
+#ifdef Q_OS_MACOS
     add(some, { "Enviar por AirDrop", "", FileAction::airdrop });
+#endif
     add(one, { "Renomear", "↩", FileAction::rename });
     add(some, { "Copiar", "Ctrl+C", FileAction::copy });
     add(some, { "Recortar", "Ctrl+X", FileAction::cut });
