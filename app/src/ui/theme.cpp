@@ -1,10 +1,10 @@
 #include "ui/theme.h"
+#include "ui/theme_style.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QStyleFactory>
 
 #include <cmath>
 
@@ -213,7 +213,8 @@ void Theme::setDark(bool dark)
 
 void Theme::_apply()
 {
-    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<ThemeStyle*>(qApp->style()))
+        qApp->setStyle(new ThemeStyle); // the application takes it
     qApp->setPalette(_scheme.palette());
     Q_EMIT changed();
 }

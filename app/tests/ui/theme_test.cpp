@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include <QCheckBox>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 using namespace pellara;
@@ -43,7 +45,52 @@ TEST(Theme, SchemesKeepTextReadable)
         EXPECT_GE(contrast(s.onSurface, s.surface), 7.0) << dark;
         EXPECT_GE(contrast(s.onPrimary, s.primary), 4.5) << dark;
         EXPECT_GE(contrast(s.onPrimaryContainer, s.primaryContainer), 4.5) << dark;
+        // Secondary text and placeholders read at 4.5:1; control borders and icons at 3:1
+        // (WCAG AA), on every surface a control sits on.
+        for (const QColor& back : { s.surface, s.surfaceContainerLow, s.surfaceContainerHigh }) {
+            EXPECT_GE(contrast(s.onSurfaceVariant, back), 4.5) << dark;
+            EXPECT_GE(contrast(s.outline, back), 3.0) << dark;
+            EXPECT_GE(contrast(s.primary, back), 3.0) << dark;
+        }
+        EXPECT_GE(contrast(s.inverseOnSurface, s.inverseSurface), 4.5) << dark;
         EXPECT_EQ(s.palette().color(QPalette::Window), s.surface);
         EXPECT_EQ(luminance(s.surface) < 0.2, dark);
     }
+}
+
+namespace {
+
+// The strongest contrast of any pixel of `image` inside `area` against `back`.
+double strongestContrast(const QImage& image, QRect area, QColor back)
+{
+    double best = 1;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), back));
+    return best;
+}
+
+} // namespace
+
+TEST(Theme, CheckBoxesAndMenuFramesStandOutInBothSchemes)
+{
+    for (bool dark : { false, true }) {
+        Theme::instance().setDark(dark);
+        const ColorScheme& s = Theme::instance().scheme();
+        QCheckBox box(QStringLiteral("Mostrar arquivos ocultos"));
+        box.resize(box.sizeHint());
+        const QImage boxImage = box.grab().toImage();
+        // The unticked indicator sits at the left, a square as tall as the box.
+        const int side = std::min(boxImage.height(), 20);
+        EXPECT_GE(strongestContrast(boxImage, QRect(0, 0, side, boxImage.height()), s.surface), 3.0) << dark;
+
+        QMenu menu;
+        menu.addAction(QStringLiteral("Abrir"));
+        menu.resize(menu.sizeHint());
+        const QImage menuImage = menu.grab().toImage();
+        const QColor menuBack = menuImage.pixelColor(menuImage.width() / 2, menuImage.height() - 3);
+        EXPECT_GE(strongestContrast(menuImage, QRect(0, menuImage.height() / 2, 1, 1), menuBack), 3.0) << dark;
+    }
+    Theme::instance().setDark(false);
 }
