@@ -19,6 +19,7 @@ ToolButton::ToolButton(QString icon, const QString& tooltip, std::function<void(
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEnabled(bool(_action));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_action)

@@ -28,6 +28,8 @@ public:
     QString badge() const;
 
     QSize sizeHint() const override;
+    // Never narrower than its content: a narrow toolbar goes compact instead of squeezing.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

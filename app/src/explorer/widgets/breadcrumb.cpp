@@ -33,7 +33,9 @@ public:
         f.setWeight(last ? QFont::DemiBold : QFont::Normal);
         setFont(f);
         const QFontMetrics m(f);
-        setFixedSize(std::min(m.horizontalAdvance(crumb.text) + 22, 260), 26);
+        // Parents may be cut at 260; the current folder is always shown whole.
+        const int whole = m.horizontalAdvance(crumb.text) + 22;
+        setFixedSize(last ? whole : std::min(whole, 260), 26);
     }
 
 protected:
@@ -84,6 +86,10 @@ Breadcrumb::Breadcrumb(QString path, QString home, std::function<void(const QStr
     _scroll->setWidgetResizable(true);
     _scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     _scroll->setWidget(_strip);
+    // The end of a long path stays in view: parents scroll off to the left whenever the
+    // path or the room changes.
+    QScrollBar* bar = _scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
     _strip->setCursor(Qt::IBeamCursor);
     _strip->installEventFilter(this);
     _row->setContentsMargins(0, 0, 0, 0);
@@ -132,9 +138,6 @@ void Breadcrumb::_rebuild()
         _row->addWidget(button);
     }
     _row->addStretch(1);
-    // Show the end of a long path.
-    QTimer::singleShot(
-        0, this, [this] { _scroll->horizontalScrollBar()->setValue(_scroll->horizontalScrollBar()->maximum()); });
 }
 
 void Breadcrumb::startEditing()

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace pellara {
 
@@ -99,12 +101,30 @@ TabStrip::TabStrip(Actions actions, SearchBox* search, QWidget* parent)
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidgetResizable(true);
+    _scroll->setWidgetResizable(false); // the strip is exactly as wide as its tabs
     _scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     _scroll->setWidget(_strip);
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
+    // Arrows at either end show that tabs go on past the strip, and scroll it.
+    _scrollLeft = new ToolButton(
+        QStringLiteral("chevron_left"), QStringLiteral("Abas anteriores"), [this] { _scrollBy(-160); }, this);
+    _scrollRight = new ToolButton(
+        QStringLiteral("chevron_right"), QStringLiteral("Mais abas"), [this] { _scrollBy(160); }, this);
+    for (ToolButton* arrow : { _scrollLeft, _scrollRight }) {
+        arrow->setFixedSize(24, 28);
+        arrow->hide();
+    }
+    layout->addWidget(_scrollLeft);
     layout->addWidget(_scroll, 1);
+    layout->addWidget(_scrollRight);
+    QScrollBar* bar = _scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        _showCurrent();
+        _updateArrows();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this] { _updateArrows(); });
+    _scroll->viewport()->installEventFilter(this);
     auto* plus = new ToolButton(QStringLiteral("add"), QStringLiteral("Nova aba (Ctrl+T)"), _actions.newTab, this);
     plus->setFixedSize(28, 28);
     plus->setObjectName(QStringLiteral("newTab"));
@@ -141,10 +161,48 @@ void TabStrip::setTabs(const QStringList& titles, int current)
             },
             _strip);
         _row->addWidget(tab);
+        tab->show(); // now, not on the layout's queued show, so the strip can be measured
         _tabs.append(tab);
     }
-    _row->addStretch(1);
-    _strip->setMinimumWidth(_row->sizeHint().width());
+    _row->activate();
+    _strip->setFixedSize(_row->sizeHint().width(), 32);
+    _showCurrent();
+}
+
+void TabStrip::_showCurrent()
+{
+    if (_current < 0 || _current >= _tabs.size())
+        return;
+    _scroll->ensureWidgetVisible(_tabs.at(_current), 0, 0);
+}
+
+void TabStrip::_scrollBy(int dx)
+{
+    QScrollBar* bar = _scroll->horizontalScrollBar();
+    bar->setValue(bar->value() + dx);
+}
+
+void TabStrip::_updateArrows()
+{
+    const QScrollBar* bar = _scroll->horizontalScrollBar();
+    _scrollLeft->setVisible(bar->maximum() > 0);
+    _scrollRight->setVisible(bar->maximum() > 0);
+    _scrollLeft->setAction(
+        bar->value() > bar->minimum() ? std::function<void()>([this] { _scrollBy(-160); }) : nullptr);
+    _scrollRight->setAction(
+        bar->value() < bar->maximum() ? std::function<void()>([this] { _scrollBy(160); }) : nullptr);
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel, vertical or horizontal, moves the strip sideways.
+    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        _scrollBy(-(std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabStrip::paintEvent(QPaintEvent*)

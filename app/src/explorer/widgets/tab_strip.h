@@ -11,6 +11,7 @@ class QScrollArea;
 namespace pellara {
 
 class SearchBox;
+class ToolButton;
 
 class TabStrip : public QWidget {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Actions _actions;
@@ -38,6 +40,12 @@ private:
     QWidget* _strip;
     QHBoxLayout* _row;
     QList<QWidget*> _tabs;
+    ToolButton* _scrollLeft;
+    ToolButton* _scrollRight;
+
+    void _showCurrent(); // scrolls the current tab into view
+    void _scrollBy(int dx);
+    void _updateArrows();
 };
 
 } // namespace pellara

@@ -1,0 +1,138 @@
+// The page at the window's minimum width: the current folder, every tool button and the current
+// tab stay whole.
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/breadcrumb.h"
+#include "explorer/widgets/explorer_page.h"
+#include "explorer/widgets/files_toolbar.h"
+#include "explorer/widgets/tab_strip.h"
+#include "files/widgets/files_pane.h"
+#include "test_support.h"
+#include "ui/tool_button.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+class NarrowPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+        qputenv("HOME", dir.path().toUtf8());
+        deep = dir.path() + "/projetos/cliente/servicos/backend/modulos/faturamento";
+        QDir().mkpath(deep);
+        window.resize(1000, 560);
+        page = new ExplorerPage(&window);
+        page->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
+    }
+    // `w`'s rectangle in `ancestor`'s coordinates.
+    static QRect rectIn(const QWidget* w, const QWidget* ancestor)
+    {
+        return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size());
+    }
+    QTemporaryDir dir;
+    QString deep;
+    QWidget window;
+    ExplorerPage* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(NarrowPage, TheCurrentFolderStaysWholeInTheBreadcrumb)
+{
+    settle();
+    page->state()._navigate(deep);
+    settle();
+    // The toolbar may rebuild its controls on every redraw: look them up each time.
+    QAbstractButton* last = nullptr;
+    const QWidget* viewport = nullptr;
+    const bool whole = QTest::qWaitFor([&] {
+        last = nullptr;
+        auto* crumbs = page->toolbar()->findChild<Breadcrumb*>();
+        viewport = crumbs ? crumbs->findChild<QScrollArea*>()->viewport() : nullptr;
+        if (!viewport)
+            return false;
+        for (QAbstractButton* b : viewport->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("faturamento"))
+                last = b;
+        return last && viewport->rect().contains(rectIn(last, viewport));
+    });
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(whole) << "the last crumb is cut or scrolled away: at " << rectIn(last, viewport).x() << " width "
+                       << last->width() << " in " << viewport->width();
+    EXPECT_GE(last->width(), last->fontMetrics().horizontalAdvance(last->text()));
+}
+
+TEST_F(NarrowPage, ToolButtonsKeepTheirSizeAndNeverOverlap)
+{
+    settle();
+    // The minimum window with the sidebar dragged wide, then wider windows up to just past the
+    // point where the toolbar stops being compact.
+    auto* splitter = page->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    for (int width = 1000; width <= 1300; width += 20) {
+        window.resize(width, 560);
+        page->resize(window.size());
+        splitter->setSizes({ width == 1000 ? 420 : 225, width });
+        QApplication::processEvents();
+        QList<QRect> placed;
+        for (const ToolButton* b : page->toolbar()->findChildren<ToolButton*>()) {
+            if (!b->isVisibleTo(page->toolbar()))
+                continue;
+            const std::string what = b->accessibleName().toStdString() + " at " + std::to_string(width);
+            EXPECT_GE(b->width(), b->sizeHint().width()) << what;
+            const QRect r = rectIn(b, page->toolbar());
+            for (const QRect& other : placed)
+                EXPECT_FALSE(r.intersects(other)) << what;
+            placed << r;
+        }
+        ASSERT_GE(placed.size(), 8);
+    }
+}
+
+TEST_F(NarrowPage, ANewTabPastTheStripIsScrolledIntoViewAndTheWheelScrolls)
+{
+    settle();
+    for (int i = 0; i < 14; ++i)
+        page->state()._newTab();
+    TabStrip* strip = page->tabStrip();
+    const auto* viewport = strip->findChild<QScrollArea*>()->viewport();
+    auto currentShown = [&] {
+        const QWidget* current = strip->tabWidgets().value(page->state().currentIndex());
+        return current && viewport->rect().contains(rectIn(current, viewport));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(currentShown));
+    // The arrow that leads back is offered once tabs overflow.
+    const QList<ToolButton*> arrows = strip->findChildren<ToolButton*>();
+    const bool backArrow = std::any_of(arrows.begin(), arrows.end(), [](const ToolButton* b) {
+        return b->accessibleName() == QStringLiteral("Abas anteriores") && b->isVisible() && b->isEnabled();
+    });
+    const QScrollBar* bar = strip->findChild<QScrollArea*>()->horizontalScrollBar();
+    EXPECT_TRUE(backArrow) << bar->value() << "/" << bar->maximum() << " strip " << strip->width() << " viewport "
+                           << viewport->width() << " tabs " << strip->tabWidgets().size() << " content "
+                           << strip->findChild<QScrollArea*>()->widget()->width() << " window " << window.width();
+    // The wheel moves the strip back to the first tab.
+    const QWidget* first = strip->tabWidgets().first();
+    for (int i = 0; i < 60 && !viewport->rect().contains(rectIn(first, viewport)); ++i) {
+        QWheelEvent wheel(QPointF(10, 10), QPointF(viewport->mapToGlobal(QPoint(10, 10))), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(const_cast<QWidget*>(viewport), &wheel);
+    }
+    EXPECT_TRUE(viewport->rect().contains(rectIn(first, viewport)));
+}
