@@ -263,6 +263,7 @@ void ExplorerPageState::_up()
 
 void ExplorerPageState::_search(const QString& query)
 {
+    _queryTab = _current;
     if (query == _query)
         return;
     _query = query;
@@ -295,6 +296,10 @@ void ExplorerPageState::_closeTab(int index)
     if (_tabs.size() <= 1 || index < 0 || index >= _tabs.size())
         return;
     _tabs.removeAt(index);
+    if (index < _queryTab)
+        --_queryTab;
+    else if (index == _queryTab)
+        _queryTab = -1;
     if (_current >= _tabs.size())
         _current = int(_tabs.size()) - 1;
     _selection.clear();

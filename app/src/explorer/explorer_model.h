@@ -131,6 +131,9 @@ public:
     bool hiddenShown() const { return _hiddenShown; }
     bool sidebarShown() const { return _sidebarShown; }
     const QString& searchQuery() const { return _query; }
+    // What the search box shows: the query in the tab where it was typed; a tab opened during
+    // a search lists the same results with its own box empty.
+    QString searchBoxText() const { return _current == _queryTab ? _query : QString(); }
     FileSelection& selection() { return _selection; }
     TerminalManagerInterface& terminals() const { return _terminals; }
     // The pending listing of the current folder (or the search results).
@@ -201,6 +204,7 @@ private:
     bool _hiddenShown = false;
     bool _sidebarShown = true;
     QString _query;
+    int _queryTab = 0; // the tab whose box holds _query
     FileSelection _selection;
     QFuture<QList<FileEntry>> _listing;
     bool _driveStarted = false;

@@ -186,9 +186,14 @@ TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
 {
     state->_search("notas");
     EXPECT_EQ(fetches, QStringList { "search /Users/demo notas" });
+    EXPECT_EQ(state->searchBoxText(), QStringLiteral("notas"));
     state->_newTab();
     EXPECT_EQ(state->searchQuery(), QStringLiteral("notas"));
     EXPECT_EQ(fetches.last(), QStringLiteral("search /Users/demo notas"));
+    EXPECT_TRUE(state->searchBoxText().isEmpty()); // the new tab's own box
+    state->_selectTab(0);
+    state->_search("notas");
+    EXPECT_EQ(state->searchBoxText(), QStringLiteral("notas"));
     state->_selectTab(0);
     EXPECT_TRUE(state->searchQuery().isEmpty());
     EXPECT_EQ(fetches.last(), QStringLiteral("/Users/demo"));

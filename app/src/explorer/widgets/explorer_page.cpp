@@ -332,7 +332,7 @@ void ExplorerPage::_render()
         titles.append(tab.title());
     _tabs->setTabs(titles, s.currentIndex());
     _search->setIdentity(s.paneIdentity());
-    _search->setQuery(s.searchQuery());
+    _search->setQuery(s.searchBoxText());
 
     FilesToolbarData d;
     d.path = s.currentTab().path;
