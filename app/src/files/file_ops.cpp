@@ -108,6 +108,11 @@ std::optional<QString> invalidName(const QString& name)
         return QStringLiteral("Esse nome é reservado.");
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
         return QStringLiteral("O nome não pode ter \"/\" nem \":\".");
+    // A line feed or another control character makes a name that listings, scripts and
+    // terminals cannot show or type back.
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("O nome não pode ter quebras de linha nem caracteres de controle.");
     return std::nullopt;
 }
 
@@ -147,6 +152,8 @@ QFuture<QString> FileOps::paste(const QString& source, const QString& destinatio
 
 QFuture<QString> FileOps::newFile(const QString& folder, const QString& name)
 {
+    if (const auto invalid = invalidName(name))
+        return failedFuture<QString>(AppError(*invalid));
     const QString path = joinPath(folder, name);
     return offThread([path] {
         const int fd = ::open(encodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -163,6 +170,8 @@ QFuture<QString> FileOps::newFile(const QString& folder, const QString& name)
 
 QFuture<QString> FileOps::newFolder(const QString& folder, const QString& name)
 {
+    if (const auto invalid = invalidName(name))
+        return failedFuture<QString>(AppError(*invalid));
     const QString path = joinPath(folder, name);
     return offThread([path] {
         if (_exists(path))
@@ -179,6 +188,9 @@ QFuture<QString> FileOps::newFolder(const QString& folder, const QString& name)
 
 QFuture<QString> FileOps::rename(const QString& path, const QString& newName)
 {
+    // Checked here too, not only in the dialog: "a/b" would move the item elsewhere.
+    if (const auto invalid = invalidName(newName))
+        return failedFuture<QString>(AppError(*invalid));
     const QString target = joinPath(parentFolder(path), newName);
     if (target == path)
         return readyFuture(path);

@@ -51,6 +51,8 @@ TEST(FileOpsNames, InvalidNames)
         { "..", "Esse nome é reservado." },
         { "a/b", "O nome não pode ter \"/\" nem \":\"." },
         { "12:30", "O nome não pode ter \"/\" nem \":\"." },
+        { "linha\nnova", "O nome não pode ter quebras de linha nem caracteres de controle." },
+        { "tab\there", "O nome não pode ter quebras de linha nem caracteres de controle." },
         { " nota .txt ", std::nullopt },
         { "...", std::nullopt },
         { ".env", std::nullopt },
@@ -195,6 +197,20 @@ TEST_F(FileOpsTest, RenameChangesOnlyTheName)
     EXPECT_EQ(await(FileOps::rename(at("foto.jpg"), "foto.jpg")), at("foto.jpg"));
     EXPECT_EQ(await(FileOps::rename(at("foto.jpg"), "praia.jpg")), at("praia.jpg"));
     EXPECT_EQ(readFile(at("praia.jpg")), "img");
+}
+
+TEST_F(FileOpsTest, InvalidNamesNeverReachTheDisk)
+{
+    writeFile(at("a.txt"), "a");
+    QDir(work()).mkpath("sub");
+    for (const QString& bad :
+        { QStringLiteral("sub/a.txt"), QStringLiteral("../fora.txt"), QStringLiteral("x\ny"), QStringLiteral("..") }) {
+        EXPECT_EQ(failureOf(FileOps::rename(at("a.txt"), bad)), invalidName(bad).value()) << bad.toStdString();
+        EXPECT_EQ(failureOf(FileOps::newFile(work(), bad)), invalidName(bad).value()) << bad.toStdString();
+        EXPECT_EQ(failureOf(FileOps::newFolder(work(), bad)), invalidName(bad).value()) << bad.toStdString();
+    }
+    EXPECT_EQ(names(work()), QStringList({ "a.txt", "sub" }));
+    EXPECT_TRUE(names(at("sub")).isEmpty());
 }
 
 TEST_F(FileOpsTest, RenameNeverReplacesAnotherItem)
