@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,29 @@ QString siblingTempName(const QString& path)
         + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
+// Temporary siblings of `path` left by a write that was killed before its rename: our own
+// pattern, regular files of this user, untouched for a minute (so a write under way elsewhere
+// keeps its file).
+void removeStaleTemps(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".pellara-");
+    static const QRegularExpression suffix(QStringLiteral("^[0-9a-z]{1,13}$"));
+    const QDir folder(info.absolutePath());
+    const QStringList names
+        = folder.entryList({ prefix + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System);
+    const time_t now = ::time(nullptr);
+    for (const QString& name : names) {
+        if (!suffix.match(name.mid(prefix.size())).hasMatch())
+            continue;
+        const QByteArray file = native(folder.filePath(name));
+        struct stat st { };
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
+            && now - st.st_mtime > 60)
+            ::unlink(file.constData());
+    }
+}
+
 } // namespace
 
 QString resolveLinks(const QString& path)
@@ -92,6 +117,7 @@ QString resolveLinks(const QString& path)
 
 void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode)
 {
+    removeStaleTemps(path);
     QString temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {

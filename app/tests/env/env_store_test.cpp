@@ -1,6 +1,7 @@
 #include "env/env_errors.h"
 #include "env/env_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -417,6 +418,28 @@ TEST_F(EnvStoreTest, WriteFailingPartWayLeavesTheOriginalIntact)
     // Without the limit the same change goes through.
     files.add(QStringLiteral(".zshrc"), QStringLiteral("HUGE"), huge);
     EXPECT_EQ(only(QStringLiteral("HUGE")).value, huge);
+}
+
+TEST_F(EnvStoreTest, AKilledWritesTemporaryFileIsClearedByTheNextWrite)
+{
+    put(QStringLiteral(".zshrc"), "export A=1\n");
+    // What a write killed before its rename leaves: ours, an hour old; a fresh one (a write under
+    // way) and a look-alike of another pattern stay.
+    const QString stale = path(QStringLiteral("..zshrc.pellara-k3j2h1"));
+    const QString fresh = path(QStringLiteral("..zshrc.pellara-a1b2c3"));
+    const QString other = path(QStringLiteral("..zshrc.pellara-notes.txt"));
+    for (const QString& f : { stale, fresh, other })
+        put(QFileInfo(f).fileName(), "export A=partial");
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& f : { stale, other }) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    files.add(QStringLiteral(".zshrc"), QStringLiteral("B"), QStringLiteral("2"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(EnvStoreTest, ReadOnlyFileIsRefusedAndLeftIntact)
