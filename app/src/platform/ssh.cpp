@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/path_bytes.h"
 #include "platform/shell_quote.h"
 #include "platform/tool_path.h"
 
@@ -296,6 +297,19 @@ QFuture<QString> Ssh::createKey(const QString& home, const QString& serverName)
         { QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
             QStringLiteral("-C"), QStringLiteral("pellara-explorer ") + slug, QStringLiteral("-f"), candidate });
     return promise->future();
+}
+
+QString Ssh::shCommand(const QString& script, const QStringList& values)
+{
+    Q_ASSERT(!script.contains(QLatin1Char('\'')) && !script.contains(QLatin1Char('\\')));
+    // Each word is "v" + Base64 (so an empty value is still a word); the prologue replaces the
+    // words by their decoded bytes, keeping a trailing line feed through the "x" guard.
+    QString command = QStringLiteral("sh -c 'for a do v=$(printf %s \"${a#v}\" | base64 -d; printf x); "
+                                     "set -- \"$@\" \"${v%x}\"; shift; done; ")
+        + script + QStringLiteral("' sh");
+    for (const QString& value : values)
+        command += QStringLiteral(" v") + QString::fromLatin1(encodePath(value).toBase64());
+    return command;
 }
 
 QString Ssh::explain(const QString& sshError)

@@ -71,6 +71,12 @@ public:
     // when there is one, "--" and user@host.
     static QStringList _args(const SshTarget& target);
 
+    // A remote command that runs `script` in sh with `values` as "$1", "$2"…, whatever the
+    // account's login shell is. The login shell parses only fixed text: the script (which must
+    // hold no quote or backslash) and each value Base64-encoded, so no shell's quoting rules can
+    // change what a value does.
+    static QString shCommand(const QString& script, const QStringList& values);
+
     // Starts a script run (see RecordStream). Never null.
     static std::unique_ptr<RecordStream> records(const QString& script, const std::optional<SshTarget>& target);
 

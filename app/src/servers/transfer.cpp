@@ -190,7 +190,7 @@ QFuture<void> Transfer::download(
     auto ssh = std::make_unique<QProcess>();
     ssh->setProgram(toolPath(QStringLiteral("ssh")));
     ssh->setArguments(Ssh::_args(server.target())
-        << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -cf - -- ") + singleQuote(name));
+        << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -cf - -- \"$2\""), { remoteFolder, name }));
 
     // Only the requested member; GNU tar already drops leading "/" and refuses "..", links
     // to absolute or ".." targets are held back until the end; owners and set-id bits are
@@ -263,12 +263,12 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
             auto ssh = std::make_unique<QProcess>();
             ssh->setProgram(toolPath(QStringLiteral("ssh")));
             ssh->setArguments(Ssh::_args(sshTarget)
-                << QStringLiteral("tar -C ") + singleQuote(remoteFolder) + QStringLiteral(" -k -xf -"));
+                << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -k -xf -"), { remoteFolder }));
             _pipe(std::move(tar), std::move(ssh), false);
         });
     check->start(toolPath(QStringLiteral("ssh")),
-        Ssh::_args(sshTarget) << QStringLiteral("if [ -e ") + singleQuote(target) + QStringLiteral(" ] || [ -L ")
-                + singleQuote(target) + QStringLiteral(" ]; then echo existe; fi"));
+        Ssh::_args(sshTarget) << Ssh::shCommand(
+            QStringLiteral("if [ -e \"$1\" ] || [ -L \"$1\" ]; then echo existe; fi"), { target }));
     return future;
 }
 

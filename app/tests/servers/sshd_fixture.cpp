@@ -75,12 +75,16 @@ void SshdFixture::SetUpTestSuite()
     if (getuid() == 0 && !QFileInfo::exists("/run/sshd"))
         ::mkdir("/run/sshd", 0755);
 
-    for (const char* key : { "host_key", "client_key", "refused_key", "hostile_key" })
+    for (const char* key : { "host_key", "client_key", "refused_key", "hostile_key", "fish_key" })
         makeKey(r + "/" + key);
     writeFile(r + "/hostile.tar", {});
     writeFile(r + "/authorized_keys",
         publicKey(r + "/client_key") + "\n" + "command=\"cat " + QFile::encodeName(r) + "/hostile.tar\",no-pty "
-            + publicKey(r + "/hostile_key") + "\n",
+            + publicKey(r + "/hostile_key")
+            + "\n"
+            // An account whose login shell is fish, which reads \' inside single quotes as an
+            // escaped quote: the command is handed to fish as sshd would hand it to that shell.
+            + "command=\"exec fish -c \\\"$SSH_ORIGINAL_COMMAND\\\"\" " + publicKey(r + "/fish_key") + "\n",
         0600);
 
     const QString realSsh = QStandardPaths::findExecutable("ssh");
@@ -184,6 +188,13 @@ Server SshdFixture::hostileServer()
 {
     Server s = server();
     s.key = root() + "/hostile_key";
+    return s;
+}
+
+Server SshdFixture::fishServer()
+{
+    Server s = server();
+    s.key = root() + "/fish_key";
     return s;
 }
 

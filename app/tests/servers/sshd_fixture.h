@@ -28,6 +28,8 @@ protected:
     static Server serverWithRefusedKey();
     // The key whose forced command on the server sends the file hostileTarPath() as output.
     static Server hostileServer();
+    // The same server for an account whose login shell is fish.
+    static Server fishServer();
 
     static QString root(); // the temporary folder of the suite
     static QString home(); // HOME while the suite runs

@@ -371,6 +371,26 @@ TEST_F(Sshd, UploadNeverOverwritesOnTheServer)
         "Não achei “nao-existe” neste computador.");
 }
 
+TEST_F(Sshd, NamesCannotRunCommandsWhateverTheLoginShell)
+{
+    // fish reads \' inside single quotes as an escape: quoting made for sh would end early.
+    const QString name = QStringLiteral("a\\'b;touch INJETADO;'");
+    const QString remote = makeFolder("peixe/remoto");
+    writeFile(remote + "/" + name, "remoto");
+    const QString local = makeFolder("peixe/local");
+    writeFile(local + "/" + name + "2", "local");
+
+    await(Transfer().download(fishServer(), remote, name, local), 30000);
+    EXPECT_EQ(readFile(local + "/" + name), "remoto");
+    await(Transfer().upload(fishServer(), local + "/" + name + "2", remote), 30000);
+    EXPECT_EQ(readFile(remote + "/" + name + "2"), "local");
+    // The existence check before an upload goes through the same shell.
+    EXPECT_EQ(failure(Transfer().upload(fishServer(), local + "/" + name, remote)),
+        QString("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.").arg(name));
+    for (const QString& folder : { remote, local, home(), root() + "/home" })
+        EXPECT_FALSE(QFileInfo::exists(folder + "/INJETADO")) << folder.toStdString();
+}
+
 TEST_F(Sshd, CancelKillsTheTransferProcesses)
 {
     // A large sparse file keeps the stream busy long enough to cancel it midway.
