@@ -6,11 +6,11 @@
 //            picture while decoding, against a full decode followed by a scale.
 // Prints one line per measure; host_pictures.sh runs it.
 #include "files/quick_look.h"
-#include "linux/file_icons.h"
-#include "linux/thumbnails.h"
 #include "platform/channels.h"
 #include "platform/method_channel.h"
 #include "quicklook_channel.h"
+#include "services/file_icons.h"
+#include "services/thumbnails.h"
 
 #include <QApplication>
 #include <QDir>

@@ -289,32 +289,6 @@ void writeOK(httplib::Response& res)
     writeJSON(res, 200, std::string("{\"ok\":true}"));
 }
 
-std::string cleanLexical(std::string_view path)
-{
-    std::string out = "/";
-    size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && path[i] == '/')
-            ++i;
-        size_t j = i;
-        while (j < path.size() && path[j] != '/')
-            ++j;
-        const std::string_view elem = path.substr(i, j - i);
-        i = j;
-        if (elem.empty() || elem == ".")
-            continue;
-        if (elem == "..") {
-            if (out.size() > 1)
-                out.erase(out.rfind('/') == 0 ? 1 : out.rfind('/'));
-            continue;
-        }
-        if (out.size() > 1)
-            out += '/';
-        out.append(elem);
-    }
-    return out;
-}
-
 std::optional<std::string> cleanPath(const httplib::Request& req)
 {
     const std::string raw = req.get_param_value("path");

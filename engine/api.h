@@ -17,6 +17,8 @@
 // - A POST carrying a body must say Content-Type: application/json, else 415.
 // - Unknown paths answer 404 with a plain-text body.
 
+#include "common/lexical_path.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -53,7 +55,7 @@ void writeError(httplib::Response& res, int status, std::string_view message);
 void writeOK(httplib::Response& res);
 
 // Lexical clean of an absolute path: repeated "/", "." and ".." resolved, trailing "/" dropped.
-std::string cleanLexical(std::string_view path);
+using common::cleanLexical;
 // The first `path` query value, when it is absolute and free of NUL, cleaned.
 std::optional<std::string> cleanPath(const httplib::Request& req);
 

@@ -11,14 +11,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 
 #include "api.h"
 #include "categories.h"
+#include "common/trash.h"
+#include "common/unique_fd.h"
 #include "scan.h"
 
 namespace engine {
+
+using common::UniqueFd;
 
 namespace {
 
@@ -26,30 +29,6 @@ std::string sysError(const std::string& op, const std::string& path, int err)
 {
     return op + " " + path + ": " + std::strerror(err);
 }
-
-// A descriptor closed when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1)
-        : fd(f)
-    {
-    }
-    Fd(Fd&& o) noexcept
-        : fd(o.fd)
-    {
-        o.fd = -1;
-    }
-    Fd& operator=(Fd&& o) noexcept
-    {
-        std::swap(fd, o.fd);
-        return *this;
-    }
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string env(const char* name)
 {
@@ -88,7 +67,7 @@ std::string downloadDir(const std::string& home, const std::string& configHome)
 }
 
 struct Walked {
-    Fd parent; // the folder holding the last element
+    UniqueFd parent; // the folder holding the last element
     std::string last; // the last element
     RemoveResult result;
     bool missing = false; // some component no longer exists
@@ -106,8 +85,8 @@ Walked walkToParent(const Inside& inside)
         parts.push_back(rest.substr(i, j - i));
         i = j + 1;
     }
-    Fd fd(::open(inside.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.fd < 0) {
+    UniqueFd fd(::open(inside.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
         if (errno == ENOENT)
             w.missing = true;
         else
@@ -117,8 +96,8 @@ Walked walkToParent(const Inside& inside)
     std::string walked = inside.target;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         walked += "/" + parts[i];
-        Fd next(::openat(fd.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.fd < 0) {
+        UniqueFd next(::openat(fd.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
             if (errno == ENOENT)
                 w.missing = true;
             else if (errno == ELOOP || errno == ENOTDIR)
@@ -181,38 +160,6 @@ void removeAt(int dirfd, const std::string& name, const std::string& shown, std:
     ::closedir(dir);
     if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         fail("unlinkat", errno);
-}
-
-int makeFolders(const std::string& path)
-{
-    std::string sofar;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            sofar = path.substr(0, i);
-            if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST)
-                return errno;
-        }
-    }
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-std::string trashInfoPath(const std::string& path)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -389,95 +336,23 @@ RemoveResult removePermanently(const Inside& inside)
     if (w.missing || w.result.status != 200)
         return w.result; // a vanished path counts as removed
     std::string firstError;
-    removeAt(w.parent.fd, w.last, inside.path, firstError);
+    removeAt(w.parent.get(), w.last, inside.path, firstError);
     if (!firstError.empty())
         return { 500, firstError };
     return {};
 }
 
-std::string trashFolder(const std::string& home)
-{
-    const std::string data = env("XDG_DATA_HOME");
-    return absoluteOr(data, cleanLexical(home + "/.local/share")) + "/Trash";
-}
-
-std::pair<std::string, std::string> splitName(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return { name, "" };
-    return { name.substr(0, dot), name.substr(dot) };
-}
-
-std::string trashCandidate(const std::string& name, int n)
-{
-    if (n == 0)
-        return name;
-    const auto [stem, ext] = splitName(name);
-    return stem + " " + std::to_string(n) + ext;
-}
-
 RemoveResult MoveToTrash(const std::string& trash, const Inside& inside)
 {
-    for (const char* sub : { "/files", "/info" }) {
-        if (const int err = makeFolders(trash + sub))
-            return { 500, sysError("mkdir", trash + sub, err) };
-    }
-    Fd files(::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    Fd info(::open((trash + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (files.fd < 0 || info.fd < 0)
-        return { 500, sysError("open", trash, errno) };
     Walked w = walkToParent(inside);
     if (w.result.status != 200)
         return w.result;
     if (w.missing)
         return { 500, sysError("rename", inside.path, ENOENT) };
-    struct stat st { };
-    if (::fstatat(w.parent.fd, w.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return { 500, sysError("rename", inside.path, errno) };
-
-    char date[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &tm);
-    const std::string record = "[Trash Info]\nPath=" + trashInfoPath(inside.path) + "\nDeletionDate=" + date + "\n";
-
-    for (int n = 0;; ++n) {
-        const std::string candidate = trashCandidate(w.last, n);
-        if (candidate.size() + 10 > NAME_MAX)
-            return { 500, sysError("rename", inside.path, ENAMETOOLONG) };
-        struct stat taken { };
-        if (::fstatat(files.fd, candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
-            continue;
-        if (errno != ENOENT)
-            return { 500, sysError("lstat", trash + "/files/" + candidate, errno) };
-        // The name is ours once its .trashinfo has been created exclusively.
-        const std::string infoName = candidate + ".trashinfo";
-        Fd claim(::openat(info.fd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (claim.fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return { 500, sysError("open", trash + "/info/" + infoName, errno) };
-        }
-        if (::write(claim.fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
-            const int err = errno;
-            ::unlinkat(info.fd, infoName.c_str(), 0);
-            return { 500, sysError("write", trash + "/info/" + infoName, err) };
-        }
-        int rc = ::renameat2(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL) {
-            // File systems without RENAME_NOREPLACE: the exclusive claim above still guards the name.
-            rc = ::renameat(w.parent.fd, w.last.c_str(), files.fd, candidate.c_str());
-        }
-        if (rc == 0)
-            return {};
-        const int err = errno;
-        ::unlinkat(info.fd, infoName.c_str(), 0);
-        if (err == EEXIST)
-            continue; // an item appeared under that name meanwhile
-        return { 500, "rename " + inside.path + " " + trash + "/files/" + candidate + ": " + std::strerror(err) };
-    }
+    const common::TrashOutcome moved = common::moveToTrash(w.parent.get(), w.last, { trash, inside.path }, inside.path);
+    if (moved.error)
+        return { 500, sysError(moved.step, moved.subject, moved.error) };
+    return {};
 }
 
 } // namespace engine

@@ -81,14 +81,7 @@ struct RemoveResult {
 // Both walk from the target folder with O_NOFOLLOW and refuse (403) a path whose
 // components between target and last element are links or not folders.
 RemoveResult removePermanently(const Inside& inside);
-// Into the freedesktop Trash under `trash` (files/ and info/NAME.trashinfo).
+// Into the freedesktop Trash folder `trash` (common/trash.h).
 RemoveResult MoveToTrash(const std::string& trash, const Inside& inside);
-// $XDG_DATA_HOME/Trash, else home + "/.local/share/Trash".
-std::string trashFolder(const std::string& home);
-
-// "report.pdf" → ("report", ".pdf"); ".profile" → ("", ".profile"); "build" → ("build", "").
-std::pair<std::string, std::string> splitName(const std::string& name);
-// The n-th candidate name: n = 0 the name itself, else stem + " " + n + extension.
-std::string trashCandidate(const std::string& name, int n);
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "routes_cleanup.h"
 
 #include "cleanup.h"
+#include "common/trash.h"
 #include "disk.h"
 
 namespace engine {
@@ -60,8 +61,8 @@ void handleRemove(const httplib::Request& req, httplib::Response& res)
         writeError(res, 403, *refusal);
         return;
     }
-    const RemoveResult r
-        = permanent && permanent->get<bool>() ? removePermanently(inside) : MoveToTrash(trashFolder(home), inside);
+    const RemoveResult r = permanent && permanent->get<bool>() ? removePermanently(inside)
+                                                               : MoveToTrash(common::homeTrash(home), inside);
     if (r.status != 200)
         writeError(res, r.status, r.error);
     else

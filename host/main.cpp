@@ -1,15 +1,17 @@
 // Pellara_Explorer: one instance per user; creates the window, the tray item and the
 // host's ends of the method channels, then hands the window's content to App.
 
-#include "files_channel.h"
-#include "linux/file_icons.h"
 #include "linux/quit_signals.h"
 #include "linux/single_instance.h"
 #include "main_window.h"
 #include "menu_bar_item.h"
 #include "opened_files.h"
+#include "platform/channels.h"
+#include "platform/method_channel.h"
 #include "quicklook_channel.h"
 #include "secret_reader.h"
+#include "services/file_icons.h"
+#include "services/files_channel.h"
 #include "shell/app_entry.h"
 
 #include <QApplication>
@@ -37,7 +39,8 @@ int main(int argc, char** argv)
 
     host::MainWindow window;
     host::MenuBarItem menuBar(&window);
-    host::installFilesChannel();
+    pellara::MethodChannel(pellara::channels::files, pellara::MethodChannel::End::host)
+        .setMethodCallHandler(host::filesHandler());
     host::QuickLookChannel quickLook(&window);
     host::OpenedFiles::shared().attach();
     host::SecretReader secrets;

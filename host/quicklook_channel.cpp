@@ -1,88 +1,32 @@
 #include "quicklook_channel.h"
 
-#include "linux/file_icons.h"
-#include "linux/preview_panel.h"
-#include "linux/thumbnails.h"
 #include "platform/channels.h"
 #include "platform/method_channel.h"
 
 namespace host {
 
 using pellara::MethodChannel;
-using pellara::MethodReply;
-using pellara::MethodResult;
-
-namespace {
-
-QStringList textList(const QVariant& value)
-{
-    QStringList out;
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return out;
-    for (const QVariant& item : value.toList()) {
-        if (item.typeId() == QMetaType::QString)
-            out << item.toString();
-    }
-    return out;
-}
-
-int integer(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
-        return int(std::clamp<qint64>(value.toLongLong(), INT_MIN, INT_MAX));
-    return 0;
-}
-
-QVariant bytesOrNull(const QByteArray& bytes)
-{
-    return bytes.isEmpty() ? QVariant() : QVariant(bytes);
-}
-
-} // namespace
 
 QuickLookChannel::QuickLookChannel(QWidget* window)
     : _window(window)
+    , _service([this](const QStringList& paths, int index) { return _preview(paths, index); })
 {
-    _thumbnails.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
-    MethodChannel(pellara::channels::quicklook, MethodChannel::End::host)
-        .setMethodCallHandler([this](const QString& method, const QVariant& args, MethodReply reply) {
-            const QVariantMap arguments = args.typeId() == QMetaType::QVariantMap ? args.toMap() : QVariantMap();
-            if (method == QLatin1String("preview")) {
-                const QStringList paths = textList(arguments.value(QStringLiteral("paths")));
-                if (!_window || paths.isEmpty())
-                    return reply(MethodResult::success(false));
-                if (!_panel)
-                    _panel = new PreviewPanel(_window);
-                _panel->showItems(paths, integer(arguments.value(QStringLiteral("index"))));
-                return reply(MethodResult::success(true));
-            }
-            if (method == QLatin1String("airdrop"))
-                return reply(MethodResult::error(
-                    QStringLiteral("airdrop"), QStringLiteral("O AirDrop não está disponível para esses itens.")));
-            if (method == QLatin1String("icon")) {
-                const QVariant path = arguments.value(QStringLiteral("path"));
-                if (path.typeId() != QMetaType::QString)
-                    return reply(MethodResult::success());
-                return reply(MethodResult::success(bytesOrNull(fileIconPng(path.toString()))));
-            }
-            if (method == QLatin1String("thumbnail")) {
-                const QVariant path = arguments.value(QStringLiteral("path"));
-                if (path.typeId() != QMetaType::QString)
-                    return reply(MethodResult::success());
-                const QString file = path.toString();
-                _thumbnails.start([file, reply] { reply(MethodResult::success(bytesOrNull(thumbnailPng(file)))); });
-                return;
-            }
-            reply(MethodResult::notImplemented());
-        });
+    MethodChannel(pellara::channels::quicklook, MethodChannel::End::host).setMethodCallHandler(_service.handler());
 }
 
 QuickLookChannel::~QuickLookChannel()
 {
     MethodChannel(pellara::channels::quicklook, MethodChannel::End::host).setMethodCallHandler({});
-    _thumbnails.waitForDone();
+}
+
+bool QuickLookChannel::_preview(const QStringList& paths, int index)
+{
+    if (!_window)
+        return false;
+    if (!_panel)
+        _panel = new PreviewPanel(_window);
+    _panel->showItems(paths, index);
+    return true;
 }
 
 } // namespace host

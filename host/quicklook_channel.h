@@ -1,11 +1,11 @@
 #pragma once
-// The host's end of "tech.pellara.explorer/quicklook": preview (the preview panel on the
-// main window), airdrop (not available here), icon and thumbnail PNGs.
+// The quicklook channel's host end on the main window: the service's answers, with
+// "preview" shown in the preview panel, a child window made on the first preview.
 
 #include "linux/preview_panel.h"
+#include "services/quicklook_service.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 namespace host {
@@ -20,9 +20,11 @@ public:
     PreviewPanel* panel() const { return _panel; }
 
 private:
+    bool _preview(const QStringList& paths, int index);
+
     QPointer<QWidget> _window;
     QPointer<PreviewPanel> _panel;
-    QThreadPool _thumbnails;
+    QuickLookService _service;
 };
 
 } // namespace host

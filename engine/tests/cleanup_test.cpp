@@ -117,15 +117,6 @@ TEST(SafeToRemove, OnlyStrictlyInsideATarget)
     EXPECT_EQ(inside.target, "/h/.cache");
 }
 
-TEST(TrashNames, StemNumberExtension)
-{
-    EXPECT_EQ(engine::trashCandidate("report.pdf", 0), "report.pdf");
-    EXPECT_EQ(engine::trashCandidate("report.pdf", 2), "report 2.pdf");
-    EXPECT_EQ(engine::trashCandidate("build", 1), "build 1");
-    EXPECT_EQ(engine::trashCandidate(".profile", 1), " 1.profile");
-    EXPECT_EQ(engine::trashCandidate("a.tar.gz", 3), "a.tar 3.gz");
-}
-
 class Cleanup : public ::testing::Test {
 protected:
     Engine engine;

@@ -1,8 +1,8 @@
 #include "linux/preview_panel.h"
 
 #include "core/format_bytes.h"
-#include "linux/file_icons.h"
 #include "preview/preview_kind.h"
+#include "services/file_icons.h"
 #include "ui/theme.h"
 
 #include <QDesktopServices>

@@ -1,11 +1,12 @@
 // The channel protocol as the host answers it: a table of calls and answers.
-#include "files_channel.h"
 #include "host_test_support.h"
 #include "linux/preview_panel.h"
 #include "opened_files.h"
 #include "platform/channels.h"
+#include "platform/method_channel.h"
 #include "quicklook_channel.h"
 #include "secret_reader.h"
+#include "services/files_channel.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,7 +23,8 @@ class HostChannels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host::installFilesChannel();
+        pellara::MethodChannel(pellara::channels::files, pellara::MethodChannel::End::host)
+            .setMethodCallHandler(host::filesHandler());
         host::OpenedFiles::shared().attach();
     }
     QWidget window;

@@ -1,7 +1,8 @@
 // Trash, move and copy through the files channel on temporary folders.
-#include "files_channel.h"
 #include "host_test_support.h"
 #include "platform/channels.h"
+#include "platform/method_channel.h"
+#include "services/files_channel.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,11 @@ QString dataHome()
 
 class HostFiles : public ::testing::Test {
 protected:
-    void SetUp() override { host::installFilesChannel(); }
+    void SetUp() override
+    {
+        pellara::MethodChannel(pellara::channels::files, pellara::MethodChannel::End::host)
+            .setMethodCallHandler(host::filesHandler());
+    }
     // Inside HOME, so on the file system of the home Trash.
     QTemporaryDir dir { QFile::decodeName(qgetenv("HOME")) + "/work-XXXXXX" };
 };

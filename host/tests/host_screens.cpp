@@ -1,8 +1,6 @@
 // host_screens OUTDIR IMAGE PDF: starts the host as the application does, then saves
 // pictures of the main window, the tray menu and the preview panel on an image and on a
 // PDF. For looking at the host under Xvfb; not a test.
-#include "files_channel.h"
-#include "linux/file_icons.h"
 #include "linux/preview_panel.h"
 #include "main_window.h"
 #include "menu_bar_item.h"
@@ -10,6 +8,8 @@
 #include "platform/channels.h"
 #include "platform/method_channel.h"
 #include "quicklook_channel.h"
+#include "services/file_icons.h"
+#include "services/files_channel.h"
 #include "shell/app_entry.h"
 
 #include <QApplication>
@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     host::ensureIconTheme();
     host::MainWindow window;
     host::MenuBarItem menuBar(&window);
-    host::installFilesChannel();
+    pellara::MethodChannel(pellara::channels::files, pellara::MethodChannel::End::host)
+        .setMethodCallHandler(host::filesHandler());
     host::QuickLookChannel quickLook(&window);
     host::OpenedFiles::shared().attach();
     window.show();

@@ -1,7 +1,7 @@
 // Thumbnails through the freedesktop cache: sizes, the current/stale rule, kinds and
 // unreadable files.
 #include "host_test_support.h"
-#include "linux/thumbnails.h"
+#include "services/thumbnails.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

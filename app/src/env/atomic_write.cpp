@@ -1,5 +1,6 @@
 #include "env/atomic_write.h"
 
+#include "common/unique_fd.h"
 #include "env/env_errors.h"
 
 #include <QDir>
@@ -16,31 +17,9 @@
 
 namespace pellara {
 
+using common::UniqueFd;
+
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : _fd(fd)
-    {
-    }
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return _fd; }
-    // Closes now; false with errno set when the close reported a failure.
-    bool close()
-    {
-        if (_fd < 0)
-            return true;
-        const int rc = ::close(_fd);
-        _fd = -1;
-        return rc == 0 || errno == EINTR;
-    }
-
-private:
-    int _fd;
-};
 
 QByteArray native(const QString& path)
 {
@@ -130,7 +109,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode)
     if (fd < 0)
         throw EnvFileError::fromErrno(writeFailed + path, path, errno);
 
-    Fd file(fd);
+    UniqueFd file(fd);
     const auto failWith = [&](int error) {
         file.close();
         ::unlink(native(temp).constData());
@@ -192,7 +171,7 @@ bool writePrivateCopy(const QString& path, const QByteArray& bytes)
         return false;
     if (fd < 0)
         throw EnvFileError::fromErrno(failed + path, path, errno);
-    Fd file(fd);
+    UniqueFd file(fd);
     const auto failWith = [&](int error) {
         file.close();
         ::unlink(native(path).constData());

@@ -1,5 +1,6 @@
 #include "env/env_files.h"
 
+#include "common/unique_fd.h"
 #include "env/atomic_write.h"
 #include "env/env_errors.h"
 #include "platform/shell_quote.h"
@@ -38,10 +39,7 @@ FileContent readWhole(const QString& path)
             return content;
         throw EnvFileError::fromErrno(QStringLiteral("Não consegui ler ") + path, path, errno);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
+    const common::UniqueFd closer(fd);
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         throw EnvFileError::fromErrno(QStringLiteral("Não consegui ler ") + path, path, errno);

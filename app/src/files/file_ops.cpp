@@ -1,5 +1,6 @@
 #include "files/file_ops.h"
 
+#include "common/errno_text.h"
 #include "core/async.h"
 #include "core/path_bytes.h"
 #include "platform/system_layer.h"
@@ -23,23 +24,7 @@ const QString taken = QStringLiteral("Já existe um item com esse nome");
 
 QString osText(int error)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permissão negada");
-    case ENOENT:
-        return QStringLiteral("O item não existe");
-    case ENOSPC:
-        return QStringLiteral("Não há espaço suficiente no disco");
-    case EROFS:
-        return QStringLiteral("O disco é somente leitura");
-    case ENOTDIR:
-        return QStringLiteral("Uma parte do caminho não é uma pasta");
-    case ENAMETOOLONG:
-        return QStringLiteral("O nome é longo demais");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    return QString::fromUtf8(common::errnoText(error));
 }
 
 // Runs `work` on the thread pool; what it throws fails the future.

@@ -72,29 +72,6 @@ void settle(QPromise<QVariant>& promise, const QString& channel, const QString& 
 
 } // namespace
 
-MethodResult MethodResult::success(QVariant value)
-{
-    MethodResult r;
-    r.value = std::move(value);
-    return r;
-}
-
-MethodResult MethodResult::error(QString code, QString message)
-{
-    MethodResult r;
-    r.kind = Kind::error;
-    r.code = std::move(code);
-    r.message = std::move(message);
-    return r;
-}
-
-MethodResult MethodResult::notImplemented()
-{
-    MethodResult r;
-    r.kind = Kind::notImplemented;
-    return r;
-}
-
 bool isCodecValue(const QVariant& value)
 {
     if (!value.isValid())

@@ -5,30 +5,13 @@
 // Values are QVariants of the codec's kinds: null, bool, integer, double, text, bytes,
 // list and text-keyed map. Every answer is delivered on the UI thread.
 
+#include "platform/method_result.h"
+
 #include <QFuture>
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 namespace pellara {
-
-// One answer to a method call.
-struct MethodResult {
-    enum class Kind { success, error, notImplemented };
-    Kind kind = Kind::success;
-    QVariant value; // success
-    QString code; // error
-    QString message; // error
-    QVariant details; // error; always null here
-
-    static MethodResult success(QVariant value = {});
-    static MethodResult error(QString code, QString message);
-    static MethodResult notImplemented();
-};
-
-// Answers a call once, from any thread; later calls are ignored.
-using MethodReply = std::function<void(MethodResult)>;
-using MethodHandler = std::function<void(const QString& method, const QVariant& arguments, MethodReply reply)>;
 
 // True when `value` (recursively) holds only the codec's kinds.
 bool isCodecValue(const QVariant& value);

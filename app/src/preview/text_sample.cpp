@@ -1,5 +1,6 @@
 #include "preview/text_sample.h"
 
+#include "common/unique_fd.h"
 #include "core/app_error.h"
 
 #include <QFile>
@@ -15,25 +16,6 @@
 namespace pellara {
 
 namespace {
-
-// Closes the descriptor on every way out of readSampleNow.
-class FdCloser {
-public:
-    explicit FdCloser(int fd)
-        : _fd(fd)
-    {
-    }
-    ~FdCloser()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int _fd;
-};
 
 [[noreturn]] void fail(const QString& what, const QString& path, int error)
 {
@@ -80,7 +62,7 @@ std::optional<TextSample> readSampleNow(const QString& path)
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         fail(QStringLiteral("Não consegui abrir "), path, errno);
-    FdCloser closer(fd);
+    const common::UniqueFd closer(fd); // closed on every way out
     struct stat opened { };
     if (::fstat(fd, &opened) != 0)
         fail(QStringLiteral("Não consegui ler "), path, errno);

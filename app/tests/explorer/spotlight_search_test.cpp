@@ -12,47 +12,23 @@ using namespace pellara;
 
 namespace {
 
-// Only searchByName matters here.
-class SearchLayer : public SystemLayer {
+// Only the search facility is faked.
+class SearchLayer : public SystemSearch {
 public:
     QStringList found;
     QString failure;
-    QString home() const override { return "/tmp"; }
-    QString shell() const override { return "/bin/sh"; }
-    QFuture<void> copy(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<void> move(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<std::optional<QString>> trash(const QString&) const override
-    {
-        return readyFuture(std::optional<QString>());
-    }
-    QFuture<void> preview(const QStringList&, int) const override { return readyFuture(); }
-    QFuture<void> airDrop(const QStringList&) const override { return readyFuture(); }
-    QFuture<QByteArray> icon(const QString&) const override { return readyFuture(QByteArray()); }
-    QFuture<QByteArray> thumbnail(const QString&) const override { return readyFuture(QByteArray()); }
-    QFuture<std::optional<QString>> readSecret(const QString&) const override
-    {
-        return readyFuture(std::optional<QString>());
-    }
     QFuture<QStringList> searchByName(const QString&, const QString&) const override
     {
         if (!failure.isEmpty())
             return failedFuture<QStringList>(AppError(failure));
         return readyFuture(QStringList(found));
     }
-    void onFilesOpened(std::function<void(const QStringList&)>) const override { }
-    void onUpdateCheckRequested(std::function<void()>) const override { }
-    QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<QStringList> loginPath() const override { return readyFuture(QStringList()); }
-    QFuture<void> startCompanion(const QString&, const QMap<QString, QString>&, qint64) const override
-    {
-        return readyFuture();
-    }
 };
 
 class Search : public ::testing::Test {
 protected:
-    void SetUp() override { setSystemLayer(&layer); }
-    void TearDown() override { setSystemLayer(nullptr); }
+    void SetUp() override { setSystemFacilities({ .search = &layer }); }
+    void TearDown() override { setSystemFacilities({}); }
     SearchLayer layer;
     QTemporaryDir dir;
 };

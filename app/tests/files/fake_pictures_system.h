@@ -1,5 +1,5 @@
 #pragma once
-// A SystemLayer whose icon, thumbnail and preview calls are recorded and answered by the
+// Pictures and preview facilities whose icon, thumbnail and preview calls are recorded and answered by the
 // test: each call gets a pending result that the test completes (or fails) later.
 
 #include "core/async.h"
@@ -11,10 +11,10 @@
 
 namespace pellara::test {
 
-class FakePicturesSystem : public SystemLayer {
+class FakePicturesSystem : public SystemPictures, public SystemPreview {
 public:
-    FakePicturesSystem() { setSystemLayer(this); }
-    ~FakePicturesSystem() override { setSystemLayer(nullptr); }
+    FakePicturesSystem() { setSystemFacilities({ .pictures = this, .preview = this }); }
+    ~FakePicturesSystem() override { setSystemFacilities({}); }
 
     // Calls in order, as "icon:/path" / "thumbnail:/path".
     mutable QStringList calls;
@@ -52,31 +52,7 @@ public:
         return readyFuture();
     }
 
-    QString home() const override { return QStringLiteral("/home/teste"); }
-    QString shell() const override { return QStringLiteral("/bin/sh"); }
-    QFuture<void> copy(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<void> move(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<std::optional<QString>> trash(const QString&) const override
-    {
-        return readyFuture(std::optional<QString>());
-    }
     QFuture<void> airDrop(const QStringList&) const override { return readyFuture(); }
-    QFuture<std::optional<QString>> readSecret(const QString&) const override
-    {
-        return readyFuture(std::optional<QString>());
-    }
-    QFuture<QStringList> searchByName(const QString&, const QString&) const override
-    {
-        return readyFuture(QStringList());
-    }
-    void onFilesOpened(std::function<void(const QStringList&)>) const override { }
-    void onUpdateCheckRequested(std::function<void()>) const override { }
-    QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<QStringList> loginPath() const override { return readyFuture(QStringList()); }
-    QFuture<void> startCompanion(const QString&, const QMap<QString, QString>&, qint64) const override
-    {
-        return readyFuture();
-    }
 
 private:
     QFuture<QByteArray> _record(const QString& call) const

@@ -1,6 +1,8 @@
 #include "fixture.h"
 
-#include "files_channel.h"
+#include "platform/channels.h"
+#include "platform/method_channel.h"
+#include "services/files_channel.h"
 
 #include <QDirIterator>
 
@@ -9,7 +11,8 @@ namespace pellara::test {
 void FilesFixture::SetUp()
 {
     static const bool installed = [] {
-        host::installFilesChannel();
+        pellara::MethodChannel(pellara::channels::files, pellara::MethodChannel::End::host)
+            .setMethodCallHandler(host::filesHandler());
         return true;
     }();
     (void)installed;

@@ -1,7 +1,7 @@
 #include "core/app_error.h"
 #include "platform/channels.h"
-#include "platform/linux_system.h"
 #include "platform/method_channel.h"
+#include "platform/system_layer.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -92,7 +92,7 @@ QString errorMessage(const std::function<void()>& run)
 
 TEST(LinuxSystemChannels, EachOperationCallsItsMethodWithItsArguments)
 {
-    const LinuxSystem system;
+    const SystemLayer& system = systemLayer(); // the Linux facilities
     RecordingHost host(MethodResult::success());
     await(system.copy(QStringLiteral("/a"), QStringLiteral("/b")));
     await(system.move(QStringLiteral("/c"), QStringLiteral("/d")));
@@ -125,7 +125,7 @@ TEST(LinuxSystemChannels, EachOperationCallsItsMethodWithItsArguments)
 
 TEST(LinuxSystemChannels, AnswersBecomeResults)
 {
-    const LinuxSystem system;
+    const SystemLayer& system = systemLayer(); // the Linux facilities
     {
         RecordingHost host(MethodResult::success(QStringLiteral("/home/u/.local/share/Trash/files/e")));
         EXPECT_EQ(await(system.trash(QStringLiteral("/e"))), QStringLiteral("/home/u/.local/share/Trash/files/e"));
@@ -139,7 +139,7 @@ TEST(LinuxSystemChannels, AnswersBecomeResults)
 
 TEST(LinuxSystemChannels, HostErrorsKeepTheirCode)
 {
-    const LinuxSystem system;
+    const SystemLayer& system = systemLayer(); // the Linux facilities
     RecordingHost host(MethodResult::error(QStringLiteral("file_op"), QStringLiteral("O item não existe.")));
     EXPECT_EQ(errorCode([&] { await(system.trash(QStringLiteral("/nada"))); }), QStringLiteral("file_op"));
     EXPECT_EQ(errorMessage([&] { await(system.copy(QStringLiteral("/a"), QStringLiteral("/b"))); }),
@@ -148,7 +148,7 @@ TEST(LinuxSystemChannels, HostErrorsKeepTheirCode)
 
 TEST(LinuxSystemChannels, NoHostIsNotImplemented)
 {
-    const LinuxSystem system;
+    const SystemLayer& system = systemLayer(); // the Linux facilities
     EXPECT_EQ(errorCode([&] { await(system.move(QStringLiteral("/a"), QStringLiteral("/b"))); }),
         PlatformError::notImplementedCode);
 }
@@ -163,7 +163,7 @@ TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable
         reply(MethodResult::success(QVariant(std::exchange(pending, {})).toList()));
     });
     QList<QStringList> batches;
-    LinuxSystem().onFilesOpened([&](const QStringList& paths) { batches << paths; });
+    systemLayer().onFilesOpened([&](const QStringList& paths) { batches << paths; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 1; }));
     EXPECT_EQ(batches[0], (QStringList { "/p/a.pdf", "/p/b" }));
 
@@ -179,7 +179,7 @@ TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable
 TEST(LinuxSystemOpenedFiles, UpdateRequestsReachTheCallback)
 {
     int requests = 0;
-    LinuxSystem().onUpdateCheckRequested([&] { ++requests; });
+    systemLayer().onUpdateCheckRequested([&] { ++requests; });
     const MethodChannel host(channels::app, MethodChannel::End::host);
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("checkForUpdates"))), QVariant());
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("somethingElse"))), QVariant());
@@ -199,7 +199,7 @@ TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
         "echo 'bem-vindo /nao/isto'\nexport PATH=\"/opt/um::/opt/dois:$PATH:\"\necho depois\n");
     ScopedEnv h("HOME", QFile::encodeName(home));
     ScopedEnv s("SHELL", "/bin/bash");
-    const QStringList path = await(LinuxSystem().loginPath());
+    const QStringList path = await(systemLayer().loginPath());
     ASSERT_GE(path.size(), 3);
     EXPECT_EQ(path[0], QStringLiteral("/opt/um"));
     EXPECT_EQ(path[1], QStringLiteral("/opt/dois"));
@@ -214,7 +214,7 @@ TEST_F(LinuxSystemProcesses, LoginPathWithoutTheMarkerFails)
     writeFile(home + "/.bash_profile", "echo sem marcador\nexit 0\n");
     ScopedEnv h("HOME", QFile::encodeName(home));
     ScopedEnv s("SHELL", "/bin/bash");
-    EXPECT_EQ(errorMessage([] { await(LinuxSystem().loginPath()); }), QStringLiteral("O shell não respondeu o PATH."));
+    EXPECT_EQ(errorMessage([] { await(systemLayer().loginPath()); }), QStringLiteral("O shell não respondeu o PATH."));
 }
 
 TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)
@@ -228,10 +228,10 @@ TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)
     writeFile(outside + "/relatorio-fora", "");
     ASSERT_TRUE(QFile::link(outside, root + "/a/atalho"));
 
-    QStringList found = await(LinuxSystem().searchByName(root, QStringLiteral("relatorio")));
+    QStringList found = await(systemLayer().searchByName(root, QStringLiteral("relatorio")));
     found.sort();
     EXPECT_EQ(found, (QStringList { root + "/Relatorio.txt", root + "/a/b/meu-RELATORIO" }));
-    EXPECT_TRUE(await(LinuxSystem().searchByName(root, QStringLiteral("inexistente"))).isEmpty());
+    EXPECT_TRUE(await(systemLayer().searchByName(root, QStringLiteral("inexistente"))).isEmpty());
 }
 
 TEST_F(LinuxSystemProcesses, SetEnvForAppsRunsBothToolsAndReportsTheirMessage)
@@ -246,18 +246,18 @@ TEST_F(LinuxSystemProcesses, SetEnvForAppsRunsBothToolsAndReportsTheirMessage)
     writeFile(bin + "/dbus-update-activation-environment", recorder, 0755);
     ScopedEnv p("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
 
-    await(LinuxSystem().setEnvForApps(QStringLiteral("EDITOR"), QStringLiteral("code -w")));
+    await(systemLayer().setEnvForApps(QStringLiteral("EDITOR"), QStringLiteral("code -w")));
     EXPECT_EQ(pellara::test::readFile(log),
         QByteArray("systemctl|--user|set-environment|EDITOR=code -w|\n"
                    "dbus-update-activation-environment|--systemd|EDITOR=code -w|\n"));
 
-    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("REJEITA"), QStringLiteral("y"))); }),
+    EXPECT_EQ(errorMessage([] { await(systemLayer().setEnvForApps(QStringLiteral("REJEITA"), QStringLiteral("y"))); }),
         QStringLiteral("Invalid environment assignment: REJEITA=y"));
 
     QFile::remove(log);
-    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("1X"), QStringLiteral("y"))); }),
+    EXPECT_EQ(errorMessage([] { await(systemLayer().setEnvForApps(QStringLiteral("1X"), QStringLiteral("y"))); }),
         QStringLiteral("Nome de variável inválido: 1X"));
-    EXPECT_EQ(errorMessage([] { await(LinuxSystem().setEnvForApps(QStringLiteral("A=B"), QStringLiteral("y"))); }),
+    EXPECT_EQ(errorMessage([] { await(systemLayer().setEnvForApps(QStringLiteral("A=B"), QStringLiteral("y"))); }),
         QStringLiteral("Nome de variável inválido: A=B"));
     EXPECT_FALSE(QFile::exists(log)); // refused before any tool ran
 }

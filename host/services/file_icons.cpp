@@ -1,4 +1,4 @@
-#include "linux/file_icons.h"
+#include "services/file_icons.h"
 
 #include <QBuffer>
 #include <QFileInfo>

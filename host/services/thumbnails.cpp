@@ -1,4 +1,4 @@
-#include "linux/thumbnails.h"
+#include "services/thumbnails.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

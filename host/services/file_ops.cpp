@@ -1,16 +1,17 @@
-#include "linux/file_ops.h"
+#include "services/file_ops.h"
 
+#include "common/errno_text.h"
+#include "common/lexical_path.h"
+#include "common/trash.h"
+#include "common/unique_fd.h"
 #include "core/app_error.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -20,34 +21,14 @@
 
 namespace host {
 
+using common::UniqueFd;
 using pellara::AppError;
 
 namespace {
 
 QString describeErrno(int error)
 {
-    switch (error) {
-    case EEXIST:
-    case ENOTEMPTY:
-        return QStringLiteral("Já existe um item com esse nome no destino.");
-    case ENOENT:
-        return QStringLiteral("O item não existe.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permissão negada.");
-    case ENOSPC:
-        return QStringLiteral("Não há espaço suficiente no disco.");
-    case EROFS:
-        return QStringLiteral("O disco é somente leitura.");
-    case ENOTDIR:
-        return QStringLiteral("Uma parte do caminho não é uma pasta.");
-    case EINVAL:
-        return QStringLiteral("Operação inválida para esse item.");
-    case ENAMETOOLONG:
-        return QStringLiteral("O nome é longo demais.");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    return QString::fromUtf8(common::errnoText(error)) + QLatin1Char('.');
 }
 
 [[noreturn]] void fail(const QString& verb, const QString& path, int error)
@@ -55,21 +36,6 @@ QString describeErrno(int error)
     throw AppError(
         QStringLiteral("Não foi possível %1 “%2”: %3").arg(verb, QFileInfo(path).fileName(), describeErrno(error)));
 }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f)
-        : fd(f)
-    {
-    }
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 // Removes a tree without following links. Returns 0 or an errno value.
 int removeTree(const QByteArray& path)
@@ -130,10 +96,10 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
         ::closedir(dir);
         for (const QByteArray& name : names)
             copyTree(from + '/' + name, to + '/' + name);
-        Fd fd(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.fd >= 0) {
-            ::fchmod(fd.fd, st.st_mode & 07777);
-            copyTimes(fd.fd, st);
+        const UniqueFd fd(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd) {
+            ::fchmod(fd.get(), st.st_mode & 07777);
+            copyTimes(fd.get(), st);
         }
         return;
     }
@@ -146,16 +112,16 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
     if (!S_ISREG(st.st_mode))
         throw EINVAL; // sockets and devices are not copied
 
-    Fd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.fd < 0)
+    const UniqueFd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in)
         throw errno;
-    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
-    if (out.fd < 0)
+    UniqueFd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+    if (!out)
         throw errno;
     made = true;
     bool fallback = false;
     while (!fallback) {
-        const ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
         if (n == 0)
             break;
         if (n < 0) {
@@ -171,7 +137,7 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
     if (fallback) {
         std::vector<char> buffer(1 << 20);
         for (;;) {
-            const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+            const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
             if (n == 0)
                 break;
             if (n < 0) {
@@ -180,7 +146,7 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
                 throw errno;
             }
             for (ssize_t done = 0; done < n;) {
-                const ssize_t w = ::write(out.fd, buffer.data() + done, n - done);
+                const ssize_t w = ::write(out.get(), buffer.data() + done, n - done);
                 if (w < 0) {
                     if (errno == EINTR)
                         continue;
@@ -190,61 +156,14 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
             }
         }
     }
-    copyTimes(out.fd, st);
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
+    copyTimes(out.get(), st);
+    if (!out.close())
         throw errno;
-    }
-    out.fd = -1;
 }
 
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(QDir::cleanPath(path));
-}
-
-struct Trash {
-    QString folder; // holds files/ and info/; empty when the item has none
-    QString recordedPath; // the Path= of the .trashinfo
-};
-
-QString dataHome()
-{
-    const QString env = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (QDir::isAbsolutePath(env))
-        return QDir::cleanPath(env);
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
-
-// The home Trash when the item is on its file system, else $topdir/.Trash-$uid on the
-// item's own (the freedesktop rules); never a Trash that would need a copy.
-Trash trashFor(const QString& absolute, dev_t device)
-{
-    const QString home = dataHome() + QStringLiteral("/Trash");
-    QString probe = home;
-    struct stat st { };
-    while (::stat(QFile::encodeName(probe).constData(), &st) != 0 && probe != QLatin1String("/"))
-        probe = QFileInfo(probe).absolutePath();
-    if (st.st_dev == device && !absolute.startsWith(home + QLatin1Char('/')))
-        return { home, absolute };
-
-    // Climb to the top of the item's file system.
-    QString top = QFileInfo(absolute).absolutePath();
-    for (;;) {
-        const QString parent = QFileInfo(top).absolutePath();
-        if (parent == top || ::stat(QFile::encodeName(parent).constData(), &st) != 0 || st.st_dev != device)
-            break;
-        top = parent;
-    }
-    const QString prefix = top == QLatin1String("/") ? top : top + QLatin1Char('/');
-    const QString uid = QString::number(::getuid());
-    // An admin-made $topdir/.Trash (sticky, not a link) holds one folder per user.
-    const QString shared = prefix + QStringLiteral(".Trash");
-    struct stat sharedSt { };
-    if (::lstat(QFile::encodeName(shared).constData(), &sharedSt) == 0 && S_ISDIR(sharedSt.st_mode)
-        && (sharedSt.st_mode & S_ISVTX))
-        return { shared + QLatin1Char('/') + uid, absolute.mid(prefix.size()) };
-    return { prefix + QStringLiteral(".Trash-") + uid, absolute.mid(prefix.size()) };
 }
 
 bool isInside(const QString& child, const QString& parent)
@@ -288,69 +207,31 @@ QString trashItem(const QString& path)
     if (path.isEmpty())
         throw AppError(QStringLiteral("Não foi possível mover para o Lixo: caminho vazio."));
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray item = QFile::encodeName(absolute);
+    const std::string item = QFile::encodeName(absolute).toStdString();
     struct stat st { };
-    if (::lstat(item.constData(), &st) != 0)
+    if (::lstat(item.c_str(), &st) != 0)
         fail(verb, path, errno);
-    const Trash trash = trashFor(absolute, st.st_dev);
-    if (trash.folder.isEmpty())
-        fail(verb, path, EXDEV);
-    const QByteArray files = QFile::encodeName(trash.folder + QStringLiteral("/files"));
-    const QByteArray info = QFile::encodeName(trash.folder + QStringLiteral("/info"));
-    for (const QByteArray& folder : { QFile::encodeName(trash.folder), files, info }) {
-        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            fail(verb, path, errno);
-    }
-
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(trash.recordedPath, "/")
-        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1()
-        + "\n";
-    const QFileInfo itemInfo(absolute);
-    const QString stem = itemInfo.completeBaseName().isEmpty() ? itemInfo.fileName() : itemInfo.completeBaseName();
-    const QString suffix = itemInfo.completeBaseName().isEmpty() || itemInfo.suffix().isEmpty()
-        ? QString()
-        : QLatin1Char('.') + itemInfo.fileName().mid(itemInfo.completeBaseName().size() + 1);
-    for (int n = 0; n < 10000; ++n) {
-        const QString name = n == 0 ? itemInfo.fileName() : QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(suffix);
-        const QByteArray target = files + '/' + QFile::encodeName(name);
-        const QByteArray claimPath = info + '/' + QFile::encodeName(name) + ".trashinfo";
-        struct stat taken { };
-        if (::lstat(target.constData(), &taken) == 0)
-            continue;
-        // The name is ours once its .trashinfo has been created exclusively.
-        Fd claim(::open(claimPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (claim.fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            fail(verb, path, errno);
-        }
-        if (::write(claim.fd, record.constData(), record.size()) != record.size()) {
-            const int error = errno;
-            ::unlink(claimPath.constData());
-            fail(verb, path, error);
-        }
-        if (::renameat2(AT_FDCWD, item.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-            return QFile::decodeName(target);
-        const int error = errno;
-        ::unlink(claimPath.constData());
-        if (error != EEXIST)
-            fail(verb, path, error);
-    }
-    fail(verb, path, EEXIST);
+    const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+    const common::TrashPlace place = common::trashPlaceFor(item, st.st_dev, common::homeTrash(home));
+    const UniqueFd folder(::open(common::parentOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        fail(verb, path, errno);
+    const size_t slash = item.rfind('/');
+    const common::TrashOutcome moved = common::moveToTrash(folder.get(), item.substr(slash + 1), place, item);
+    if (moved.error)
+        fail(verb, path, moved.error);
+    return QFile::decodeName(QByteArray::fromStdString(moved.trashed));
 }
 
 void untrashItem(const QString& trashedPath, const QString& to)
 {
     const QString verb = QStringLiteral("restaurar");
     requireArguments(verb, trashedPath, to);
-    const QFileInfo trashed(QDir::cleanPath(trashedPath));
-    const QDir filesDir = trashed.dir();
-    if (filesDir.dirName() != QLatin1String("files"))
+    const std::string info = common::trashInfoOf(encoded(trashedPath).toStdString());
+    if (info.empty())
         fail(verb, trashedPath, EINVAL);
-    const QString info = QDir::cleanPath(
-        filesDir.absolutePath() + QStringLiteral("/../info/") + trashed.fileName() + QStringLiteral(".trashinfo"));
     moveItem(trashedPath, to);
-    ::unlink(QFile::encodeName(info).constData());
+    ::unlink(info.c_str());
 }
 
 void moveItem(const QString& from, const QString& to)

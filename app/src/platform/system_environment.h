@@ -1,0 +1,24 @@
+#pragma once
+// The user's folders, shell and the variables the session hands to applications.
+// One facility of the system layer (platform/system_layer.h).
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+namespace pellara {
+
+class SystemEnvironment {
+public:
+    virtual ~SystemEnvironment() = default;
+    // HOME, or "/Users" when unset.
+    virtual QString home() const = 0;
+    // SHELL, else the account's shell, else "/bin/sh".
+    virtual QString shell() const = 0;
+    // Variables for applications started later by the session.
+    virtual QFuture<void> setEnvForApps(const QString& name, const QString& value) const = 0;
+    // PATH of a fresh login shell, element by element.
+    virtual QFuture<QStringList> loginPath() const = 0;
+};
+
+} // namespace pellara

@@ -1,0 +1,19 @@
+#pragma once
+// Programs App starts beside itself.
+// One facility of the system layer (platform/system_layer.h).
+
+#include <QFuture>
+#include <QMap>
+#include <QString>
+
+namespace pellara {
+
+class SystemProcesses {
+public:
+    virtual ~SystemProcesses() = default;
+    // Starts `executable` under a detached watchdog shell that stops it when process `pid` ends.
+    virtual QFuture<void> startCompanion(
+        const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const = 0;
+};
+
+} // namespace pellara
