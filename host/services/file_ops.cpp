@@ -203,9 +203,9 @@ void copyOrUndo(const QString& verb, const QString& from, const QString& to)
 
 QString trashItem(const QString& path)
 {
-    const QString verb = QStringLiteral("mover para o Lixo");
+    const QString verb = QStringLiteral("mover para a Lixeira");
     if (path.isEmpty())
-        throw AppError(QStringLiteral("Não foi possível mover para o Lixo: caminho vazio."));
+        throw AppError(QStringLiteral("Não foi possível mover para a Lixeira: caminho vazio."));
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const std::string item = QFile::encodeName(absolute).toStdString();
     struct stat st { };

@@ -85,12 +85,29 @@ TEST_F(HostFiles, TrashAnswersThePathInsideTheTrashAndWritesItsInfo)
     EXPECT_FALSE(QFileInfo::exists(info));
 }
 
+TEST_F(HostFiles, TrashWorksOnAHomeWithoutItsDataFolder)
+{
+    // A fresh account: no ~/.local/share yet. The Trash is made with its parents, private.
+    const QString fresh = dir.filePath("sem-dados/.local/share");
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(fresh));
+    const QString item = dir.filePath("nota.txt");
+    writeFile(item, "x");
+    const Answer answer = files("trash", { { "path", item } });
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_EQ(answer.kind, Answer::value) << answer.message.toStdString();
+    EXPECT_EQ(QFileInfo(answer.result.toString()).absolutePath(), fresh + "/Trash/files");
+    EXPECT_EQ(QFile::permissions(fresh + "/Trash") & 0x0077, 0) << "the Trash folder is the user's alone";
+    EXPECT_FALSE(QFileInfo::exists(item));
+}
+
 TEST_F(HostFiles, TrashOfAMissingPathIsAFileOpError)
 {
     const Answer answer = files("trash", { { "path", dir.filePath("nada") } });
     EXPECT_EQ(answer.kind, Answer::error);
     EXPECT_EQ(answer.code, QStringLiteral("file_op"));
     EXPECT_TRUE(answer.message.contains(QStringLiteral("nada"))) << answer.message.toStdString();
+    EXPECT_TRUE(answer.message.contains(QStringLiteral("Lixeira"))) << answer.message.toStdString();
 }
 
 TEST_F(HostFiles, CopyOfAFolderKeepsLinksAsLinks)
