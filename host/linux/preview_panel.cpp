@@ -1,5 +1,8 @@
 #include "linux/preview_panel.h"
 
+#include "preview/env_mask.h"
+#include "preview/text_sample.h"
+
 #include "core/format_bytes.h"
 #include "preview/preview_kind.h"
 #include "services/file_icons.h"
@@ -32,8 +35,6 @@ namespace host {
 
 namespace {
 
-constexpr qint64 textHeadBytes = 64 * 1024;
-
 enum Page { imagePage, pdfPage, textPage, filePage };
 
 bool isPdf(const QString& path)
@@ -50,15 +51,17 @@ bool isText(const QFileInfo& info)
     return mimes.mimeTypeForFile(info).inherits(QStringLiteral("text/plain"));
 }
 
+// The head of a text file decoded as the app's own preview does; an environment file's values
+// hidden the same way, since this panel has no control to reveal them.
 QString textHead(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<pellara::TextSample> sample = pellara::readSampleNow(path);
+    if (!sample)
         return {};
-    const QByteArray head = file.read(textHeadBytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(head);
-    if (file.size() > textHeadBytes)
+    QString text = sample->content;
+    if (pellara::previewKindOf(QFileInfo(path).fileName(), false) == pellara::PreviewKind::env)
+        text = pellara::maskEnv(text);
+    if (sample->truncated)
         text += QStringLiteral("\n…");
     return text;
 }
@@ -251,6 +254,11 @@ QString PreviewPanel::currentKind() const
     default:
         return QStringLiteral("file");
     }
+}
+
+QString PreviewPanel::shownText() const
+{
+    return _text->toPlainText();
 }
 
 void PreviewPanel::next()

@@ -34,6 +34,8 @@ public:
     int index() const { return _index; }
     // Which page shows the current item: "image", "pdf", "text" or "file".
     QString currentKind() const;
+    // The text shown on the text page.
+    QString shownText() const;
 
     void next();
     void previous();

@@ -8,9 +8,11 @@
 #include "secret_reader.h"
 #include "services/files_channel.h"
 
+#include "preview/env_mask.h"
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using host::test::Answer;
@@ -174,6 +176,22 @@ TEST_F(HostChannels, PreviewClampsTheIndexAndPagesWithTheKeys)
     call(channels::quicklook, "preview", QVariantMap { { "paths", paths }, { "index", 0 } });
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(HostChannels, PreviewPanelHidesEnvironmentValuesLikeTheApp)
+{
+    QTemporaryDir dir;
+    pellara::test::writeFile(dir.filePath(".env"), "# chaves\nAPI_KEY=segredo123\nexport DB=postgres://u:senha@h\n");
+    call(channels::quicklook, "preview",
+        QVariantMap { { "paths", QVariantList { dir.filePath(".env") } }, { "index", 0 } });
+    ASSERT_NE(quickLook.panel(), nullptr);
+    ASSERT_EQ(quickLook.panel()->currentKind(), QStringLiteral("text"));
+    const QString shown = quickLook.panel()->shownText();
+    EXPECT_EQ(
+        shown, pellara::maskEnv(QStringLiteral("# chaves\nAPI_KEY=segredo123\nexport DB=postgres://u:senha@h\n")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("segredo123")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("senha")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("API_KEY=")));
 }
 
 TEST(HostChannelsWindow, PreviewWithoutTheWindowAnswersFalse)
