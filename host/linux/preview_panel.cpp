@@ -2,6 +2,7 @@
 
 #include "preview/env_mask.h"
 #include "preview/text_sample.h"
+#include "ui/material_icon.h"
 
 #include "core/format_bytes.h"
 #include "preview/preview_kind.h"
@@ -115,18 +116,20 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     barLayout->setContentsMargins(12, 8, 8, 8);
     barLayout->setSpacing(6);
 
-    auto makeButton = [this, bar](const QString& icon, const QString& tip) {
+    // The glyphs are drawn in the theme's colours by _applyColors.
+    auto makeButton = [bar](const QString& glyph, const QString& tip) {
         auto* button = new QToolButton(bar);
-        button->setIcon(QIcon::fromTheme(icon));
+        button->setProperty("glyph", glyph);
         button->setToolTip(tip);
+        button->setAccessibleName(tip);
         button->setAutoRaise(true);
         button->setIconSize(QSize(20, 20));
         button->setFocusPolicy(Qt::NoFocus);
         return button;
     };
-    _previousButton = makeButton(QStringLiteral("go-previous-symbolic"), QStringLiteral("Anterior (←)"));
-    _nextButton = makeButton(QStringLiteral("go-next-symbolic"), QStringLiteral("Próximo (→)"));
-    _closeButton = makeButton(QStringLiteral("window-close-symbolic"), QStringLiteral("Fechar (Esc)"));
+    _previousButton = makeButton(QStringLiteral("chevron_left"), QStringLiteral("Anterior (←)"));
+    _nextButton = makeButton(QStringLiteral("chevron_right"), QStringLiteral("Próximo (→)"));
+    _closeButton = makeButton(QStringLiteral("close"), QStringLiteral("Fechar (Esc)"));
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -321,6 +324,16 @@ void PreviewPanel::_applyColors()
     _pdfView->setPalette(imagePalette);
     _pdfView->viewport()->setPalette(imagePalette);
     _pdfView->viewport()->setAutoFillBackground(true);
+
+    QColor faded = scheme.onSurface;
+    faded.setAlphaF(0.38);
+    for (QToolButton* button : { _previousButton, _nextButton, _closeButton }) {
+        const QString glyph = button->property("glyph").toString();
+        QIcon icon;
+        icon.addPixmap(pellara::materialPixmap(glyph, scheme.onSurface, 20, devicePixelRatioF()), QIcon::Normal);
+        icon.addPixmap(pellara::materialPixmap(glyph, faded, 20, devicePixelRatioF()), QIcon::Disabled);
+        button->setIcon(icon);
+    }
 
     QWidget* bar = findChild<QWidget*>(QStringLiteral("previewBar"));
     QPalette barPalette = base;

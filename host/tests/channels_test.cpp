@@ -9,9 +9,13 @@
 #include "services/files_channel.h"
 
 #include "preview/env_mask.h"
+#include "ui/theme.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +196,41 @@ TEST_F(HostChannels, PreviewPanelHidesEnvironmentValuesLikeTheApp)
     EXPECT_FALSE(shown.contains(QStringLiteral("segredo123")));
     EXPECT_FALSE(shown.contains(QStringLiteral("senha")));
     EXPECT_TRUE(shown.contains(QStringLiteral("API_KEY=")));
+}
+
+TEST_F(HostChannels, PreviewPanelControlsFollowTheDarkTheme)
+{
+    QTemporaryDir dir;
+    pellara::test::writeFile(dir.filePath("a.txt"), "a");
+    pellara::Theme::instance().setDark(true);
+    call(channels::quicklook, "preview",
+        QVariantMap { { "paths", QVariantList { dir.filePath("a.txt") } }, { "index", 0 } });
+    host::PreviewPanel* panel = quickLook.panel();
+    ASSERT_NE(panel, nullptr);
+    auto luminance = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double back = luminance(pellara::Theme::instance().scheme().surfaceContainer);
+    int checked = 0;
+    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+        if (button->accessibleName() != QStringLiteral("Fechar (Esc)"))
+            continue;
+        const QImage image = button->icon().pixmap(20, 20).toImage();
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alphaF() < 0.9)
+                    continue;
+                const double l = luminance(c);
+                best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+            }
+        EXPECT_GE(best, 4.5);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1) << "the close button was not found";
+    pellara::Theme::instance().setDark(false);
 }
 
 TEST(HostChannelsWindow, PreviewWithoutTheWindowAnswersFalse)
