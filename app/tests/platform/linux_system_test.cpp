@@ -225,12 +225,16 @@ TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)
     writeFile(root + "/a/b/meu-RELATORIO", "");
     writeFile(root + "/a/outro.txt", "");
     writeFile(root + "/.oculto/relatorio", "");
+    writeFile(root + "/a/.relatorio.env", "");
     writeFile(outside + "/relatorio-fora", "");
     ASSERT_TRUE(QFile::link(outside, root + "/a/atalho"));
 
     QStringList found = await(systemLayer().searchByName(root, QStringLiteral("relatorio")));
     found.sort();
-    EXPECT_EQ(found, (QStringList { root + "/Relatorio.txt", root + "/a/b/meu-RELATORIO" }));
+    // A dotfile is found (the views hide it unless hidden files are shown); hidden folders
+    // are not walked into.
+    EXPECT_EQ(
+        found, (QStringList { root + "/Relatorio.txt", root + "/a/.relatorio.env", root + "/a/b/meu-RELATORIO" }));
     EXPECT_TRUE(await(systemLayer().searchByName(root, QStringLiteral("inexistente"))).isEmpty());
 }
 
