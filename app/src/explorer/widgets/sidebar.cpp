@@ -1,9 +1,11 @@
 #include "explorer/widgets/sidebar.h"
+#include "explorer/widgets/sidebar_accessible.h"
 
 #include "ui/brand.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,9 +56,12 @@ Sidebar::Sidebar(QList<SidebarEntry> rows, std::function<void(int)> onRow, QWidg
     , _rows(std::move(rows))
     , _onRow(std::move(onRow))
 {
+    installSidebarAccessibility(); // before anything asks for this widget's interface
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Barra lateral"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->addWidget(new BrandHeader(this));
@@ -66,8 +71,65 @@ Sidebar::Sidebar(QList<SidebarEntry> rows, std::function<void(int)> onRow, QWidg
 
 void Sidebar::setSelected(int row)
 {
+    if (row == _selected)
+        return;
     _selected = row;
+    _focusRow = row;
     update();
+    notifySidebarSelection(this, row);
+}
+
+void Sidebar::activate(int row)
+{
+    if (row < 0 || row >= _rows.size() || _rows.at(row).isHeading() || !_onRow)
+        return;
+    _focusRow = row;
+    _onRow(row);
+}
+
+void Sidebar::_moveFocus(int step)
+{
+    int row = _focusRow;
+    do {
+        row += step;
+    } while (row >= 0 && row < _rows.size() && _rows.at(row).isHeading());
+    if (row < 0 || row >= _rows.size())
+        return;
+    _focusRow = row;
+    update();
+    notifySidebarFocus(this, row);
+}
+
+void Sidebar::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        _moveFocus(-1);
+        return;
+    case Qt::Key_Down:
+        _moveFocus(1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate(_focusRow);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void Sidebar::focusInEvent(QFocusEvent* event)
+{
+    _focusRow = _selected;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void Sidebar::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 QRect Sidebar::rowRect(int row) const
@@ -96,8 +158,8 @@ int Sidebar::_rowAt(QPoint point) const
 void Sidebar::mousePressEvent(QMouseEvent* event)
 {
     const int row = _rowAt(event->position().toPoint());
-    if (row >= 0 && event->button() == Qt::LeftButton && _onRow)
-        _onRow(row);
+    if (row >= 0 && event->button() == Qt::LeftButton)
+        activate(row);
 }
 
 void Sidebar::mouseMoveEvent(QMouseEvent* event)
@@ -146,6 +208,11 @@ void Sidebar::paintEvent(QPaintEvent*)
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(QRectF(r), 8, 8);
+        }
+        if (hasFocus() && i == _focusRow) {
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 7, 7);
         }
         paintMaterialIcon(p, QRectF(r.left() + 10, r.top() + 6, 18, 18), iconName(row.icon),
             selected ? c.primary : c.onSurfaceVariant, 18);

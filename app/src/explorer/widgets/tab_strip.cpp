@@ -1,6 +1,7 @@
 #include "explorer/widgets/tab_strip.h"
 
 #include "explorer/widgets/search_box.h"
+#include "ui/accessible_control.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
@@ -27,6 +28,7 @@ public:
         , _current(current)
         , _select(std::move(select))
     {
+        setAccessibleControl(this, { QAccessible::PageTab, _select, [this] { return _current; }, {} });
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(title);
@@ -142,8 +144,10 @@ void TabStrip::setTabs(const QStringList& titles, int current)
     _titles = titles;
     _current = current;
     while (QLayoutItem* item = _row->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide(); // gone for the eye and for assistive technology now, deleted later
             w->deleteLater();
+        }
         delete item;
     }
     _tabs.clear();
