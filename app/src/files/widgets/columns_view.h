@@ -4,6 +4,7 @@
 
 #include "files/columns_cache.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 
@@ -47,7 +48,7 @@ private:
     QHBoxLayout* _row;
     QStringList _folders;
     QList<QWidget*> _columns;
-    FilesPane* _pane = nullptr;
+    QPointer<FilesPane> _pane; // the page owns it; it may be on its way out while this view is laid out
 };
 
 } // namespace pellara
