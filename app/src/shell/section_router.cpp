@@ -2,11 +2,17 @@
 
 #include "explorer/widgets/section_pages.h"
 
+#include "cleanup/cleanup_state.h"
+#include "cleanup/widgets/cleanup_page.h"
+
 namespace pellara {
 
 void registerSectionPages()
 {
     // One line per section page: registerSectionPage(Dest::x, [](const SectionContext& c, QWidget* p) { … });
+    registerSectionPage(Dest::cleanup, [](const SectionContext& c, QWidget* p) -> QWidget* {
+        return c.client ? new CleanupPage(CleanupState::of(*c.client), p) : nullptr;
+    });
 }
 
 } // namespace pellara

@@ -1,0 +1,287 @@
+#include "cleanup/cleanup_state.h"
+
+#include "core/async.h"
+#include "core/format_bytes.h"
+#include "engine_client/engine_client.h"
+
+#include <QPointer>
+
+namespace pellara {
+
+int CleanupItemsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_items.size());
+}
+
+QVariant CleanupItemsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= _items.size())
+        return {};
+    const CleanupItem& item = _items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.name;
+    case Qt::AccessibleDescriptionRole:
+    case SizeTextRole:
+        return formatBytes(item.sizeBytes);
+    case Qt::CheckStateRole:
+        return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    case CheckedRole:
+        return isChecked(index.row());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CleanupItemsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+}
+
+bool CleanupItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole)
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+void CleanupItemsModel::reset(QList<CleanupItem> items)
+{
+    beginResetModel();
+    _items = std::move(items);
+    _checked.assign(size_t(_items.size()), false);
+    _checkedCount = 0;
+    _checkedBytes = 0;
+    _totalBytes = 0;
+    for (const CleanupItem& item : _items)
+        _totalBytes += item.sizeBytes;
+    endResetModel();
+    Q_EMIT selectionChanged();
+}
+
+void CleanupItemsModel::setChecked(int row, bool on)
+{
+    if (row < 0 || row >= _items.size() || _checked[size_t(row)] == on)
+        return;
+    _checked[size_t(row)] = on;
+    _checkedCount += on ? 1 : -1;
+    _checkedBytes += on ? _items.at(row).sizeBytes : -_items.at(row).sizeBytes;
+    const QModelIndex i = index(row);
+    Q_EMIT dataChanged(i, i, { Qt::CheckStateRole, CheckedRole });
+    Q_EMIT selectionChanged();
+}
+
+void CleanupItemsModel::setAllChecked(bool on)
+{
+    if (_items.isEmpty())
+        return;
+    std::fill(_checked.begin(), _checked.end(), on);
+    _checkedCount = on ? int(_items.size()) : 0;
+    _checkedBytes = on ? _totalBytes : 0;
+    Q_EMIT dataChanged(index(0), index(int(_items.size()) - 1), { Qt::CheckStateRole, CheckedRole });
+    Q_EMIT selectionChanged();
+}
+
+QList<CleanupItem> CleanupItemsModel::checkedItems() const
+{
+    QList<CleanupItem> out;
+    out.reserve(_checkedCount);
+    for (int i = 0; i < _items.size(); ++i)
+        if (_checked[size_t(i)])
+            out.append(_items.at(i));
+    return out;
+}
+
+bool CleanupState::shownKind(const QString& kind)
+{
+    return kind == QLatin1String("main") || kind == QLatin1String("data") || kind == QLatin1String("volume");
+}
+
+QString CleanupState::failureNotice(const QStringList& failedNames, int selectedCount)
+{
+    const int failed = int(failedNames.size());
+    QString names = QStringList(failedNames.mid(0, 3)).join(QStringLiteral(", "));
+    if (failed > 3)
+        names += QStringLiteral(" e mais %1").arg(failed - 3);
+    return QStringLiteral("%1 de %2 não puderam ser movidos: o sistema protege esses itens (%3). Os demais foram "
+                          "para a Lixeira.")
+        .arg(failed)
+        .arg(selectedCount)
+        .arg(names);
+}
+
+CleanupState::CleanupState(EngineClient& client, QObject* parent)
+    : QObject(parent)
+    , _client(client)
+{
+    connect(&_items, &CleanupItemsModel::selectionChanged, this, &CleanupState::scanChanged);
+}
+
+CleanupState& CleanupState::of(EngineClient& client)
+{
+    static const QString name = QStringLiteral("pellara-cleanup-state");
+    if (auto* existing = client.findChild<CleanupState*>(name, Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* state = new CleanupState(client, &client);
+    state->setObjectName(name);
+    return *state;
+}
+
+void CleanupState::open()
+{
+    if (!_removing) {
+        _chosen.reset();
+        _scanState = LoadState::ready;
+        _scanError.clear();
+        ++_scanGeneration;
+        _items.reset({});
+        Q_EMIT scanChanged();
+    }
+    detach(_loadDisks());
+    detach(_loadTargets());
+}
+
+QCoro::Task<> CleanupState::_loadDisks()
+{
+    QPointer self(this);
+    const quint64 generation = ++_disksGeneration;
+    _disksState = LoadState::pending;
+    Q_EMIT disksChanged();
+    try {
+        const QList<DiskInfo> all = co_await settled(_client.disks());
+        if (!self || generation != _disksGeneration)
+            co_return;
+        _disks.clear();
+        for (const DiskInfo& d : all)
+            if (shownKind(d.kind))
+                _disks.append(d);
+        _disksState = LoadState::ready;
+    } catch (const AppError& e) {
+        if (!self || generation != _disksGeneration)
+            co_return;
+        _disksError = e.message();
+        _disksState = LoadState::failed;
+    }
+    Q_EMIT disksChanged();
+}
+
+QCoro::Task<> CleanupState::_loadTargets()
+{
+    QPointer self(this);
+    const quint64 generation = ++_targetsGeneration;
+    try {
+        QList<CleanupTarget> targets = co_await settled(_client.cleanupTargets());
+        if (!self || generation != _targetsGeneration)
+            co_return;
+        _targets = std::move(targets);
+    } catch (const AppError&) {
+        if (!self || generation != _targetsGeneration)
+            co_return;
+        _targets.clear(); // no chips and no message
+    }
+    Q_EMIT targetsChanged();
+}
+
+void CleanupState::_scan(const CleanupTarget& target)
+{
+    if (_removing)
+        return;
+    _chosen = target;
+    _scanState = LoadState::pending;
+    _scanError.clear();
+    _items.reset({});
+    const quint64 generation = ++_scanGeneration;
+    Q_EMIT scanChanged();
+    detach(_runScan(target.id, generation));
+}
+
+QCoro::Task<> CleanupState::_runScan(QString id, quint64 generation)
+{
+    QPointer self(this);
+    try {
+        QList<CleanupItem> items = co_await settled(_client.cleanupScan(id));
+        if (!self || generation != _scanGeneration)
+            co_return;
+        _items.reset(std::move(items));
+        _scanState = LoadState::ready;
+    } catch (const AppError& e) {
+        if (!self || generation != _scanGeneration)
+            co_return;
+        _scanError = e.message();
+        _scanState = LoadState::failed;
+    }
+    Q_EMIT scanChanged();
+}
+
+Qt::CheckState CleanupState::selectAllState() const
+{
+    const int count = _items.rowCount();
+    if (count == 0 || _items.checkedCount() == 0)
+        return Qt::Unchecked;
+    return _items.checkedCount() == count ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+QString CleanupState::summaryText() const
+{
+    return QStringLiteral("%1 itens, %2").arg(_items.rowCount()).arg(formatBytes(_items.totalBytes()));
+}
+
+void CleanupState::toggleAll()
+{
+    if (!selectAllEnabled())
+        return;
+    _items.setAllChecked(_items.checkedCount() != _items.rowCount());
+}
+
+QString CleanupState::trashButtonText() const
+{
+    if (_removing)
+        return QStringLiteral("Movendo %1 de %2…").arg(_removeDone + 1).arg(_removeTotal);
+    return QStringLiteral("Mover %1 para a Lixeira (%2)")
+        .arg(_items.checkedCount())
+        .arg(formatBytes(_items.checkedBytes()));
+}
+
+QString CleanupState::confirmText() const
+{
+    return QStringLiteral("%1 itens, %2.").arg(_items.checkedCount()).arg(formatBytes(_items.checkedBytes()));
+}
+
+QCoro::Task<> CleanupState::_trash()
+{
+    if (_removing)
+        co_return;
+    QPointer self(this);
+    const QList<CleanupItem> entries = _items.checkedItems();
+    if (entries.isEmpty())
+        co_return;
+    _removing = true;
+    _removeDone = 0;
+    _removeTotal = int(entries.size());
+    Q_EMIT removingChanged();
+    QStringList failed;
+    for (const CleanupItem& entry : entries) {
+        try {
+            co_await settled(_client.cleanupRemove(entry.path));
+        } catch (const AppError&) {
+            failed.append(entry.name);
+        }
+        if (!self)
+            co_return;
+        ++_removeDone;
+        Q_EMIT removingChanged();
+    }
+    _removing = false;
+    Q_EMIT removingChanged();
+    if (!failed.isEmpty())
+        Q_EMIT notice(failureNotice(failed, int(entries.size())), failureNoticeMs);
+    if (_chosen)
+        _scan(*_chosen);
+    detach(_loadDisks());
+}
+
+} // namespace pellara

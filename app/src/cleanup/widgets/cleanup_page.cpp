@@ -1,0 +1,336 @@
+#include "cleanup/widgets/cleanup_page.h"
+
+#include "cleanup/cleanup_state.h"
+#include "core/async.h"
+#include "core/format_bytes.h"
+#include "ui/material_icon.h"
+#include "ui/message_bar.h"
+#include "ui/page_controls.h"
+#include "ui/theme.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+namespace {
+
+constexpr int rowHeight = 46;
+
+// One item row: tick, folder or file icon, name over size. A click or Space toggles the tick.
+class ItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 200, rowHeight }; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ColorScheme& s = Theme::instance().scheme();
+        const auto* model = static_cast<const CleanupItemsModel*>(index.model());
+        const CleanupItem& item = model->items().at(index.row());
+        const bool checked = model->isChecked(index.row());
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            p->fillRect(r, QColor(s.onSurface.red(), s.onSurface.green(), s.onSurface.blue(), 14));
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(s.primary, 1));
+            p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        // Tick box.
+        const QRectF box(r.left() + 18, r.center().y() - 9, 18, 18);
+        p->setPen(checked ? Qt::NoPen : QPen(s.onSurfaceVariant, 2));
+        p->setBrush(checked ? s.primary : Qt::transparent);
+        p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2.5, 2.5);
+        if (checked)
+            paintMaterialIcon(*p, box, QStringLiteral("check"), s.onPrimary, 16);
+        // Icon.
+        const QRectF icon(r.left() + 52, r.center().y() - 12, 24, 24);
+        paintMaterialIcon(*p, icon, item.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
+            item.isDir ? s.primary : s.onSurfaceVariant, 22);
+        // Name and size.
+        const int textLeft = r.left() + 90;
+        QFont nameFont = option.font;
+        nameFont.setPixelSize(13);
+        p->setFont(nameFont);
+        p->setPen(s.onSurface);
+        const QRect nameRect(textLeft, r.top() + 6, r.width() - textLeft - 16, 18);
+        p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(nameFont).elidedText(item.name, Qt::ElideMiddle, nameRect.width()));
+        QFont sizeFont = option.font;
+        sizeFont.setPixelSize(12);
+        p->setFont(sizeFont);
+        p->setPen(s.onSurfaceVariant);
+        p->drawText(QRect(textLeft, r.top() + 24, nameRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+            formatBytes(item.sizeBytes));
+        p->restore();
+    }
+
+    bool editorEvent(
+        QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem&, const QModelIndex& index) override
+    {
+        auto* items = static_cast<CleanupItemsModel*>(model);
+        const bool toggle = (event->type() == QEvent::MouseButtonRelease
+                                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            || (event->type() == QEvent::KeyPress
+                && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+                    || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Select));
+        if (!toggle || !(index.flags() & Qt::ItemIsEnabled))
+            return event->type() == QEvent::MouseButtonDblClick;
+        items->setChecked(index.row(), !items->isChecked(index.row()));
+        return true;
+    }
+};
+
+} // namespace
+
+CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+{
+    setAccessibleName(QStringLiteral("Limpeza de disco"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 18, 24, 16);
+    root->setSpacing(12);
+    root->addWidget(titleLabel(QStringLiteral("Limpeza de disco"), this));
+
+    _disksBox = new QWidget(this);
+    _disks = new QVBoxLayout(_disksBox);
+    _disks->setContentsMargins(0, 0, 0, 0);
+    _disks->setSpacing(8);
+    root->addWidget(_disksBox);
+    root->addWidget(new Divider(this));
+
+    _chipsBox = new QWidget(this);
+    _chips = new QHBoxLayout(_chipsBox);
+    _chips->setContentsMargins(0, 0, 0, 0);
+    _chips->setSpacing(8);
+    root->addWidget(_chipsBox);
+
+    _content = new QStackedWidget(this);
+    root->addWidget(_content, 1);
+    _emptyText = new CenteredMessage(QStringLiteral("Escolha uma pasta para analisar."), _content);
+    _content->addWidget(_emptyText);
+    _pendingPage = new QWidget(_content);
+    auto* pending = new QVBoxLayout(_pendingPage);
+    pending->addStretch(1);
+    pending->addWidget(new Spinner(_pendingPage), 0, Qt::AlignCenter);
+    pending->addStretch(1);
+    _content->addWidget(_pendingPage);
+    _errorText = new CenteredMessage(QString(), _content);
+    _content->addWidget(_errorText);
+
+    _resultPage = new QWidget(_content);
+    auto* result = new QVBoxLayout(_resultPage);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->setSpacing(0);
+    auto* allRow = new QHBoxLayout;
+    allRow->setContentsMargins(8, 4, 0, 8);
+    _selectAll = new QCheckBox(QStringLiteral("Selecionar tudo"), _resultPage);
+    _selectAll->setTristate(true);
+    _selectAll->setAccessibleName(QStringLiteral("Selecionar tudo"));
+    _summary = mutedLabel(QString(), _resultPage);
+    auto* allText = new QVBoxLayout;
+    allText->setSpacing(0);
+    allText->addWidget(_selectAll);
+    allText->addWidget(_summary);
+    _summary->setContentsMargins(26, 0, 0, 0);
+    allRow->addLayout(allText);
+    allRow->addStretch(1);
+    result->addLayout(allRow);
+    result->addWidget(new Divider(_resultPage));
+    _list = new QListView(_resultPage);
+    _list->setModel(&_state.items());
+    _list->setItemDelegate(new ItemDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->setAccessibleName(QStringLiteral("Itens da pasta"));
+    _list->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    result->addWidget(_list, 1);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 10, 0, 0);
+    _progress = mutedLabel(QString(), _resultPage);
+    actions->addWidget(_progress);
+    actions->addStretch(1);
+    _trashButton = new PageButton(PageButton::Style::filled, QString(), QStringLiteral("delete"), _resultPage);
+    actions->addWidget(_trashButton);
+    result->addLayout(actions);
+    _content->addWidget(_resultPage);
+
+    connect(_selectAll, &QCheckBox::clicked, this, [this] { _state.toggleAll(); });
+    connect(_trashButton, &QPushButton::clicked, this, &CleanupPage::_trash);
+    connect(&_state, &CleanupState::disksChanged, this, &CleanupPage::_renderDisks);
+    connect(&_state, &CleanupState::targetsChanged, this, &CleanupPage::_renderTargets);
+    connect(&_state, &CleanupState::scanChanged, this, &CleanupPage::_renderScan);
+    connect(&_state, &CleanupState::removingChanged, this, &CleanupPage::_renderScan);
+    connect(&_state, &CleanupState::notice, this,
+        [](const QString& text, int ms) { MessageBar::instance().show(text, ms); });
+
+    _state.open();
+    _renderDisks();
+    _renderTargets();
+    _renderScan();
+}
+
+QString CleanupPage::shownState() const
+{
+    if (_content->currentWidget() == _emptyText)
+        return QStringLiteral("empty");
+    if (_content->currentWidget() == _pendingPage)
+        return QStringLiteral("pending");
+    if (_content->currentWidget() == _errorText)
+        return QStringLiteral("failed");
+    return QStringLiteral("result");
+}
+
+QStringList CleanupPage::diskTexts() const
+{
+    QStringList out;
+    for (QLabel* label : _disksBox->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        out << label->text();
+    for (QWidget* row : _disksBox->findChildren<QWidget*>(QStringLiteral("diskRow"), Qt::FindDirectChildrenOnly)) {
+        const auto labels = row->findChildren<QLabel*>();
+        out << labels.value(0)->text() + QLatin1Char('|') + labels.value(1)->text();
+    }
+    return out;
+}
+
+QList<QWidget*> CleanupPage::chips() const
+{
+    QList<QWidget*> out;
+    for (Chip* chip : _chipsBox->findChildren<Chip*>())
+        out << chip;
+    return out;
+}
+
+void CleanupPage::_renderDisks()
+{
+    while (QLayoutItem* item = _disks->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    switch (_state.disksState()) {
+    case LoadState::pending: {
+        auto* bar = new UsageBar(_disksBox, 3);
+        bar->setIndefinite(true);
+        bar->setAccessibleName(QStringLiteral("Lendo os discos"));
+        _disks->addWidget(bar);
+        break;
+    }
+    case LoadState::failed: {
+        auto* text = new QLabel(QStringLiteral("Engine indisponível: ") + _state.disksError(), _disksBox);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        _disks->addWidget(text);
+        break;
+    }
+    case LoadState::ready:
+        for (const DiskInfo& disk : _state.disks()) {
+            auto* row = new QWidget(_disksBox);
+            row->setObjectName(QStringLiteral("diskRow"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(14);
+            auto* name = new QLabel(disk.name, row);
+            name->setTextFormat(Qt::PlainText);
+            name->setMinimumWidth(180);
+            auto* bar = new UsageBar(row);
+            bar->setRatio(disk.usedRatio);
+            bar->setAccessibleName(disk.name);
+            const QString free
+                = formatBytes(disk.freeBytes) + QStringLiteral(" livres de ") + formatBytes(disk.totalBytes);
+            auto* freeText = mutedLabel(free, row);
+            freeText->setMinimumWidth(170);
+            freeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            line->addWidget(name);
+            line->addWidget(bar, 1);
+            line->addWidget(freeText);
+            _disks->addWidget(row);
+        }
+        break;
+    }
+}
+
+void CleanupPage::_renderTargets()
+{
+    while (QLayoutItem* item = _chips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const CleanupTarget& target : _state.targets()) {
+        auto* chip = new Chip(target.label, _chipsBox);
+        chip->setChecked(_state.chosen() && _state.chosen()->id == target.id);
+        chip->setEnabled(!_state.removing());
+        connect(chip, &QPushButton::clicked, this, [this, target] {
+            _state._scan(target);
+            _renderTargets();
+        });
+        _chips->addWidget(chip);
+    }
+    _chips->addStretch(1);
+}
+
+void CleanupPage::_renderScan()
+{
+    for (Chip* chip : _chipsBox->findChildren<Chip*>()) {
+        chip->setChecked(_state.chosen() && chip->text() == _state.chosen()->label);
+        chip->setEnabled(!_state.removing());
+    }
+    if (!_state.chosen()) {
+        _content->setCurrentWidget(_emptyText);
+        return;
+    }
+    switch (_state.scanState()) {
+    case LoadState::pending:
+        _content->setCurrentWidget(_pendingPage);
+        return;
+    case LoadState::failed:
+        _errorText->setText(QStringLiteral("Erro: ") + _state.scanError());
+        _content->setCurrentWidget(_errorText);
+        return;
+    case LoadState::ready:
+        break;
+    }
+    _content->setCurrentWidget(_resultPage);
+    _selectAll->setCheckState(_state.selectAllState());
+    _selectAll->setEnabled(_state.selectAllEnabled());
+    _summary->setText(_state.summaryText());
+    _list->setEnabled(!_state.removing());
+    _trashButton->setText(_state.trashButtonText());
+    _trashButton->setAccessibleName(_state.trashButtonText());
+    _trashButton->setEnabled(_state.canTrash());
+    _progress->setText(_state.removing() ? QStringLiteral("Movendo para a Lixeira…") : QString());
+}
+
+void CleanupPage::_trash()
+{
+    if (!_state.canTrash())
+        return;
+    QPointer self(this);
+    CleanupState* state = &_state;
+    QPointer<CleanupState> guard(state);
+    const QString text = _state.confirmText();
+    detach([](QPointer<CleanupPage> page, QPointer<CleanupState> state, QString text) -> QCoro::Task<> {
+        const bool ok = co_await confirm(page, QStringLiteral("Mover para a Lixeira?"), text, QStringLiteral("Mover"));
+        if (!ok || !page || !state)
+            co_return;
+        co_await state->_trash();
+    }(self, guard, text));
+}
+
+} // namespace pellara

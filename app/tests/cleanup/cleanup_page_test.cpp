@@ -1,0 +1,110 @@
+// The cleanup page clicked through under the offscreen platform, against the real engine.
+#include "cleanup/cleanup_state.h"
+#include "cleanup/widgets/cleanup_page.h"
+#include "engine_client/engine_client.h"
+#include "engine_fixture.h"
+#include "test_support.h"
+#include "ui/message_bar.h"
+#include "ui/page_controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QListView>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+_ConfirmDialog* openDialog()
+{
+    _ConfirmDialog* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<_ConfirmDialog*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+Chip* chipNamed(CleanupPage& page, const QString& label)
+{
+    for (QWidget* w : page.chips())
+        if (auto* chip = qobject_cast<Chip*>(w); chip && chip->text() == label)
+            return chip;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
+{
+    test::EngineFixture engine;
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    test::writeFile(engine.cacheDir() + "/big.bin", QByteArray(2048, 'b'));
+    test::writeFile(engine.cacheDir() + "/small.bin", QByteArray(1024, 's'));
+    auto client = engine.client();
+    QWidget window;
+    window.resize(1000, 700);
+    auto* page = new CleanupPage(CleanupState::of(*client), &window);
+    page->resize(window.size());
+    window.show();
+    EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->diskTexts().size() == 1; }));
+    EXPECT_EQ(page->diskTexts(), QStringList { "Disco do sistema|600.0 KB livres de 1000.0 KB" });
+
+    QTest::mouseClick(chipNamed(*page, QStringLiteral("Caches do usuário")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("result"); }));
+    EXPECT_TRUE(chipNamed(*page, QStringLiteral("Caches do usuário"))->isChecked());
+    EXPECT_FALSE(page->trashButton()->isEnabled());
+    // A click on the second row ticks it; "Selecionar tudo" turns indeterminate.
+    QListView* list = page->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(page->selectAll()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 1 para a Lixeira (1.0 KB)"));
+    page->selectAll()->click();
+    EXPECT_EQ(page->selectAll()->checkState(), Qt::Checked);
+    EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 2 para a Lixeira (3.0 KB)"));
+
+    // Cancelling changes nothing.
+    page->trashButton()->click();
+    _ConfirmDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mover para a Lixeira?"));
+    EXPECT_EQ(dialog->text(), QStringLiteral("2 itens, 3.0 KB."));
+    dialog->cancelButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(QDir(engine.cacheDir()).entryList(QDir::Files).size(), 2);
+
+    page->trashButton()->click();
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->shownState() == QLatin1String("result") && list->model()->rowCount() == 0; }));
+    EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 0 para a Lixeira (0 B)"));
+    EXPECT_FALSE(page->selectAll()->isEnabled());
+}
+
+TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
+{
+    auto nothing = test::EngineFixture::clientOfNothing();
+    QWidget window;
+    auto* page = new CleanupPage(CleanupState::of(*nothing), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList t = page->diskTexts();
+        return t.size() == 1 && t[0].startsWith(QStringLiteral("Engine indisponível: "));
+    }));
+    EXPECT_TRUE(page->chips().isEmpty());
+    CleanupState::of(*nothing)._scan(CleanupTarget { QStringLiteral("x"), QStringLiteral("X") });
+    delete page;
+    page = new CleanupPage(CleanupState::of(*nothing), &window);
+    EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
+    EXPECT_FALSE(CleanupState::of(*nothing).chosen());
+}
