@@ -3,6 +3,7 @@
 // target's items (largest first) with their ticks, and the moves of ticked items to the
 // Trash. One instance per engine client, so a removal keeps going while the page is rebuilt.
 
+#include "core/load_state.h"
 #include "engine_client/route_records.h"
 
 #include <QAbstractListModel>
@@ -18,8 +19,6 @@
 namespace pellara {
 
 class EngineClient;
-
-enum class LoadState { pending, failed, ready };
 
 // The scanned items and their ticks; the rows are painted lazily by the view.
 class CleanupItemsModel : public QAbstractListModel {

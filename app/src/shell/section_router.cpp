@@ -4,6 +4,10 @@
 
 #include "cleanup/cleanup_state.h"
 #include "cleanup/widgets/cleanup_page.h"
+#include "dev_pages/docker_state.h"
+#include "dev_pages/simulators_state.h"
+#include "dev_pages/widgets/docker_page.h"
+#include "dev_pages/widgets/simulators_page.h"
 
 namespace pellara {
 
@@ -12,6 +16,12 @@ void registerSectionPages()
     // One line per section page: registerSectionPage(Dest::x, [](const SectionContext& c, QWidget* p) { … });
     registerSectionPage(Dest::cleanup, [](const SectionContext& c, QWidget* p) -> QWidget* {
         return c.client ? new CleanupPage(CleanupState::of(*c.client), p) : nullptr;
+    });
+    registerSectionPage(Dest::docker, [](const SectionContext& c, QWidget* p) -> QWidget* {
+        return c.client ? new DockerPage(DockerState::of(*c.client), p) : nullptr;
+    });
+    registerSectionPage(Dest::simulators, [](const SectionContext& c, QWidget* p) -> QWidget* {
+        return c.client ? new SimulatorsPage(SimulatorsState::of(*c.client), p) : nullptr;
     });
 }
 

@@ -96,6 +96,17 @@ void EngineFixture::release(const QString& name)
     writeFile(bin() + QLatin1Char('/') + name + QStringLiteral(".release"), "");
 }
 
+void EngineFixture::addScript(const QString& name, const QByteArray& body)
+{
+    writeFile(bin() + QLatin1Char('/') + name,
+        QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\nd=\"$(dirname \"$0\")\"\n"
+                       "printf '%s\\n' \"$*\" >> \"$d/%1.log\"\n")
+                .arg(name)
+                .toUtf8()
+            + body + '\n',
+        0755);
+}
+
 QStringList EngineFixture::calls(const QString& name) const
 {
     const QString log = QString::fromUtf8(readFile(bin() + QLatin1Char('/') + name + QStringLiteral(".log")));

@@ -36,6 +36,8 @@ public:
     // A fake `name` that records its call, then waits until release(name), then prints `out`.
     void addHangingTool(const QString& name, const QByteArray& out = {});
     void release(const QString& name);
+    // A fake `name` that records its call, then runs `body` (sh, with "$@" the arguments).
+    void addScript(const QString& name, const QByteArray& body);
     QStringList calls(const QString& name) const;
 
     // A client of this engine (parented to nothing).

@@ -1,0 +1,80 @@
+#pragma once
+// The Docker and simulator records of the engine's developer routes, read strictly by key,
+// and the two page-level requests: a GET and a POST whose error is the answer's "error".
+
+#include <QFuture>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+#include <optional>
+
+namespace pellara {
+
+class EngineClient;
+
+struct DockerCategory {
+    QString type;
+    qint64 totalCount = 0;
+    qint64 activeCount = 0;
+    qint64 sizeBytes = 0;
+    qint64 reclaimableBytes = 0;
+    static DockerCategory fromJson(const QJsonValue& json);
+};
+
+struct DockerUsage {
+    bool installed = false;
+    bool daemonRunning = false;
+    bool appRunning = false;
+    QString diskImagePath;
+    QString dataFolder;
+    qint64 actualBytes = 0;
+    qint64 apparentBytes = 0;
+    // None when the engine could read no line of Docker's report (JSON null).
+    std::optional<QList<DockerCategory>> breakdown;
+    static DockerUsage fromJson(const QJsonValue& json);
+};
+
+struct DockerImage {
+    QString repository;
+    QString tag;
+    qint64 sizeBytes = 0;
+    static DockerImage fromJson(const QJsonValue& json);
+};
+
+struct DockerVolume {
+    QString name;
+    qint64 sizeBytes = 0;
+    static DockerVolume fromJson(const QJsonValue& json);
+};
+
+struct DockerInventory {
+    QList<DockerImage> images; // largest first
+    QList<DockerVolume> volumes; // largest first
+    qint64 containers = 0; // counted, not shown
+    qint64 buildCacheBytes = 0;
+    static DockerInventory fromJson(const QJsonValue& json);
+};
+
+struct SimRuntime {
+    QString identifier;
+    QString version;
+    QString build;
+    qint64 sizeBytes = 0;
+    bool deletable = false;
+    QString lastUsedAt;
+    QString state;
+    QString platform;
+    static SimRuntime fromJson(const QJsonValue& json);
+};
+
+// GET base + path, one answer decoded as JSON; any status but 200 fails with the raw body.
+QFuture<QJsonValue> devGet(EngineClient& client, const QString& path);
+// POST of `body` (a JSON object's text); any status but 200 fails with the answer's "error"
+// value, or its raw text when it has none.
+QCoro::Task<QJsonValue> devPost(EngineClient& client, QString path, QByteArray body);
+// The "error" value of an engine's error body, else the text unchanged.
+QString engineErrorText(const QString& body);
+
+} // namespace pellara

@@ -1,0 +1,118 @@
+#include "dev_pages/docker_state.h"
+
+#include "core/async.h"
+#include "core/format_bytes.h"
+#include "engine_client/engine_client.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+namespace pellara {
+
+DockerState::DockerState(EngineClient& client, QObject* parent)
+    : QObject(parent)
+    , _client(client)
+{
+}
+
+DockerState& DockerState::of(EngineClient& client)
+{
+    static const QString name = QStringLiteral("pellara-docker-state");
+    if (auto* existing = client.findChild<DockerState*>(name, Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* state = new DockerState(client, &client);
+    state->setObjectName(name);
+    return *state;
+}
+
+void DockerState::_reload()
+{
+    const quint64 generation = ++_generation;
+    _state = LoadState::pending;
+    Q_EMIT changed();
+    detach(_load(generation));
+}
+
+QCoro::Task<> DockerState::_load(quint64 generation)
+{
+    QPointer self(this);
+    // Both at once; the pair fails when either fails.
+    QFuture<QJsonValue> usage = devGet(_client, QStringLiteral("/api/v1/docker/usage"));
+    QFuture<QJsonValue> inventory = devGet(_client, QStringLiteral("/api/v1/docker/inventory"));
+    try {
+        const QJsonValue u = co_await settled(usage);
+        if (!self)
+            co_return;
+        const QJsonValue i = co_await settled(inventory);
+        if (!self || generation != _generation)
+            co_return;
+        _usage = DockerUsage::fromJson(u);
+        _inventory = DockerInventory::fromJson(i);
+        _state = LoadState::ready;
+    } catch (const AppError& e) {
+        if (!self || generation != _generation)
+            co_return;
+        _error = e.message();
+        _state = LoadState::failed;
+    }
+    Q_EMIT changed();
+}
+
+QString DockerState::diskTitle() const
+{
+    return QStringLiteral("Disco virtual: %1 em uso (aparente %2)")
+        .arg(formatBytes(_usage.actualBytes), formatBytes(_usage.apparentBytes));
+}
+
+QString DockerState::diskSubtitle() const
+{
+    return _usage.diskImagePath + QStringLiteral("\nDaemon: ")
+        + (_usage.daemonRunning ? QStringLiteral("ligado") : QStringLiteral("desligado"));
+}
+
+QString DockerState::categoryTitle(const DockerCategory& c)
+{
+    return QStringLiteral("%1: %2 (%3 ativos)").arg(c.type).arg(c.totalCount).arg(c.activeCount);
+}
+
+QString DockerState::categoryTrailing(const DockerCategory& c)
+{
+    return formatBytes(c.sizeBytes) + QStringLiteral(", recuperável ") + formatBytes(c.reclaimableBytes);
+}
+
+QString DockerState::imageTitle(const DockerImage& i)
+{
+    return i.repository + QLatin1Char(':') + i.tag;
+}
+
+QCoro::Task<> DockerState::_prune()
+{
+    return _action(QStringLiteral("/api/v1/docker/prune"), QByteArrayLiteral("{}"));
+}
+
+QCoro::Task<> DockerState::_reset()
+{
+    return _action(QStringLiteral("/api/v1/docker/reset"), QByteArrayLiteral("{\"confirm\":true}"));
+}
+
+QCoro::Task<> DockerState::_action(QString path, QByteArray body)
+{
+    QPointer self(this);
+    ++_running;
+    Q_EMIT changed();
+    QString text;
+    try {
+        const QJsonValue answer = co_await devPost(_client, path, body);
+        const QJsonValue freed = answer.toObject().value(QStringLiteral("freedBytes"));
+        text = QStringLiteral("Liberado: ") + formatBytes(freed.toInteger());
+    } catch (const AppError& e) {
+        text = QStringLiteral("Falha: ") + e.message();
+    }
+    if (!self)
+        co_return;
+    --_running;
+    Q_EMIT notice(text);
+    _reload();
+}
+
+} // namespace pellara

@@ -1,0 +1,59 @@
+#pragma once
+// The Docker page's state: Docker's usage and inventory from the engine (loaded together),
+// and the prune and reset actions, each ending with a reload. One instance per engine
+// client, so an action keeps going while the page is rebuilt.
+
+#include "core/load_state.h"
+#include "dev_pages/dev_records.h"
+
+#include <QObject>
+
+namespace pellara {
+
+class DockerState : public QObject {
+    Q_OBJECT
+public:
+    explicit DockerState(EngineClient& client, QObject* parent = nullptr);
+    static DockerState& of(EngineClient& client);
+
+    // The page was built: load again.
+    void open() { _reload(); }
+    void _reload();
+
+    LoadState state() const { return _state; }
+    const QString& error() const { return _error; }
+    const DockerUsage& usage() const { return _usage; }
+    const DockerInventory& inventory() const { return _inventory; }
+
+    // Texts of the rows.
+    QString diskTitle() const;
+    QString diskSubtitle() const;
+    static QString categoryTitle(const DockerCategory& c);
+    static QString categoryTrailing(const DockerCategory& c);
+    static QString imageTitle(const DockerImage& i);
+    bool canPrune() const { return _usage.daemonRunning; }
+
+    // After the user confirmed; each ends with a notice and a reload.
+    QCoro::Task<> _prune();
+    QCoro::Task<> _reset();
+    // Actions under way (the page may show they run; they stay possible meanwhile).
+    int running() const { return _running; }
+
+Q_SIGNALS:
+    void changed();
+    void notice(const QString& text);
+
+private:
+    QCoro::Task<> _load(quint64 generation);
+    QCoro::Task<> _action(QString path, QByteArray body);
+
+    EngineClient& _client;
+    LoadState _state = LoadState::pending;
+    QString _error;
+    DockerUsage _usage;
+    DockerInventory _inventory;
+    quint64 _generation = 0;
+    int _running = 0;
+};
+
+} // namespace pellara

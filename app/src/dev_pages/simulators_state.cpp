@@ -1,0 +1,93 @@
+#include "dev_pages/simulators_state.h"
+
+#include "core/async.h"
+#include "core/format_bytes.h"
+#include "core/json_fields.h"
+#include "engine_client/engine_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace pellara {
+
+SimulatorsState::SimulatorsState(EngineClient& client, QObject* parent)
+    : QObject(parent)
+    , _client(client)
+{
+}
+
+SimulatorsState& SimulatorsState::of(EngineClient& client)
+{
+    static const QString name = QStringLiteral("pellara-simulators-state");
+    if (auto* existing = client.findChild<SimulatorsState*>(name, Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* state = new SimulatorsState(client, &client);
+    state->setObjectName(name);
+    return *state;
+}
+
+void SimulatorsState::_reload()
+{
+    const quint64 generation = ++_generation;
+    _state = LoadState::pending;
+    Q_EMIT changed();
+    detach(_load(generation));
+}
+
+QCoro::Task<> SimulatorsState::_load(quint64 generation)
+{
+    QPointer self(this);
+    try {
+        const QJsonValue answer = co_await settled(devGet(_client, QStringLiteral("/api/v1/simulators/runtimes")));
+        if (!self || generation != _generation)
+            co_return;
+        if (!answer.isArray())
+            throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
+        QList<SimRuntime> runtimes;
+        for (const QJsonValue& v : answer.toArray())
+            runtimes.append(SimRuntime::fromJson(v));
+        _runtimes = std::move(runtimes);
+        _state = LoadState::ready;
+    } catch (const AppError& e) {
+        if (!self || generation != _generation)
+            co_return;
+        _error = e.message();
+        _state = LoadState::failed;
+    }
+    Q_EMIT changed();
+}
+
+QString SimulatorsState::title(const SimRuntime& r)
+{
+    return QStringLiteral("%1 %2 (%3)").arg(r.platform, r.version, r.build);
+}
+
+QString SimulatorsState::subtitle(const SimRuntime& r)
+{
+    return QStringLiteral("%1, %2, último uso: %3")
+        .arg(formatBytes(r.sizeBytes), r.state, r.lastUsedAt.isEmpty() ? QStringLiteral("nunca") : r.lastUsedAt);
+}
+
+QString SimulatorsState::confirmText(const SimRuntime& r)
+{
+    return title(r) + QStringLiteral(" será removido.");
+}
+
+QCoro::Task<> SimulatorsState::_delete(SimRuntime runtime)
+{
+    QPointer self(this);
+    const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("identifier"), runtime.identifier } })
+                                .toJson(QJsonDocument::Compact);
+    try {
+        co_await devPost(_client, QStringLiteral("/api/v1/simulators/runtimes/delete"), body);
+    } catch (const AppError& e) {
+        if (self)
+            Q_EMIT notice(QStringLiteral("Falha: ") + e.message());
+    }
+    if (self)
+        _reload();
+}
+
+} // namespace pellara

@@ -1,0 +1,169 @@
+#include "dev_pages/widgets/docker_page.h"
+
+#include "core/async.h"
+#include "core/format_bytes.h"
+#include "dev_pages/docker_state.h"
+#include "dev_pages/widgets/dev_rows.h"
+#include "ui/message_bar.h"
+#include "ui/page_controls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+DockerPage::DockerPage(DockerState& state, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+{
+    setAccessibleName(QStringLiteral("Docker"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    _stack = new QStackedWidget(this);
+    root->addWidget(_stack);
+
+    _pending = new QWidget(_stack);
+    auto* pending = new QVBoxLayout(_pending);
+    pending->addStretch(1);
+    pending->addWidget(new Spinner(_pending), 0, Qt::AlignCenter);
+    _slowHint = mutedLabel(QStringLiteral("O Docker está demorando para responder…"), _pending, 13);
+    _slowHint->setAlignment(Qt::AlignCenter);
+    _slowHint->setVisible(false);
+    pending->addSpacing(12);
+    pending->addWidget(_slowHint);
+    pending->addStretch(1);
+    _stack->addWidget(_pending);
+
+    _message = new CenteredMessage(QString(), _stack);
+    _stack->addWidget(_message);
+
+    _scroll = new QScrollArea(_stack);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _stack->addWidget(_scroll);
+
+    _slowTimer.setSingleShot(true);
+    connect(&_slowTimer, &QTimer::timeout, this, [this] { _slowHint->setVisible(true); });
+    connect(&_state, &DockerState::changed, this, &DockerPage::_render);
+    connect(&_state, &DockerState::notice, this, [](const QString& text) { MessageBar::instance().show(text); });
+    _state.open();
+    _render();
+}
+
+QString DockerPage::shownState() const
+{
+    if (_stack->currentWidget() == _pending)
+        return QStringLiteral("pending");
+    return _stack->currentWidget() == _message ? QStringLiteral("message") : QStringLiteral("list");
+}
+
+QString DockerPage::message() const
+{
+    return _message->text();
+}
+
+bool DockerPage::slowHintShown() const
+{
+    return !_slowHint->isHidden();
+}
+
+QList<InfoRow*> DockerPage::rows() const
+{
+    return _scroll->widget() ? _scroll->widget()->findChildren<InfoRow*>() : QList<InfoRow*>();
+}
+
+void DockerPage::_render()
+{
+    if (_state.state() == LoadState::pending) {
+        if (!_slowTimer.isActive() && _slowHint->isHidden())
+            _slowTimer.start(slowHintMs);
+        _stack->setCurrentWidget(_pending);
+        return;
+    }
+    _slowTimer.stop();
+    _slowHint->setVisible(false);
+    if (_state.state() == LoadState::failed) {
+        _message->setText(QStringLiteral("Engine indisponível: ") + _state.error());
+        _stack->setCurrentWidget(_message);
+        return;
+    }
+    const DockerUsage& usage = _state.usage();
+    if (!usage.installed) {
+        _message->setText(QStringLiteral("Docker não encontrado neste computador."));
+        _stack->setCurrentWidget(_message);
+        return;
+    }
+
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(24, 18, 24, 24);
+    list->setSpacing(2);
+    list->addWidget(titleLabel(QStringLiteral("Docker"), content));
+    list->addSpacing(6);
+    list->addWidget(new InfoRow(_state.diskTitle(), _state.diskSubtitle(), QString(), content));
+    if (usage.breakdown)
+        for (const DockerCategory& c : *usage.breakdown)
+            list->addWidget(
+                new InfoRow(DockerState::categoryTitle(c), QString(), DockerState::categoryTrailing(c), content));
+
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(4, 10, 4, 6);
+    actions->setSpacing(10);
+    _prune = new PageButton(
+        PageButton::Style::filled, QStringLiteral("Limpar (prune)"), QStringLiteral("cleaning_services"), content);
+    _prune->setEnabled(_state.canPrune());
+    _reset = new PageButton(
+        PageButton::Style::outlined, QStringLiteral("Apagar disco virtual"), QStringLiteral("delete_forever"), content);
+    auto* reload = new IconButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"), content);
+    connect(_prune, &QPushButton::clicked, this, &DockerPage::_confirmPrune);
+    connect(_reset, &QPushButton::clicked, this, &DockerPage::_confirmReset);
+    connect(reload, &QPushButton::clicked, this, [this] { _state._reload(); });
+    actions->addWidget(_prune);
+    actions->addWidget(_reset);
+    actions->addWidget(reload);
+    actions->addStretch(1);
+    list->addLayout(actions);
+
+    list->addWidget(sectionHeading(QStringLiteral("Imagens"), content));
+    for (const DockerImage& image : _state.inventory().images)
+        list->addWidget(new InfoRow(DockerState::imageTitle(image), QString(), formatBytes(image.sizeBytes), content));
+    list->addWidget(sectionHeading(QStringLiteral("Volumes"), content));
+    for (const DockerVolume& volume : _state.inventory().volumes)
+        list->addWidget(new InfoRow(volume.name, QString(), formatBytes(volume.sizeBytes), content));
+    list->addSpacing(8);
+    list->addWidget(new InfoRow(
+        QStringLiteral("Cache de build"), QString(), formatBytes(_state.inventory().buildCacheBytes), content));
+    list->addStretch(1);
+    delete _scroll->takeWidget();
+    _scroll->setWidget(content);
+    _stack->setCurrentWidget(_scroll);
+}
+
+void DockerPage::_confirmPrune()
+{
+    detach([](QPointer<DockerPage> page, QPointer<DockerState> state) -> QCoro::Task<> {
+        const bool ok = co_await confirm(page, QStringLiteral("Limpar Docker?"),
+            QStringLiteral("Remove containers parados, redes, imagens soltas e cache de build (docker system prune)."),
+            QStringLiteral("Confirmar"));
+        if (ok && state)
+            co_await state->_prune();
+    }(this, &_state));
+}
+
+void DockerPage::_confirmReset()
+{
+    detach([](QPointer<DockerPage> page, QPointer<DockerState> state) -> QCoro::Task<> {
+        const bool ok = co_await confirm(page, QStringLiteral("Apagar o disco virtual do Docker?"),
+            QStringLiteral("Perde TODAS as imagens, containers e volumes. O Docker Desktop precisa estar fechado."),
+            QStringLiteral("Confirmar"));
+        if (ok && state)
+            co_await state->_reset();
+    }(this, &_state));
+}
+
+} // namespace pellara
