@@ -8,6 +8,8 @@
 #include "dev_pages/simulators_state.h"
 #include "dev_pages/widgets/docker_page.h"
 #include "dev_pages/widgets/simulators_page.h"
+#include "env/env_page_state.h"
+#include "env/widgets/env_page.h"
 
 namespace pellara {
 
@@ -23,6 +25,8 @@ void registerSectionPages()
     registerSectionPage(Dest::simulators, [](const SectionContext& c, QWidget* p) -> QWidget* {
         return c.client ? new SimulatorsPage(SimulatorsState::of(*c.client), p) : nullptr;
     });
+    registerSectionPage(Dest::env,
+        [](const SectionContext&, QWidget* p) -> QWidget* { return new EnvPage(EnvPageState::instance(), p); });
 }
 
 } // namespace pellara

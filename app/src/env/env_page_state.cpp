@@ -1,0 +1,190 @@
+#include "env/env_page_state.h"
+
+#include "core/async.h"
+#include "env/env_errors.h"
+#include "platform/system_layer.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QtConcurrent>
+
+namespace pellara {
+
+QList<PathEntry> markPath(const QStringList& path, const std::function<bool(const QString&)>& exists)
+{
+    QList<PathEntry> out;
+    out.reserve(path.size());
+    QSet<QString> seen;
+    for (int i = 0; i < path.size(); ++i) {
+        PathEntry e;
+        e.position = i + 1;
+        e.folder = path.at(i);
+        e.missing = !exists(e.folder);
+        e.repeated = !e.missing && seen.contains(e.folder);
+        e.canPromote = i > 0 && !e.missing && !e.repeated;
+        seen.insert(e.folder);
+        out.append(e);
+    }
+    return out;
+}
+
+EnvPageState::EnvPageState(std::unique_ptr<EnvStore> store, QObject* parent)
+    : QObject(parent)
+    , _store(std::move(store))
+{
+}
+
+EnvPageState& EnvPageState::instance()
+{
+    static QPointer<EnvPageState> state;
+    if (!state)
+        state = new EnvPageState(EnvStore::forUser(), QCoreApplication::instance());
+    return *state;
+}
+
+void EnvPageState::setPathTab(bool on)
+{
+    if (_pathTab == on)
+        return;
+    _pathTab = on;
+    Q_EMIT tabChanged();
+    if (on)
+        detach(loadPath());
+}
+
+QString EnvPageState::describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EnvFileError& e) {
+        return e.description();
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+QCoro::Task<> EnvPageState::_load()
+{
+    QPointer self(this);
+    try {
+        QList<EnvVar> variables = co_await settled(_store->read());
+        if (!self)
+            co_return;
+        _variables = std::move(variables);
+        _loaded = true;
+        Q_EMIT variablesChanged();
+    } catch (...) {
+        // The list keeps what it showed.
+        if (self)
+            Q_EMIT notice(describe(std::current_exception()));
+    }
+}
+
+QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text)
+{
+    QPointer self(this);
+    QString said = text;
+    try {
+        co_await settled(action);
+    } catch (...) {
+        said = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    Q_EMIT notice(said);
+    co_await _load();
+}
+
+QCoro::Task<> EnvPageState::toggle(EnvVar var, bool on)
+{
+    const QString text = var.name + (on ? QStringLiteral(" ligada.") : QStringLiteral(" desligada."));
+    return _do(_store->setEnabled(var, on), text);
+}
+
+QCoro::Task<> EnvPageState::remove(EnvVar var)
+{
+    return _do(_store->remove(var), var.name + QStringLiteral(" apagada."));
+}
+
+QCoro::Task<> EnvPageState::update(EnvVar var, QString name, QString raw)
+{
+    return _do(_store->update(var, name, raw), savedText);
+}
+
+QCoro::Task<> EnvPageState::add(QString file, QString name, QString raw)
+{
+    return _do(_store->add(file, name, raw), savedText);
+}
+
+QCoro::Task<> EnvPageState::toApps(EnvVar var)
+{
+    QPointer self(this);
+    const std::optional<QString> literal = var.literal();
+    if (!literal || !canGoToApps(var))
+        co_return;
+    QString said
+        = var.name + QStringLiteral(" vale para os apps que você abrir a partir de agora, até encerrar a sessão.");
+    try {
+        co_await settled(systemLayer().setEnvForApps(var.name, *literal));
+    } catch (...) {
+        said = describe(std::current_exception());
+    }
+    if (self)
+        Q_EMIT notice(said);
+}
+
+QCoro::Task<> EnvPageState::loadPath()
+{
+    QPointer self(this);
+    const quint64 generation = ++_pathGeneration;
+    _pathState = LoadState::pending;
+    Q_EMIT pathChanged();
+    try {
+        const QStringList path = co_await settled(systemLayer().loginPath());
+        if (!self || generation != _pathGeneration)
+            co_return;
+        // A folder on a slow mount must not hold up the window.
+        QList<PathEntry> marked = co_await settled(QtConcurrent::run(
+            [path] { return markPath(path, [](const QString& folder) { return QFileInfo(folder).isDir(); }); }));
+        if (!self || generation != _pathGeneration)
+            co_return;
+        _path = std::move(marked);
+        _pathState = LoadState::ready;
+    } catch (...) {
+        if (!self || generation != _pathGeneration)
+            co_return;
+        _pathError = describe(std::current_exception());
+        _pathState = LoadState::failed;
+    }
+    Q_EMIT pathChanged();
+}
+
+bool EnvPageState::_add(const QString& text)
+{
+    QString folder = text.trimmed();
+    if (folder.startsWith(QLatin1String("~/")))
+        folder = _store->home() + folder.mid(1);
+    if (!folder.startsWith(QLatin1Char('/')) || folder.contains(QLatin1Char(':'))) {
+        Q_EMIT notice(QStringLiteral("Escreva o caminho completo da pasta, começando com / ou ~/."));
+        return false;
+    }
+    detach(_addToPath(folder));
+    return true;
+}
+
+QCoro::Task<> EnvPageState::_addToPath(QString folder)
+{
+    QPointer self(this);
+    co_await _do(_store->addToPath(QStringLiteral(".zshrc"), folder), savedText);
+    // Read after the line is written, so the new order shows.
+    if (self)
+        co_await loadPath();
+}
+
+} // namespace pellara

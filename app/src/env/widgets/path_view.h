@@ -1,0 +1,45 @@
+#pragma once
+// The PATH tab: a field to put a folder at the front of PATH, and the login PATH element by
+// element with folders that no longer exist and repeats marked.
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+
+namespace pellara {
+
+class EnvPageState;
+class PageButton;
+
+class PathView : public QWidget {
+    Q_OBJECT
+public:
+    PathView(EnvPageState& state, QWidget* parent);
+
+    QLineEdit* field() const { return _field; }
+    PageButton* addButton() const { return _addButton; }
+    // "pending", "failed" or "list".
+    QString shownState() const;
+    QString errorText() const;
+    // Each row as "position folder [mark] [+]" where + stands for "Pôr em primeiro".
+    QStringList rowTexts() const;
+    QList<PageButton*> promoteButtons() const;
+
+    void _add(const QString& text);
+
+private:
+    void _render();
+
+    EnvPageState& _state;
+    QLineEdit* _field;
+    PageButton* _addButton;
+    QStackedWidget* _stack;
+    QWidget* _pending;
+    QLabel* _error;
+    QScrollArea* _scroll;
+};
+
+} // namespace pellara
