@@ -146,12 +146,15 @@ QCoro::Task<> EnvPageState::loadPath()
     _pathState = LoadState::pending;
     Q_EMIT pathChanged();
     try {
-        const QStringList path = co_await settled(systemLayer().loginPath());
+        QStringList path = co_await settled(systemLayer().loginPath());
         if (!self || generation != _pathGeneration)
             co_return;
-        // A folder on a slow mount must not hold up the window.
-        QList<PathEntry> marked = co_await settled(QtConcurrent::run(
-            [path] { return markPath(path, [](const QString& folder) { return QFileInfo(folder).isDir(); }); }));
+        // A folder on a slow mount must not hold up the window. (The future is made before
+        // the await: GCC 12 destroys a lambda's captures twice inside a co_await operand.)
+        QFuture<QList<PathEntry>> marking = QtConcurrent::run([path = std::move(path)] {
+            return markPath(path, [](const QString& folder) { return QFileInfo(folder).isDir(); });
+        });
+        QList<PathEntry> marked = co_await settled(std::move(marking));
         if (!self || generation != _pathGeneration)
             co_return;
         _path = std::move(marked);

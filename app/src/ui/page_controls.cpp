@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPromise>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -63,8 +64,8 @@ void PageButton::_restyle()
     switch (_style) {
     case Style::filled:
         fg = isEnabled() ? s.onPrimary : s.onSurface;
-        css = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                             " padding: 8px 20px 8px 16px; font-weight: 600; }"
+        css = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
+                             " min-height: 20px; padding: 8px 20px 8px 16px; font-weight: 600; }"
                              "QPushButton:hover { background: %3; }"
                              "QPushButton:focus { outline: none; border: 2px solid %4; }"
                              "QPushButton:disabled { background: %5; color: %6; }")
@@ -74,7 +75,7 @@ void PageButton::_restyle()
     case Style::outlined:
         fg = isEnabled() ? s.primary : s.onSurface;
         css = QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                             " border-radius: 18px; padding: 7px 18px 7px 14px; font-weight: 600; }"
+                             " border-radius: 16px; min-height: 20px; padding: 7px 18px 7px 14px; font-weight: 600; }"
                              "QPushButton:hover { background: %3; }"
                              "QPushButton:focus { outline: none; border: 2px solid %1; }"
                              "QPushButton:disabled { color: %4; border-color: %5; }")
@@ -82,10 +83,10 @@ void PageButton::_restyle()
         break;
     case Style::text:
         fg = isEnabled() ? s.primary : s.onSurface;
-        css = QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 14px;"
+        css = QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 12px;"
                              " padding: 4px 10px; font-weight: 600; }"
                              "QPushButton:hover { background: %2; }"
-                             "QPushButton:focus { outline: none; border: 1px solid %1; }"
+                             "QPushButton:focus { outline: none; background: %2; }"
                              "QPushButton:disabled { color: %3; }")
                   .arg(s.primary.name(), rgba(s.primary, 0.08), disabledFg);
         break;
@@ -164,6 +165,64 @@ void IconButton::_restyle()
                                  "QPushButton:hover { background: %1; }"
                                  "QPushButton:focus { outline: none; border: 1px solid %2; }")
                       .arg(rgba(s.onSurface, 0.08), s.primary.name()));
+}
+
+void paintTick(QPainter& p, const QRectF& box, Qt::CheckState state, bool enabled)
+{
+    const ColorScheme& s = scheme();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(enabled ? 1.0 : 0.38);
+    const QRectF r = box.adjusted(1, 1, -1, -1);
+    if (state == Qt::Unchecked) {
+        p.setPen(QPen(s.onSurfaceVariant, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r, 2.5, 2.5);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(s.primary);
+        p.drawRoundedRect(r, 2.5, 2.5);
+        paintMaterialIcon(
+            p, box, state == Qt::Checked ? QStringLiteral("check") : QStringLiteral("remove"), s.onPrimary, 16);
+    }
+    p.restore();
+}
+
+TickBox::TickBox(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(text);
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize TickBox::sizeHint() const
+{
+    return { 18 + 12 + fontMetrics().horizontalAdvance(text()) + 4, std::max(24, fontMetrics().height() + 4) };
+}
+
+bool TickBox::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+void TickBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF box(0, (height() - 18) / 2.0, 18, 18);
+    paintTick(p, box, checkState(), isEnabled());
+    const ColorScheme& s = scheme();
+    QColor fg = s.onSurface;
+    if (!isEnabled())
+        fg.setAlphaF(0.38);
+    p.setPen(fg);
+    p.drawText(QRect(30, 0, width() - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(s.primary, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(-2.5, -2.5, 2.5, 2.5), 4, 4);
+    }
 }
 
 Switch::Switch(QWidget* parent, qreal scale)
@@ -320,6 +379,15 @@ CenteredMessage::CenteredMessage(const QString& text, QWidget* parent)
     restyle();
 }
 
+QScrollArea* pageScrollArea(QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
 QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize)
 {
     auto* label = new QLabel(text, parent);
@@ -350,6 +418,9 @@ _ConfirmDialog::_ConfirmDialog(QWidget* parent, const QString& title, const QStr
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
+    // A window takes the application's font, not its parent's: keep the page's face.
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(title);
     setModal(true);
     auto* layout = new QVBoxLayout(this);

@@ -4,11 +4,16 @@
 // indicator, a usage bar, a divider, a centred message, and the confirmation dialog.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
+class QScrollArea;
+class QRectF;
 
 #include <QCoroTask>
 
@@ -54,6 +59,21 @@ protected:
 private:
     void _restyle();
     QString _iconName;
+};
+
+// The tick box of list rows: unticked outline, ticked or partly ticked filled.
+void paintTick(QPainter& painter, const QRectF& box, Qt::CheckState state, bool enabled);
+
+// A check box drawn with paintTick (tri-state where asked).
+class TickBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TickBox(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
 };
 
 // An on/off switch drawn at `scale` of its full size (36 × 20).
@@ -124,6 +144,9 @@ class CenteredMessage : public QLabel {
 public:
     explicit CenteredMessage(const QString& text, QWidget* parent = nullptr);
 };
+
+// A frameless scroll area that lets the page's surface show through.
+QScrollArea* pageScrollArea(QWidget* parent);
 
 // A label in the secondary text colour, following the theme.
 QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize = 12);

@@ -48,13 +48,8 @@ public:
             p->setPen(QPen(s.primary, 1));
             p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        // Tick box.
-        const QRectF box(r.left() + 18, r.center().y() - 9, 18, 18);
-        p->setPen(checked ? Qt::NoPen : QPen(s.onSurfaceVariant, 2));
-        p->setBrush(checked ? s.primary : Qt::transparent);
-        p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2.5, 2.5);
-        if (checked)
-            paintMaterialIcon(*p, box, QStringLiteral("check"), s.onPrimary, 16);
+        paintTick(*p, QRectF(r.left() + 18, r.center().y() - 9, 18, 18), checked ? Qt::Checked : Qt::Unchecked,
+            option.state & QStyle::State_Enabled);
         // Icon.
         const QRectF icon(r.left() + 52, r.center().y() - 12, 24, 24);
         paintMaterialIcon(*p, icon, item.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
@@ -136,16 +131,18 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(0);
     auto* allRow = new QHBoxLayout;
-    allRow->setContentsMargins(8, 4, 0, 8);
-    _selectAll = new QCheckBox(QStringLiteral("Selecionar tudo"), _resultPage);
+    allRow->setContentsMargins(18, 4, 0, 8);
+    _selectAll = new TickBox(QStringLiteral("Selecionar tudo"), _resultPage);
     _selectAll->setTristate(true);
     _selectAll->setAccessibleName(QStringLiteral("Selecionar tudo"));
     _summary = mutedLabel(QString(), _resultPage);
     auto* allText = new QVBoxLayout;
     allText->setSpacing(0);
     allText->addWidget(_selectAll);
-    allText->addWidget(_summary);
-    _summary->setContentsMargins(26, 0, 0, 0);
+    auto* summaryLine = new QHBoxLayout;
+    summaryLine->addSpacing(30); // under the label, past the tick box
+    summaryLine->addWidget(_summary);
+    allText->addLayout(summaryLine);
     allRow->addLayout(allText);
     allRow->addStretch(1);
     result->addLayout(allRow);
@@ -160,7 +157,6 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setAccessibleName(QStringLiteral("Itens da pasta"));
     _list->viewport()->setAutoFillBackground(false);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     result->addWidget(_list, 1);
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(0, 10, 0, 0);

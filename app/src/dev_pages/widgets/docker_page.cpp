@@ -41,10 +41,7 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
     _message = new CenteredMessage(QString(), _stack);
     _stack->addWidget(_message);
 
-    _scroll = new QScrollArea(_stack);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll = pageScrollArea(_stack);
     _stack->addWidget(_scroll);
 
     _slowTimer.setSingleShot(true);

@@ -53,6 +53,10 @@ SimulatorsPage::SimulatorsPage(SimulatorsState& state, QWidget* parent)
         = new CenteredMessage(QStringLiteral("Nenhum runtime de simulador encontrado (Xcode instalado?)."), _empty);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setMargin(8);
+    QFont emphasis = text->font();
+    emphasis.setPixelSize(15);
+    emphasis.setWeight(QFont::Medium);
+    text->setFont(emphasis);
     empty->addWidget(text);
     auto* hint = mutedLabel(
         QStringLiteral("Os runtimes aparecem aqui, com o espaço que ocupam, quando as ferramentas de simulador estão "
@@ -65,10 +69,7 @@ SimulatorsPage::SimulatorsPage(SimulatorsState& state, QWidget* parent)
     empty->setContentsMargins(48, 0, 48, 0);
     _stack->addWidget(_empty);
 
-    _scroll = new QScrollArea(_stack);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll = pageScrollArea(_stack);
     _stack->addWidget(_scroll);
 
     connect(&_state, &SimulatorsState::changed, this, &SimulatorsPage::_render);

@@ -21,6 +21,8 @@ _EnvDialog::_EnvDialog(QWidget* parent, std::optional<EnvVar> current)
     const EnvDialogStart start = envDialogStart(_current);
     _raw = start.raw;
     setObjectName(QStringLiteral("envDialog"));
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(start.title);
     setModal(true);
     setFixedWidth(480);

@@ -44,10 +44,7 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
     root->addWidget(_stack, 1);
     _empty = new CenteredMessage(QStringLiteral("Nenhuma variável nos arquivos do zsh."), _stack);
     _stack->addWidget(_empty);
-    _scroll = new QScrollArea(_stack);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll = pageScrollArea(_stack);
     _stack->addWidget(_scroll);
 
     _footnote = mutedLabel(

@@ -48,10 +48,7 @@ PathView::PathView(EnvPageState& state, QWidget* parent)
     _stack->addWidget(_pending);
     _error = new CenteredMessage(QString(), _stack);
     _stack->addWidget(_error);
-    _scroll = new QScrollArea(_stack);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll = pageScrollArea(_stack);
     _stack->addWidget(_scroll);
 
     connect(_addButton, &QPushButton::clicked, this, [this] { _add(_field->text()); });
