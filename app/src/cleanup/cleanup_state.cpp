@@ -4,6 +4,7 @@
 #include "core/format_bytes.h"
 #include "engine_client/engine_client.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace pellara {
@@ -24,7 +25,7 @@ QVariant CleanupItemsModel::data(const QModelIndex& index, int role) const
         return item.name;
     case Qt::AccessibleDescriptionRole:
     case SizeTextRole:
-        return formatBytes(item.sizeBytes);
+        return CleanupState::itemSubtitle(item);
     case Qt::CheckStateRole:
         return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
     case CheckedRole:
@@ -94,6 +95,18 @@ QList<CleanupItem> CleanupItemsModel::checkedItems() const
         if (_checked[size_t(i)])
             out.append(_items.at(i));
     return out;
+}
+
+QString CleanupState::itemSubtitle(const CleanupItem& item)
+{
+    static const QHash<QString, QString> names = {
+        { QStringLiteral("installers"), QStringLiteral("Instalador") },
+        { QStringLiteral("images"), QStringLiteral("Imagem") },
+        { QStringLiteral("documents"), QStringLiteral("Documento") },
+        { QStringLiteral("archives"), QStringLiteral("Arquivo compactado") },
+    };
+    const QString name = names.value(item.category);
+    return name.isEmpty() ? formatBytes(item.sizeBytes) : formatBytes(item.sizeBytes) + QStringLiteral(" · ") + name;
 }
 
 bool CleanupState::shownKind(const QString& kind)

@@ -58,6 +58,8 @@ private:
 class CleanupState : public QObject {
     Q_OBJECT
 public:
+    // The row's subtitle: its size, then its category unless it is "others".
+    static QString itemSubtitle(const CleanupItem& item);
     // Disk kinds the page shows.
     static bool shownKind(const QString& kind);
     // The notice after a pass in which `failedNames` (in order) could not be moved.

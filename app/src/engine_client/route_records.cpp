@@ -27,6 +27,8 @@ CleanupItem CleanupItem::fromJson(const QJsonValue& json)
     i.path = text(o, QStringLiteral("path"));
     i.isDir = truth(o, QStringLiteral("isDir"));
     i.sizeBytes = integer(o, QStringLiteral("sizeBytes"));
+    if (const QJsonValue category = o.value(QStringLiteral("category")); category.isString())
+        i.category = category.toString();
     return i;
 }
 

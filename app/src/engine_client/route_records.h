@@ -21,6 +21,9 @@ struct CleanupItem {
     QString path;
     bool isDir = false;
     qint64 sizeBytes = 0;
+    // "installers", "images", "documents", "archives" or "others"; read leniently (a missing
+    // or odd value is "others"), as it only labels the row.
+    QString category = QStringLiteral("others");
     static CleanupItem fromJson(const QJsonValue& json);
 };
 

@@ -66,6 +66,13 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     EXPECT_EQ(page->selectAll()->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 1 para a Lixeira (1.0 KB)"));
+    // From the keyboard: Space on the current row ticks it.
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(page->selectAll()->checkState(), Qt::Checked);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(page->selectAll()->checkState(), Qt::PartiallyChecked);
     page->selectAll()->click();
     EXPECT_EQ(page->selectAll()->checkState(), Qt::Checked);
     EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 2 para a Lixeira (3.0 KB)"));

@@ -101,13 +101,15 @@ TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)
     test::writeFile(engine.cacheDir() + "/pip/a.whl", QByteArray(3000, 'a'));
     test::writeFile(engine.cacheDir() + "/pip/b.whl", QByteArray(2000, 'b'));
     test::writeFile(engine.cacheDir() + "/small.log", QByteArray(10, 's'));
-    test::writeFile(engine.cacheDir() + "/medium.bin", QByteArray(1536, 'm'));
+    test::writeFile(engine.cacheDir() + "/medium.ISO", QByteArray(1536, 'm'));
     open();
     state->_scan(target(QStringLiteral("user-caches")));
     EXPECT_EQ(state->scanState(), LoadState::pending);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(shownNames(), (QStringList { "pip", "medium.bin", "small.log" }));
+    EXPECT_EQ(shownNames(), (QStringList { "pip", "medium.ISO", "small.log" }));
     EXPECT_TRUE(state->items().items()[0].isDir);
+    EXPECT_EQ(CleanupState::itemSubtitle(state->items().items()[1]), QStringLiteral("1.5 KB · Instalador"));
+    EXPECT_EQ(CleanupState::itemSubtitle(state->items().items()[2]), QStringLiteral("10 B"));
     EXPECT_EQ(state->summaryText(), QStringLiteral("3 itens, 6.4 KB"));
     EXPECT_EQ(state->selectAllState(), Qt::Unchecked);
     EXPECT_FALSE(state->canTrash());

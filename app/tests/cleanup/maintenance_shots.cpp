@@ -97,6 +97,12 @@ void cleanupShots(test::EngineFixture& engine, EngineClient& client)
     test::writeFile(cache + "/fontconfig/cache-8", QByteArray(92 * 1024, 'f'));
     test::writeFile(cache + "/mesa_shader_cache/index", QByteArray(4000, 'm'));
     test::writeFile(cache + "/motd.legal-displayed", "");
+    const QString downloads = engine.home() + "/Downloads";
+    test::writeFile(downloads + "/debian-12.8.0-amd64-netinst.iso", QByteArray(12 * 1024 * 1024, 'i'));
+    test::writeFile(downloads + "/relatorio-trimestral.pdf", QByteArray(2 * 1024 * 1024 + 300000, 'd'));
+    test::writeFile(downloads + "/fotos-viagem.zip", QByteArray(5 * 1024 * 1024, 'z'));
+    test::writeFile(downloads + "/captura de tela.png", QByteArray(480 * 1024, 'p'));
+    test::writeFile(downloads + "/projeto-antigo/src/main.c", QByteArray(40 * 1024, 'c'));
     Window w;
     auto* page = w.put(new CleanupPage(CleanupState::of(client), &w.window));
     waitFor([&] { return !page->chips().isEmpty() && page->diskTexts().size() == 3; });
@@ -108,6 +114,10 @@ void cleanupShots(test::EngineFixture& engine, EngineClient& client)
     shot(w.window, QStringLiteral("cleanup-ticked"));
     page->trashButton()->click();
     dialogShot(QStringLiteral("cleanup-confirm"));
+    static_cast<QPushButton*>(page->chips().at(3))->click();
+    waitFor([&] { return page->shownState() == QLatin1String("result"); });
+    page->state().toggleAll();
+    shot(w.window, QStringLiteral("cleanup-downloads"));
     MessageBar::instance().show(CleanupState::failureNotice({ "pip", "yarn", "google-chrome", "a", "b" }, 7), 8000);
     delete page;
 }

@@ -42,6 +42,18 @@ TEST(EnvPageState, SwitchOffAndRemoveRereadTheFiles)
     EXPECT_EQ(QDir(env.home + "/.pellara-explorer/backups").entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+TEST(EnvPageState, AnUnreadableFileIsSaidAndTheListKept)
+{
+    test::EnvHome env;
+    test::writeFile(env.file(".zshrc"), "export A=1\n");
+    QCoro::waitFor(env.state->_load());
+    test::writeFile(env.file(".zshrc"), "export A=\xff\xfe\n");
+    QCoro::waitFor(env.state->_load());
+    EXPECT_TRUE(env.nextNotice().contains(QStringLiteral(".zshrc")));
+    ASSERT_EQ(env.state->variables().size(), 1);
+    EXPECT_EQ(env.state->variables()[0].value, QStringLiteral("1"));
+}
+
 TEST(EnvPageState, AStaleLineIsRefusedAndTheListReadAgain)
 {
     test::EnvHome env;

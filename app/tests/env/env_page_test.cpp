@@ -6,6 +6,7 @@
 #include "env/widgets/env_row.h"
 #include "env/widgets/path_view.h"
 #include "env_page_fixture.h"
+#include "ui/message_bar.h"
 #include "ui/page_controls.h"
 
 #include <QApplication>
@@ -59,8 +60,20 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     dialog->valueField()->setText(QStringLiteral("code --wait"));
     QTest::keyClick(dialog->valueField(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("EDITOR") && page->row("EDITOR") != row; }));
-    EXPECT_EQ(test::readFile(env.file(".zshrc")),
-        "# zsh\r\nalias ll='ls -l'\nexport EDITOR='code --wait'\nexport API_KEY=abc\r\nfoo() { x; }");
+    const QByteArray after
+        = "# zsh\r\nalias ll='ls -l'\nexport EDITOR='code --wait'\nexport API_KEY=abc\r\nfoo() { x; }";
+    EXPECT_EQ(test::readFile(env.file(".zshrc")), after);
+
+    // The file changes under the page: switching the variable off is refused and said.
+    const QByteArray elsewhere = "export NEW=1\n" + after;
+    test::writeFile(env.file(".zshrc"), elsewhere);
+    page->row("EDITOR")->toggle()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return MessageBar::instance().text()
+            == QStringLiteral("O arquivo mudou desde que esta tela abriu. Atualize e tente de novo.");
+    }));
+    EXPECT_EQ(test::readFile(env.file(".zshrc")), elsewhere);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("NEW"); })) << "read again";
 }
 
 TEST(EnvPage, NewVariableSecretsAndTheNameError)

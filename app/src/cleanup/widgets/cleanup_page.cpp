@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -52,8 +53,20 @@ public:
             option.state & QStyle::State_Enabled);
         // Icon.
         const QRectF icon(r.left() + 52, r.center().y() - 12, 24, 24);
-        paintMaterialIcon(*p, icon, item.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
-            item.isDir ? s.primary : s.onSurfaceVariant, 22);
+        if (item.isDir) {
+            paintMaterialIcon(*p, icon, QStringLiteral("folder"), s.primary, 22);
+        } else {
+            // The font has filled glyphs only: a file is its glyph's outline.
+            static const QPainterPath file = [] {
+                QPainterPath path;
+                path.addText(0, 0, materialFont(22), QStringLiteral("insert_drive_file"));
+                return path;
+            }();
+            const QRectF b = file.boundingRect();
+            p->setPen(QPen(s.onSurfaceVariant, 1.6));
+            p->setBrush(Qt::NoBrush);
+            p->drawPath(file.translated(icon.center() - b.center()));
+        }
         // Name and size.
         const int textLeft = r.left() + 90;
         QFont nameFont = option.font;
@@ -68,7 +81,7 @@ public:
         p->setFont(sizeFont);
         p->setPen(s.onSurfaceVariant);
         p->drawText(QRect(textLeft, r.top() + 24, nameRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-            formatBytes(item.sizeBytes));
+            CleanupState::itemSubtitle(item));
         p->restore();
     }
 

@@ -87,7 +87,7 @@ EnvRow::EnvRow(EnvVar var, EnvRowActions actions, QWidget* parent)
     _switch = new Switch(this, 0.75);
     _switch->setChecked(_var.enabled);
     _switch->setEnabled(editable);
-    _switch->setAccessibleName(_var.enabled ? QStringLiteral("Ligada") : QStringLiteral("Desligada"));
+    _switch->setAccessibleName(QStringLiteral("Ligar ") + _var.name);
     connect(_switch, &QAbstractButton::toggled, this, [this](bool on) { _actions.toggle(_var, on); });
     row->addWidget(_switch);
 
