@@ -40,6 +40,8 @@ public:
     void addScript(const QString& name, const QByteArray& body);
     QStringList calls(const QString& name) const;
 
+    const QString& address() const { return _address; }
+    const QString& token() const { return _token; }
     // A client of this engine (parented to nothing).
     std::unique_ptr<EngineClient> client() const;
     // A client of a port where nothing listens.

@@ -261,6 +261,8 @@ void CleanupPage::_renderDisks()
             auto* bar = new UsageBar(row);
             bar->setRatio(disk.usedRatio);
             bar->setAccessibleName(disk.name);
+            bar->setAccessibleDescription(
+                formatBytes(disk.freeBytes) + QStringLiteral(" livres de ") + formatBytes(disk.totalBytes));
             const QString free
                 = formatBytes(disk.freeBytes) + QStringLiteral(" livres de ") + formatBytes(disk.totalBytes);
             auto* freeText = mutedLabel(free, row);
