@@ -99,7 +99,6 @@ QCoro::Task<> DockerState::_action(QString path, QByteArray body)
 {
     QPointer self(this);
     ++_running;
-    Q_EMIT changed();
     QString text;
     try {
         const QJsonValue answer = co_await devPost(_client, path, body);

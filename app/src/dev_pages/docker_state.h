@@ -36,7 +36,7 @@ public:
     // After the user confirmed; each ends with a notice and a reload.
     QCoro::Task<> _prune();
     QCoro::Task<> _reset();
-    // Actions under way (the page may show they run; they stay possible meanwhile).
+    // Actions under way; more may be started meanwhile, each ending with its own reload.
     int running() const { return _running; }
 
 Q_SIGNALS:
