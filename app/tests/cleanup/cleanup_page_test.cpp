@@ -115,3 +115,41 @@ TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
     EXPECT_FALSE(CleanupState::of(*nothing).chosen());
 }
+
+TEST(CleanupPage, RemovalGoesOnWhileThePageIsRebuilt)
+{
+    test::EngineFixture engine;
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    for (const char* name : { "a.log", "b.log", "c.log" })
+        test::writeFile(engine.cacheDir() + QLatin1Char('/') + QLatin1String(name), "x");
+    auto client = engine.client();
+    CleanupState& state = CleanupState::of(*client);
+    QWidget window;
+    auto* page = new CleanupPage(state, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    chipNamed(*page, QStringLiteral("Caches do usuário"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("result"); }));
+    page->selectAll()->click();
+    page->trashButton()->click();
+    _ConfirmDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    // The section is left and shown again as soon as the pass starts, before any move answered.
+    QString shownMeanwhile;
+    bool buttonEnabled = true;
+    QMetaObject::Connection rebuild = QObject::connect(&state, &CleanupState::removingChanged, [&] {
+        if (!state.removing() || state.removeDone() != 0 || !shownMeanwhile.isEmpty())
+            return;
+        delete page;
+        page = new CleanupPage(state, &window);
+        shownMeanwhile = page->shownState() + QLatin1Char('|') + page->trashButton()->text();
+        buttonEnabled = page->trashButton()->isEnabled();
+    });
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMeanwhile.isEmpty(); }));
+    QObject::disconnect(rebuild);
+    EXPECT_EQ(shownMeanwhile, QStringLiteral("result|Movendo 1 de 3…"));
+    EXPECT_FALSE(buttonEnabled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.removing() && page->list()->model()->rowCount() == 0; }));
+}

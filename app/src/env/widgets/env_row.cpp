@@ -39,9 +39,6 @@ EnvRow::EnvRow(EnvVar var, EnvRowActions actions, QWidget* parent)
     QFont badgeFont = _badge->font();
     badgeFont.setPixelSize(11);
     _badge->setFont(badgeFont);
-    const ColorScheme& s = Theme::instance().scheme();
-    _badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;")
-                              .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
     nameLine->addWidget(_name);
     nameLine->addWidget(_badge);
     nameLine->addStretch(1);
@@ -52,7 +49,6 @@ EnvRow::EnvRow(EnvVar var, EnvRowActions actions, QWidget* parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     _value->setFont(mono);
-    _value->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
     _value->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2);
     _value->setMinimumWidth(120);
     texts->addWidget(_value);
@@ -96,7 +92,17 @@ EnvRow::EnvRow(EnvVar var, EnvRowActions actions, QWidget* parent)
         dim->setOpacity(0.5);
         setGraphicsEffect(dim);
     }
+    connect(&Theme::instance(), &Theme::changed, this, &EnvRow::_restyle);
+    _restyle();
     _showValue();
+}
+
+void EnvRow::_restyle()
+{
+    const ColorScheme& s = Theme::instance().scheme();
+    _badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;")
+                              .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
+    _value->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurfaceVariant.name()));
 }
 
 QString EnvRow::badge() const

@@ -47,6 +47,7 @@ protected:
 
 private:
     void _showValue();
+    void _restyle();
 
     EnvVar _var;
     EnvRowActions _actions;

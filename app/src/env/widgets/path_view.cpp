@@ -27,12 +27,6 @@ PathView::PathView(EnvPageState& state, QWidget* parent)
     _field->setPlaceholderText(QStringLiteral("Adicionar uma pasta ao PATH, ex.: ~/go/bin"));
     _field->setAccessibleName(QStringLiteral("Pasta para o PATH"));
     _field->setMinimumHeight(34);
-    const ColorScheme& s = Theme::instance().scheme();
-    _field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 8px; padding: 4px 10px; }"
-                       "QLineEdit:focus { border: 2px solid %4; }")
-            .arg(s.surfaceContainerLowest.name(), s.onSurface.name(), s.outline.name(), s.primary.name()));
     _addButton = new PageButton(PageButton::Style::outlined, QStringLiteral("Adicionar"), {}, this);
     addRow->addWidget(_field, 1);
     addRow->addWidget(_addButton);
@@ -54,7 +48,22 @@ PathView::PathView(EnvPageState& state, QWidget* parent)
     connect(_addButton, &QPushButton::clicked, this, [this] { _add(_field->text()); });
     connect(_field, &QLineEdit::returnPressed, this, [this] { _add(_field->text()); });
     connect(&_state, &EnvPageState::pathChanged, this, &PathView::_render);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        _restyle();
+        _render();
+    });
+    _restyle();
     _render();
+}
+
+void PathView::_restyle()
+{
+    const ColorScheme& s = Theme::instance().scheme();
+    _field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 8px; padding: 4px 10px; }"
+                       "QLineEdit:focus { border: 2px solid %4; }")
+            .arg(s.surfaceContainerLowest.name(), s.onSurface.name(), s.outline.name(), s.primary.name()));
 }
 
 QString PathView::shownState() const

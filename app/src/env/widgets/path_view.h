@@ -32,6 +32,7 @@ public:
 
 private:
     void _render();
+    void _restyle();
 
     EnvPageState& _state;
     QLineEdit* _field;
