@@ -1,4 +1,5 @@
 // The cleanup page clicked through under the offscreen platform, against the real engine.
+#include "accessibility.h"
 #include "cleanup/cleanup_state.h"
 #include "cleanup/widgets/cleanup_page.h"
 #include "engine_client/engine_client.h"
@@ -76,6 +77,7 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     page->selectAll()->click();
     EXPECT_EQ(page->selectAll()->checkState(), Qt::Checked);
     EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 2 para a Lixeira (3.0 KB)"));
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     // Cancelling changes nothing.
     page->trashButton()->click();
@@ -83,6 +85,7 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mover para a Lixeira?"));
     EXPECT_EQ(dialog->text(), QStringLiteral("2 itens, 3.0 KB."));
+    EXPECT_EQ(test::unnamedControls(dialog), QStringList());
     dialog->cancelButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(QDir(engine.cacheDir()).entryList(QDir::Files).size(), 2);

@@ -1,6 +1,7 @@
 // The Docker and simulators pages against the real engine with recording fakes on its PATH:
 // Docker absent, stopped, running, hanging or printing junk; prune and reset answers; the
 // runtimes list, its empty state and a failing deletion.
+#include "accessibility.h"
 #include "dev_pages/docker_state.h"
 #include "dev_pages/simulators_state.h"
 #include "dev_pages/widgets/dev_rows.h"
@@ -118,6 +119,7 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
             "Local Volumes: 2 (2 ativos) | 286.1 MB, recuperável 0 B", "node:20 | 1.0 GB", "postgres:16 | 381.5 MB",
             "pgdata | 238.4 MB", "Cache de build | 1.9 GB" }));
     EXPECT_TRUE(page->pruneButton()->isEnabled());
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     QSignalSpy notices(&DockerState::of(*client), &DockerState::notice);
     page->pruneButton()->click();
@@ -229,6 +231,7 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_TRUE(buttons[0]->isEnabled());
     EXPECT_FALSE(buttons[1]->isEnabled()) << "not deletable";
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     QSignalSpy notices(&SimulatorsState::of(*client), &SimulatorsState::notice);
     buttons[0]->click();

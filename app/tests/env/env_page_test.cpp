@@ -1,6 +1,7 @@
 // The environment page driven through its widgets over a temporary home: an edit through
 // the dialog changes one line of .zshrc and nothing else, secrets stay hidden until shown,
 // and the PATH tab lists a long PATH with its marks.
+#include "accessibility.h"
 #include "env/widgets/env_dialog.h"
 #include "env/widgets/env_page.h"
 #include "env/widgets/env_row.h"
@@ -51,6 +52,7 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     EXPECT_EQ(row->badge(), QStringLiteral(".zshrc, linha 3"));
     EXPECT_EQ(row->shownValue(), QStringLiteral("vim"));
     EXPECT_FALSE(row->eyeButton()) << "not a secret";
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     row->editButton()->click();
     _EnvDialog* dialog = openDialog();
@@ -91,6 +93,7 @@ TEST(EnvPage, NewVariableSecretsAndTheNameError)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileChooser()->currentData().toString(), QStringLiteral(".zprofile"));
     EXPECT_EQ(dialog->valueLabel(), QStringLiteral("Valor"));
+    EXPECT_EQ(test::unnamedControls(dialog), QStringList());
     dialog->nameField()->setText(QStringLiteral("9LIVES"));
     dialog->saveButton()->click();
     EXPECT_TRUE(dialog->isVisible());
@@ -135,6 +138,7 @@ TEST(EnvPage, PathTabWithFiveHundredEntries)
     EXPECT_EQ(rows[1], QStringLiteral("2 ") + path[1] + QStringLiteral(" não existe mais"));
     EXPECT_EQ(rows[2], QStringLiteral("3 ") + path[2] + QStringLiteral(" +"));
     EXPECT_EQ(rows[498], QStringLiteral("499 ") + path[0] + QStringLiteral(" repetida"));
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     // "Pôr em primeiro" appends the folder to .zshrc.
     page->pathView()->promoteButtons().at(0)->click();
