@@ -379,6 +379,15 @@ CenteredMessage::CenteredMessage(const QString& text, QWidget* parent)
     restyle();
 }
 
+void discardLater(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QScrollArea* pageScrollArea(QWidget* parent)
 {
     auto* area = new QScrollArea(parent);

@@ -145,6 +145,10 @@ public:
     explicit CenteredMessage(const QString& text, QWidget* parent = nullptr);
 };
 
+// Takes `widget` out of its parent now and deletes it once control is back in the event loop,
+// so a control can rebuild the view it sits in from its own signal.
+void discardLater(QWidget* widget);
+
 // A frameless scroll area that lets the page's surface show through.
 QScrollArea* pageScrollArea(QWidget* parent);
 

@@ -230,7 +230,7 @@ QList<QWidget*> CleanupPage::chips() const
 void CleanupPage::_renderDisks()
 {
     while (QLayoutItem* item = _disks->takeAt(0)) {
-        delete item->widget();
+        discardLater(item->widget());
         delete item;
     }
     switch (_state.disksState()) {
@@ -280,7 +280,7 @@ void CleanupPage::_renderDisks()
 void CleanupPage::_renderTargets()
 {
     while (QLayoutItem* item = _chips->takeAt(0)) {
-        delete item->widget();
+        discardLater(item->widget());
         delete item;
     }
     for (const CleanupTarget& target : _state.targets()) {

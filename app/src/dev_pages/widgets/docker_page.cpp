@@ -136,7 +136,7 @@ void DockerPage::_render()
     list->addWidget(new InfoRow(
         QStringLiteral("Cache de build"), QString(), formatBytes(_state.inventory().buildCacheBytes), content));
     list->addStretch(1);
-    delete _scroll->takeWidget();
+    discardLater(_scroll->takeWidget());
     _scroll->setWidget(content);
     _stack->setCurrentWidget(_scroll);
 }

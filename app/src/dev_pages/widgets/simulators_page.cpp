@@ -138,7 +138,7 @@ void SimulatorsPage::_render()
         list->addWidget(row);
     }
     list->addStretch(1);
-    delete _scroll->takeWidget();
+    discardLater(_scroll->takeWidget());
     _scroll->setWidget(content);
     _stack->setCurrentWidget(_scroll);
 }

@@ -140,7 +140,7 @@ void EnvPage::_renderRows()
         list->addWidget(new EnvRow(var, actions, content));
     }
     list->addStretch(1);
-    delete _scroll->takeWidget();
+    discardLater(_scroll->takeWidget());
     _scroll->setWidget(content);
     _scroll->verticalScrollBar()->setValue(scrolled);
     if (!_state.pathTab())

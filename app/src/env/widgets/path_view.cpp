@@ -160,7 +160,7 @@ void PathView::_render()
         list->addWidget(row);
     }
     list->addStretch(1);
-    delete _scroll->takeWidget();
+    discardLater(_scroll->takeWidget());
     _scroll->setWidget(content);
     _stack->setCurrentWidget(_scroll);
 }
