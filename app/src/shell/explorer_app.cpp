@@ -4,6 +4,7 @@
 #include "explorer/widgets/explorer_page.h"
 
 #include "files/widgets/files_pane.h"
+#include "preview/widgets/opened_files_watcher.h"
 
 #include "ui/message_bar.h"
 
@@ -23,7 +24,16 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         return true;
     }();
     (void)registered;
-    layout->addWidget(new ExplorerPage(this));
+    auto* page = new ExplorerPage(this);
+    layout->addWidget(page);
+    // Files handed over by the desktop: PDFs in the reader, folders in a new tab.
+    new OpenedFilesWatcher(
+        page,
+        [page](const QString& folder) {
+            page->state()._newTab();
+            page->state()._navigate(folder);
+        },
+        page);
     // Short results and failures of every page, over the bottom of the window.
     new MessageBarView(this);
 }

@@ -3,6 +3,8 @@
 
 #include "files/file_ops.h"
 
+#include "details/widgets/details_pane.h"
+#include "details/widgets/image_viewer_page.h"
 #include "engine_client/engine_client.h"
 #include "explorer/spotlight_search.h"
 #include "explorer/widgets/files_toolbar.h"
@@ -15,6 +17,7 @@
 #include "files/widgets/files_pane.h"
 #include "files/widgets/name_dialog.h"
 #include "platform/system_layer.h"
+#include "preview/widgets/file_viewer.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
@@ -128,10 +131,19 @@ ExplorerPage::ExplorerPage(
     _dock = new QSplitter(Qt::Vertical, _workArea);
     _dock->setHandleWidth(1);
     _dock->setChildrenCollapsible(false);
-    _filesArea = new QStackedWidget(_dock);
+    // The files area with the details panel at its right.
+    auto* filesRow = new QWidget(_dock);
+    auto* filesRowLayout = new QHBoxLayout(filesRow);
+    filesRowLayout->setContentsMargins(0, 0, 0, 0);
+    filesRowLayout->setSpacing(0);
+    _filesArea = new QStackedWidget(filesRow);
+    filesRowLayout->addWidget(_filesArea, 1);
+    _detailsPane = new DetailsPane;
+    _details = new DetailsSide(_detailsPane, filesRow);
+    filesRowLayout->addWidget(_details);
     _terminalsArea = new Surface(&ColorScheme::surfaceContainerLow, _dock);
     _terminalsArea->setMinimumSize(160, 120);
-    _dock->addWidget(_filesArea);
+    _dock->addWidget(filesRow);
     _dock->addWidget(_terminalsArea);
     _dock->setStretchFactor(0, 3);
     _dock->setStretchFactor(1, 2);
@@ -188,6 +200,7 @@ ExplorerPage::ExplorerPage(
     connect(_state.get(), &ExplorerPageState::changed, this, [this] { _render(); });
     connect(_state.get(), &ExplorerPageState::listingChanged, this, [this] { _onListing(); });
     connect(_state.get(), &ExplorerPageState::fileOpenRequested, this, &ExplorerPage::_openFile);
+    connect(&_state->selection(), &FileSelection::changed, this, &ExplorerPage::_renderDetails);
     connect(_state.get(), &ExplorerPageState::focusSearchRequested, this, [this] {
         _search->setFocus(Qt::ShortcutFocusReason);
         _search->selectAll();
@@ -208,6 +221,10 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     FilesPaneActions actions;
     actions.open = [this](const FileEntry& e) { _state->_open(e); };
     actions.up = [this] { _state->_up(); };
+    actions.imageViewer = [this](const QList<FileEntry>& list, qsizetype index) {
+        if (index >= 0 && index < list.size())
+            openImageViewer(this, list, list.at(index));
+    };
     actions.list = [client](const QString& p) { return client->list(p); };
     actions.quickLook = [this](const QStringList& paths, qsizetype index) {
         systemLayer().preview(paths, int(index)).onFailed(this, [] {
@@ -248,7 +265,7 @@ void ExplorerPage::_renderWorkArea()
         return;
     }
     _dock->setOrientation(_state->dockPosition() == TerminalDockPosition::right ? Qt::Horizontal : Qt::Vertical);
-    _filesArea->setVisible(layout != WorkspaceLayout::terminalsOnly);
+    _filesArea->parentWidget()->setVisible(layout != WorkspaceLayout::terminalsOnly);
     _terminalsArea->setVisible(layout != WorkspaceLayout::filesOnly);
 
     const ViewMode mode = _state->viewMode();
@@ -261,6 +278,7 @@ void ExplorerPage::_renderWorkArea()
         _paneMode = mode;
         FilesPane* pane = _makePane(columns);
         _pane = pane;
+        connect(&pane->state(), &FilesPaneState::changed, this, &ExplorerPage::_renderDetails);
         if (columns) {
             _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), pane);
             _filesArea->setCurrentWidget(_columns);
@@ -365,12 +383,25 @@ void ExplorerPage::_render()
     };
     _toolbar->setData(std::move(d));
     _renderWorkArea();
+    _renderDetails();
+}
+
+void ExplorerPage::_renderDetails()
+{
+    const bool shown = _state->section() == Dest::files && _state->detailsShown()
+        && _state->layout() != WorkspaceLayout::terminalsOnly;
+    _details->setVisible(shown);
+    if (!shown)
+        return;
+    const QList<FileEntry> listing = _pane ? _pane->state().listing() : QList<FileEntry>();
+    _detailsPane->setInput(
+        _state->selection().single(listing), listing, _state->currentTab().title(), listing.size());
 }
 
 void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)
 {
-    // The in-app viewer comes with its own screen; until then every file opens outside.
-    (void)inApp;
+    if (inApp && openFileViewer(this, entry))
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(entry.path));
 }
 

@@ -17,6 +17,8 @@ class QLabel;
 namespace pellara {
 
 class ColumnsView;
+class DetailsPane;
+class DetailsSide;
 class EngineClient;
 class FilesToolbar;
 class SearchBox;
@@ -44,6 +46,8 @@ public:
     TabStrip* tabStrip() const { return _tabs; }
     SearchBox* searchBox() const { return _search; }
     Sidebar* sidebar() const { return _sidebar; }
+    DetailsSide* detailsSide() const { return _details; }
+    DetailsPane* detailsPane() const { return _detailsPane; }
 
 private:
     void _render();
@@ -52,6 +56,7 @@ private:
     void _onListing();
     FilesPane* _makePane(bool columnsStyle);
     void _openFile(const FileEntry& entry, bool inApp);
+    void _renderDetails();
 
     std::unique_ptr<TerminalManagerInterface> _ownTerminals;
     std::unique_ptr<DriveSyncInterface> _ownDrive;
@@ -77,6 +82,8 @@ private:
     QWidget* _terminalsArea;
     QPointer<FilesPane> _pane;
     ColumnsView* _columns;
+    DetailsSide* _details;
+    DetailsPane* _detailsPane;
     QString _paneIdentity;
     ViewMode _paneMode = ViewMode::tree;
 };

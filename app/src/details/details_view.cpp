@@ -1,0 +1,57 @@
+#include "details/details_view.h"
+
+#include "core/format_bytes.h"
+#include "files/file_views.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace pellara {
+
+bool canZoom(const FileEntry& entry)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\.(png|jpe?g|gif|webp|bmp)$)"), QRegularExpression::CaseInsensitiveOption);
+    return !entry.isDir && pattern.match(entry.name).hasMatch();
+}
+
+DetailsView describeDetails(const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count)
+{
+    DetailsView view;
+    if (single) {
+        const FileEntry& e = *single;
+        view.entry = e;
+        view.name = e.name;
+        if (const auto kind = previewKindOf(e)) {
+            view.mode = DetailsView::Mode::preview;
+            view.kind = kind;
+            view.footer = QStringList { kindOf(e), formatBytes(e.size), formatDate(e.modified) }.join(
+                QStringLiteral(" · "));
+            return view;
+        }
+        view.picture = canZoom(e) ? DetailsView::Picture::image : DetailsView::Picture::thumbnail;
+        view.rows.append({ QStringLiteral("Tipo"), kindOf(e) });
+        if (!e.isDir)
+            view.rows.append({ QStringLiteral("Tamanho"), formatBytes(e.size) });
+        view.rows.append({ QStringLiteral("Modificado"), formatDate(e.modified) });
+        view.rows.append({ QStringLiteral("Local"), e.path });
+        return view;
+    }
+    view.picture = DetailsView::Picture::brand;
+    view.name = folderTitle;
+    view.rows.append({ QStringLiteral("Itens"), QString::number(count) });
+    return view;
+}
+
+int clampDetailsWidth(int stored, int windowWidth)
+{
+    const int upper = std::clamp(windowWidth - 640, 260, 1400);
+    return std::clamp(stored, 220, upper);
+}
+
+int dragDetailsWidth(int stored, int dx, int windowWidth)
+{
+    return clampDetailsWidth(stored - dx, windowWidth);
+}
+
+} // namespace pellara

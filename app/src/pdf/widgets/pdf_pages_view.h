@@ -1,0 +1,56 @@
+#pragma once
+// A PDF's pages one under another, drawn by Qt PDF, over the theme's lowest surface colour;
+// a document the renderer cannot open shows its error state (a centred message) instead.
+
+#include "pdf/pdf_document_source.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPdfView;
+class QStackedLayout;
+
+namespace pellara {
+
+class PdfPagesView : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        int margin = 8;
+        bool takesFocus = true; // the details pane's preview never takes the keyboard focus
+    };
+
+    PdfPagesView(const PdfSource& source, Options options, QWidget* parent = nullptr);
+    ~PdfPagesView() override;
+
+    QPdfDocument& document() { return _handle->document(); }
+    QPdfView* view() const { return _view; }
+    const QString& identity() const { return _handle->identity(); }
+    // Empty when the document opened.
+    const QString& errorText() const { return _errorText; }
+    bool ready() const;
+
+    // 1-based; the view's current page.
+    int currentPage() const;
+    void goToPage(int page);
+    void setZoom(double factor);
+    double zoom() const;
+    // The factor at which the current page fits the view whole.
+    double fitFactor() const;
+
+Q_SIGNALS:
+    void pageChanged(int page);
+    void zoomChanged(double factor);
+
+private:
+    void _applyTheme();
+
+    std::unique_ptr<PdfDocumentHandle> _handle;
+    QStackedLayout* _stack;
+    QPdfView* _view;
+    QLabel* _error;
+    QString _errorText;
+};
+
+} // namespace pellara

@@ -1,0 +1,187 @@
+#include "pdf/widgets/pdf_thumbnails.h"
+
+#include "pdf/pdf_reader_state.h"
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageRenderer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace pellara {
+
+namespace {
+
+constexpr int columnWidth = 156;
+
+class ThumbnailDelegate : public QStyledItemDelegate {
+public:
+    explicit ThumbnailDelegate(PdfThumbnailModel& model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , _model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return { columnWidth - 1, pdfThumbnailItemHeight };
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ColorScheme& s = Theme::instance().scheme();
+        const int page = index.row() + 1;
+        const bool current = page == _model.currentPage();
+        const QRect item = option.rect;
+        // 16 left and right, 8 on top; the number under the page.
+        const QRect frame(item.left() + 16, item.top() + 8, item.width() - 32, item.height() - 8 - 24);
+        const QRect inner = frame.adjusted(3, 3, -3, -3);
+        const QImage image = _model.picture(index.row(), inner.size() * p->device()->devicePixelRatioF());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (!image.isNull()) {
+            QSizeF shown = QSizeF(image.size()) / image.devicePixelRatioF();
+            shown.scale(QSizeF(inner.size()), Qt::KeepAspectRatio);
+            QRectF target(QPointF(), shown);
+            target.moveCenter(QRectF(inner).center());
+            p->drawImage(target, image);
+        } else {
+            p->fillRect(inner.adjusted(14, 4, -14, -4), s.surfaceContainerHigh);
+        }
+        p->setPen(QPen(current ? s.primary : QColor(Qt::transparent), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 6, 6);
+        QFont f = option.font;
+        f.setPixelSize(11);
+        p->setFont(f);
+        p->setPen(current ? s.primary : s.onSurfaceVariant);
+        p->drawText(QRect(item.left(), frame.bottom() + 4, item.width(), 18), Qt::AlignCenter, QString::number(page));
+        p->restore();
+    }
+
+private:
+    PdfThumbnailModel& _model;
+};
+
+} // namespace
+
+PdfThumbnailModel::PdfThumbnailModel(QPdfDocument* document, QObject* parent)
+    : QAbstractListModel(parent)
+    , _renderer(new QPdfPageRenderer(this))
+{
+    _renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
+    _renderer->setDocument(document);
+    connect(_renderer, &QPdfPageRenderer::pageRendered, this,
+        [this](int page, QSize, const QImage& image, QPdfDocumentRenderOptions, quint64) { _rendered(page, image); });
+}
+
+void PdfThumbnailModel::setPageCount(int count)
+{
+    beginResetModel();
+    _count = count;
+    _images.clear();
+    _order.clear();
+    _pending.clear();
+    endResetModel();
+}
+
+void PdfThumbnailModel::setCurrentPage(int page)
+{
+    if (page == _current)
+        return;
+    const int old = _current;
+    _current = page;
+    if (old >= 1 && old <= _count)
+        Q_EMIT dataChanged(index(old - 1), index(old - 1));
+    if (page >= 1 && page <= _count)
+        Q_EMIT dataChanged(index(page - 1), index(page - 1));
+}
+
+QImage PdfThumbnailModel::picture(int row, QSize size) const
+{
+    const auto it = _images.constFind(row);
+    if (it != _images.constEnd()) {
+        _order.removeOne(row);
+        _order.append(row);
+        return *it;
+    }
+    if (!_pending.contains(row) && size.isValid()) {
+        const QSizeF points = _renderer->document()->pagePointSize(row);
+        QSize target = points.isEmpty() ? size : points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
+        _pending.insert(row);
+        ++_requests;
+        _renderer->requestPage(row, target.expandedTo(QSize(1, 1)));
+    }
+    return {};
+}
+
+void PdfThumbnailModel::_rendered(int page, const QImage& image)
+{
+    if (!_pending.remove(page))
+        return; // asked for before a reset
+    _images.insert(page, image);
+    _order.append(page);
+    while (_order.size() > keep)
+        _images.remove(_order.takeFirst());
+    Q_EMIT dataChanged(index(page), index(page));
+}
+
+int PdfThumbnailModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : _count;
+}
+
+QVariant PdfThumbnailModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::AccessibleTextRole || role == Qt::DisplayRole)
+        return QStringLiteral("Página %1").arg(index.row() + 1);
+    return {};
+}
+
+PdfThumbnails::PdfThumbnails(QPdfDocument* document, std::function<void(int)> go, QWidget* parent)
+    : QListView(parent)
+    , _model(new PdfThumbnailModel(document, this))
+    , _go(std::move(go))
+{
+    setAccessibleName(QStringLiteral("Miniaturas das páginas"));
+    setModel(_model);
+    setItemDelegate(new ThumbnailDelegate(*_model, this));
+    setUniformItemSizes(true);
+    setFixedWidth(columnWidth - 1); // the reader draws the 1-point rule beside it
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (_go)
+            _go(index.row() + 1);
+    });
+    connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+}
+
+void PdfThumbnails::setPageCount(int count)
+{
+    _model->setPageCount(count);
+}
+
+void PdfThumbnails::setCurrentPage(int page)
+{
+    _model->setCurrentPage(page);
+    QScrollBar* bar = verticalScrollBar();
+    if (const auto top = pdfThumbnailScroll(page, bar->value(), viewport()->height(), bar->maximum()))
+        bar->setValue(*top);
+}
+
+void PdfThumbnails::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), Theme::instance().scheme().surface);
+    }
+    QListView::paintEvent(event);
+}
+
+} // namespace pellara

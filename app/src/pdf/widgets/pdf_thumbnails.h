@@ -1,0 +1,66 @@
+#pragma once
+// The reader's column of page thumbnails: one 196-high item per page, each page drawn on a
+// worker thread only when its item is painted, a bounded number kept.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QListView>
+#include <QSet>
+#include <functional>
+
+class QPdfDocument;
+class QPdfPageRenderer;
+
+namespace pellara {
+
+class PdfThumbnailModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int keep = 120; // rendered pages held at once
+
+    PdfThumbnailModel(QPdfDocument* document, QObject* parent = nullptr);
+
+    void setPageCount(int count);
+    void setCurrentPage(int page);
+    int currentPage() const { return _current; }
+    // The picture of page `row` (0-based), asking for it when there is none yet.
+    QImage picture(int row, QSize size) const;
+    // How many renders were asked for (each page at most once while kept).
+    int requests() const { return _requests; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void _rendered(int page, const QImage& image);
+
+    QPdfPageRenderer* _renderer;
+    int _count = 0;
+    int _current = 1;
+    // Caches filled from const paint calls.
+    mutable QHash<int, QImage> _images;
+    mutable QList<int> _order; // least recently drawn first
+    mutable QSet<int> _pending;
+    mutable int _requests = 0;
+};
+
+class PdfThumbnails : public QListView {
+    Q_OBJECT
+public:
+    PdfThumbnails(QPdfDocument* document, std::function<void(int page)> go, QWidget* parent = nullptr);
+
+    PdfThumbnailModel& model() const { return *_model; }
+    void setPageCount(int count);
+    // Marks the current page and scrolls to it when it is not wholly visible.
+    void setCurrentPage(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PdfThumbnailModel* _model;
+    std::function<void(int)> _go;
+};
+
+} // namespace pellara
