@@ -2,9 +2,10 @@
 
 #include "core/async.h"
 #include "ui/elided_label.h"
-#include "ui/tool_button.h"
+#include "ui/material_icon.h"
 #include "ui/viewer_dialog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -18,6 +19,38 @@ namespace {
 
 // The most pixels the sharper second decode may hold, so zooming in stays bounded.
 constexpr int detailSide = 4096;
+
+// A white icon button for the viewer's black header.
+class LightButton : public QAbstractButton {
+public:
+    LightButton(const QString& icon, const QString& tip, QWidget* parent)
+        : QAbstractButton(parent)
+        , _icon(icon)
+    {
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFixedSize(34, 32);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, isDown() ? 56 : 30));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        }
+        paintMaterialIcon(p, QRectF(rect()), _icon, QColor(255, 255, 255, 230), 20);
+    }
+
+private:
+    QString _icon;
+};
 
 } // namespace
 
@@ -107,9 +140,8 @@ ImageViewerPage::ImageViewerPage(const QList<FileEntry>& list, const FileEntry& 
     header->setContentsMargins(8, 6, 8, 6);
     const QColor white(255, 255, 255);
     const auto button = [this](const QString& icon, const QString& tip, std::function<void()> fn) {
-        auto* b = new ToolButton(icon, tip, std::move(fn), this);
-        b->setAccessibleName(tip);
-        b->setFocusPolicy(Qt::NoFocus);
+        auto* b = new LightButton(icon, tip, this);
+        connect(b, &QAbstractButton::clicked, this, std::move(fn));
         return b;
     };
     header->addWidget(button(QStringLiteral("close"), QStringLiteral("Fechar (Esc)"), [this] {

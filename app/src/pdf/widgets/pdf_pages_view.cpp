@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QScreen>
@@ -13,12 +14,70 @@
 
 namespace pellara {
 
+namespace {
+
+double pixelsPerPoint()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return (screen ? screen->logicalDotsPerInch() : 96.0) / 72.0;
+}
+
+// Qt PDF's page view with a soft shadow around each page. The page rectangles follow the
+// view's own layout for its custom zoom: pages one under another, centred, with the
+// document margins around them and the page spacing between them.
+class ShadowedPdfView : public QPdfView {
+public:
+    using QPdfView::QPdfView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPdfView::paintEvent(event);
+        QPdfDocument* doc = document();
+        if (!doc || doc->status() != QPdfDocument::Status::Ready)
+            return;
+        const double scale = pixelsPerPoint() * zoomFactor();
+        const QMargins m = documentMargins();
+        const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const QRect visible(scroll, viewport()->size());
+        const int count = doc->pageCount();
+        QList<QSize> sizes;
+        sizes.reserve(count);
+        int widest = 0;
+        for (int i = 0; i < count; ++i) {
+            sizes.append((doc->pagePointSize(i) * scale).toSize());
+            widest = std::max(widest, sizes.last().width());
+        }
+        const int total = std::max(widest + m.left() + m.right(), viewport()->width());
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        int y = m.top();
+        for (int i = 0; i < count && y < visible.bottom(); ++i) {
+            const QRect page(QPoint((total - sizes.at(i).width()) / 2, y), sizes.at(i));
+            y += page.height() + pageSpacing();
+            if (!page.adjusted(-6, -6, 6, 6).intersects(visible))
+                continue;
+            const QRect r = page.translated(-scroll);
+            p.save();
+            p.setClipRegion(QRegion(r.adjusted(-6, -6, 6, 6)).subtracted(QRegion(r)));
+            for (int ring = 1; ring <= 5; ++ring) {
+                p.setPen(QPen(QColor(0, 0, 0, 34 - ring * 6), 1));
+                p.drawRoundedRect(QRectF(r).adjusted(-ring + 0.5, -ring + 1.5, ring - 0.5, ring + 0.5), ring, ring);
+            }
+            p.restore();
+        }
+    }
+};
+
+} // namespace
+
 PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* parent)
     : QWidget(parent)
     , _handle(std::make_unique<PdfDocumentHandle>(source))
 {
     _stack = new QStackedLayout(this);
-    _view = new QPdfView(this);
+    _fitWidth = options.fitWidth;
+    _view = new ShadowedPdfView(this);
     _view->setAccessibleName(QStringLiteral("Páginas do PDF"));
     _view->setFrameShape(QFrame::NoFrame);
     _view->setPageMode(QPdfView::PageMode::MultiPage);
@@ -55,7 +114,10 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
 
 PdfPagesView::~PdfPagesView()
 {
-    // The view lets go of the document before the document goes.
+    // The view lets go of the document before the document goes, telling nobody.
+    blockSignals(true);
+    _view->pageNavigator()->disconnect(this);
+    _view->disconnect(this);
     _view->setDocument(nullptr);
 }
 
@@ -71,6 +133,22 @@ void PdfPagesView::_applyTheme()
     e.setColor(QPalette::Window, s.surfaceContainerLowest);
     _error->setPalette(e);
     _error->setAutoFillBackground(true);
+}
+
+void PdfPagesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!_fitWidth || !ready())
+        return;
+    // The widest page fills the width between the margins.
+    double widest = 0;
+    for (int i = 0; i < document().pageCount() && i < 50; ++i)
+        widest = std::max(widest, document().pagePointSize(i).width());
+    const QMargins m = _view->documentMargins();
+    const int scrollBar = _view->verticalScrollBar()->sizeHint().width();
+    const int area = width() - m.left() - m.right() - scrollBar;
+    if (widest > 0 && area > 0)
+        setZoom(area / (widest * pixelsPerPoint()));
 }
 
 bool PdfPagesView::ready() const
@@ -106,8 +184,7 @@ double PdfPagesView::fitFactor() const
     if (points.isEmpty())
         return _view->zoomFactor();
     // Qt PDF draws a page of p points as p × (logical DPI / 72) pixels at factor 1.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double perPoint = (screen ? screen->logicalDotsPerInch() : 96.0) / 72.0;
+    const double perPoint = pixelsPerPoint();
     const QMargins m = _view->documentMargins();
     const QSize area = _view->viewport()->size() - QSize(m.left() + m.right(), m.top() + m.bottom());
     const double fx = area.width() / (points.width() * perPoint);

@@ -19,6 +19,7 @@ public:
     struct Options {
         int margin = 8;
         bool takesFocus = true; // the details pane's preview never takes the keyboard focus
+        bool fitWidth = false; // the preview: pages as wide as the view
     };
 
     PdfPagesView(const PdfSource& source, Options options, QWidget* parent = nullptr);
@@ -43,8 +44,13 @@ Q_SIGNALS:
     void pageChanged(int page);
     void zoomChanged(double factor);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _applyTheme();
+
+    bool _fitWidth = false;
 
     std::unique_ptr<PdfDocumentHandle> _handle;
     QStackedLayout* _stack;

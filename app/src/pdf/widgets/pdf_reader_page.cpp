@@ -49,7 +49,7 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
 {
     setAccessibleName(QStringLiteral("Leitor de PDF"));
     setFocusPolicy(Qt::StrongFocus);
-    _pages = new PdfPagesView(source, { 8, true }, this);
+    _pages = new PdfPagesView(source, { 8, true, false }, this);
 
     _toggle = new ToolButton(QStringLiteral("view_sidebar"), QString(), [this] { _state.toggleThumbnails(); });
     _toggle->setMirrored(true);
@@ -83,6 +83,7 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
             _pages->goToPage(*page);
     });
     _count = new QLabel;
+    _count->setContentsMargins(6, 0, 2, 0);
     auto* next = new ToolButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("Próxima página"), [this] {
         if (const auto page = _state._next())
             _pages->goToPage(*page);
@@ -141,6 +142,12 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     _render();
 }
 
+PdfReaderPage::~PdfReaderPage()
+{
+    // The thumbnails' renderer reads the document the pages view owns: it goes first.
+    delete _thumbs;
+}
+
 void PdfReaderPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -182,8 +189,12 @@ void PdfReaderPage::_go(int page)
 
 void PdfReaderPage::_zoom(bool in)
 {
-    if (const auto factor = _state._zoom(_pages->zoom(), in))
+    // The page shown stays in view across the new layout.
+    const int page = _state.currentPage();
+    if (const auto factor = _state._zoom(_pages->zoom(), in)) {
         _pages->setZoom(*factor);
+        _keepPage(page);
+    }
 }
 
 void PdfReaderPage::_fit()
@@ -192,7 +203,14 @@ void PdfReaderPage::_fit()
         return;
     const int page = _state.currentPage();
     _pages->setZoom(_pages->fitFactor());
+    _keepPage(page);
+}
+
+void PdfReaderPage::_keepPage(int page)
+{
+    // Now, and again once the new zoom's scroll bars have settled the viewport's size.
     _pages->goToPage(page);
+    QTimer::singleShot(0, this, [this, page] { _pages->goToPage(page); });
 }
 
 void PdfReaderPage::_close()

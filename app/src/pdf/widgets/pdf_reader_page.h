@@ -22,6 +22,7 @@ class PdfReaderPage : public QWidget {
     Q_OBJECT
 public:
     explicit PdfReaderPage(const PdfSource& source, QWidget* parent = nullptr);
+    ~PdfReaderPage() override;
 
     PdfReaderState& state() { return _state; }
     PdfPagesView* pages() const { return _pages; }
@@ -44,6 +45,7 @@ protected:
 private:
     void _render();
     void _close();
+    void _keepPage(int page);
 
     PdfSource _source;
     PdfReaderState _state;

@@ -153,6 +153,7 @@ PdfThumbnails::PdfThumbnails(QPdfDocument* document, std::function<void(int)> go
     setFixedWidth(columnWidth - 1); // the reader draws the 1-point rule beside it
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolled by the wheel and by page changes
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {

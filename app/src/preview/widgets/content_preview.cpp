@@ -173,7 +173,7 @@ ContentPreview::ContentPreview(const FileEntry& entry, PreviewKind kind, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     if (kind == PreviewKind::pdf) {
-        _pdf = new PdfPagesView(PdfSource { entry.name, std::nullopt, entry.path }, { 6, false }, this);
+        _pdf = new PdfPagesView(PdfSource { entry.name, std::nullopt, entry.path }, { 6, false, true }, this);
         layout->addWidget(_pdf);
     } else {
         _textual = new _TextualPreview(entry, kind, this);
