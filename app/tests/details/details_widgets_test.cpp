@@ -1,0 +1,176 @@
+// The details panel, its inline picture and the image viewer, offscreen with images made by
+// the test (a truncated JPEG and a 20,000 × 20,000 PNG among them).
+#include "../pdf/pdf_fixtures.h"
+#include "details/image_decode.h"
+#include "details/widgets/details_pane.h"
+#include "details/widgets/image_viewer_page.h"
+#include "test_support.h"
+#include "ui/elided_label.h"
+#include "ui/viewer_dialog.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+
+namespace {
+
+class Details : public testing::Test {
+protected:
+    QString image(const QString& name, QSize size)
+    {
+        const QString path = dir.filePath(name);
+        test::bandsImage(size).save(path);
+        return path;
+    }
+    static FileEntry entryOf(const QString& path)
+    {
+        const QFileInfo info(path);
+        return { info.fileName(), path, info.isDir(), info.size(), info.lastModified() };
+    }
+    void showWindow()
+    {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QTemporaryDir dir;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(Details, FolderSummaryAndAPreviewKeptForUnchangedContent)
+{
+    DetailsPane pane;
+    const QList<FileEntry> listing { entryOf(image(QStringLiteral("a.png"), { 10, 10 })),
+        entryOf(image(QStringLiteral(".oculto.png"), { 10, 10 })) };
+    pane.setInput(std::nullopt, listing, QStringLiteral("fotos"), listing.size());
+    EXPECT_EQ(pane.texts(), (QStringList { "fotos", "Itens", "2" }));
+
+    const QString notes = dir.filePath(QStringLiteral(".env"));
+    test::writeFile(notes, "A=1\n");
+    pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2);
+    ContentPreview* first = pane.preview();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->textual()->status() == _TextualPreview::Status::shown; }, 5000));
+    first->textual()->toggleValues();
+    pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2); // a redraw: same content
+    EXPECT_EQ(pane.preview(), first);
+    EXPECT_TRUE(first->textual()->valuesShown());
+    test::writeFile(notes, "A=1\nB=2\n");
+    pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2); // new size: read again
+    EXPECT_NE(pane.preview(), first);
+    EXPECT_FALSE(pane.preview()->textual()->valuesShown());
+}
+
+TEST_F(Details, ImagePreviewOpensTheViewerOnTheListingAndShowsBrokenFiles)
+{
+    showWindow();
+    const FileEntry a = entryOf(image(QStringLiteral("a.png"), { 300, 200 }));
+    const FileEntry b = entryOf(image(QStringLiteral("b.jpg"), { 300, 200 }));
+    test::writeFile(dir.filePath(QStringLiteral("t.txt")), "x");
+    const QList<FileEntry> listing { a, entryOf(dir.filePath(QStringLiteral("t.txt"))), b };
+    auto* pane = new DetailsPane(&window);
+    pane->resize(260, 780);
+    pane->show();
+    pane->setInput(b, listing, QStringLiteral("f"), 3);
+    ImagePreview* preview = pane->imagePreview();
+    ASSERT_TRUE(preview);
+    QSignalSpy loaded(preview, &ImagePreview::loaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_FALSE(preview->broken());
+    EXPECT_LE(preview->height(), int(window.height() * 0.6));
+    QTest::mouseClick(preview, Qt::LeftButton);
+    ASSERT_EQ(ViewerDialog::stack().size(), 1);
+    auto* viewer = qobject_cast<ImageViewerPage*>(ViewerDialog::stack().first()->content());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->title()->text(), QStringLiteral("b.jpg   2 de 2"));
+    ViewerDialog::stack().first()->requestClose();
+
+    // Bytes that are no image, and a JPEG cut in half: a broken icon or what could be read.
+    const QString bogus = dir.filePath(QStringLiteral("falso.png"));
+    test::writeFile(bogus, "not an image at all");
+    QByteArray jpeg = test::readFile(b.path);
+    const QString cut = dir.filePath(QStringLiteral("cortada.jpg"));
+    test::writeFile(cut, jpeg.left(jpeg.size() / 2));
+    for (const QString& path : { bogus, cut }) {
+        ImagePreview p(entryOf(path), listing);
+        QSignalSpy done(&p, &ImagePreview::loaded);
+        ASSERT_TRUE(done.wait(5000));
+        if (path == bogus) {
+            EXPECT_TRUE(p.broken());
+        }
+    }
+}
+
+TEST_F(Details, AHugeImageIsDecodedAtTheSizeShown)
+{
+    // 20,000 × 20,000 pixels: one bit each on disk, 1.6 GB if decoded whole.
+    QImage mono(20000, 20000, QImage::Format_Mono);
+    mono.fill(1);
+    const QString path = dir.filePath(QStringLiteral("enorme.png"));
+    ASSERT_TRUE(mono.save(path));
+    mono = QImage();
+    const DecodedImage d = test::await(decodeImage(path, QSize(1400, 1400)));
+    EXPECT_EQ(d.natural, QSize(20000, 20000));
+    if (d.image.isNull()) {
+        EXPECT_FALSE(d.error.isEmpty());
+    } else {
+        EXPECT_LE(std::max(d.image.width(), d.image.height()), 1400);
+    }
+}
+
+TEST_F(Details, ImageViewerKeysPageAndZoom)
+{
+    showWindow();
+    const QList<FileEntry> list { entryOf(image(QStringLiteral("1.png"), { 400, 300 })),
+        entryOf(image(QStringLiteral("2.png"), { 400, 300 })) };
+    ViewerDialog* dialog = openImageViewer(&window, list, list.first());
+    auto* page = qobject_cast<ImageViewerPage*>(dialog->content());
+    ASSERT_TRUE(page);
+    QSignalSpy loaded(page, &ImageViewerPage::imageLoaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_FALSE(page->canvas()->image().image.isNull());
+    QTest::keyClick(page, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(page->state().scale(), 1.4);
+    QTest::keyClick(page, Qt::Key_0);
+    EXPECT_TRUE(page->state().transform().isIdentity());
+    QTest::keyClick(page, Qt::Key_Equal);
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(page->title()->text(), QStringLiteral("2.png   2 de 2"));
+    EXPECT_TRUE(page->state().transform().isIdentity());
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(page->state().index(), 1);
+    QTest::keyClick(page, Qt::Key_Minus);
+    EXPECT_TRUE(page->state().transform().isIdentity());
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(ViewerDialog::stack().isEmpty());
+
+    // An image that is not in the listing (a search result) is shown alone.
+    ViewerDialog* alone = openImageViewer(&window, list, entryOf(image(QStringLiteral("busca.png"), { 10, 10 })));
+    EXPECT_EQ(qobject_cast<ImageViewerPage*>(alone->content())->title()->text(), QStringLiteral("busca.png   1 de 1"));
+    alone->requestClose();
+}
+
+TEST_F(Details, DraggingTheDividerLeftWidensThePanel)
+{
+    showWindow();
+    auto* side = new DetailsSide(new DetailsPane, &window);
+    side->show();
+    EXPECT_EQ(side->width(), 260);
+    QWidget* divider = side->childAt(3, 10);
+    ASSERT_TRUE(divider);
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-37, 10), divider->mapToGlobal(QPointF(-37, 10)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(divider, &move);
+    EXPECT_EQ(side->width(), 300);
+    EXPECT_EQ(side->storedWidth(), 300);
+    side->dragBy(2000);
+    EXPECT_EQ(side->width(), 220);
+}
