@@ -1,9 +1,9 @@
 // A PDF handed to a second launch opens in the reader of the running one: the later process
 // hands its paths over the instance socket, the host keeps them on the "open" channel, and
 // App's watcher takes them. Folders open in a tab; other files are ignored.
+#include "../../app/tests/pdf/pdf_fixtures.h"
 #include "linux/single_instance.h"
 #include "opened_files.h"
-#include "../../app/tests/pdf/pdf_fixtures.h"
 #include "pdf/widgets/pdf_reader_page.h"
 #include "preview/widgets/opened_files_watcher.h"
 #include "ui/viewer_dialog.h"
@@ -40,8 +40,8 @@ TEST(OpenedFilesViewer, PdfsFromALaterLaunchOpenInReaders)
     OpenedFilesWatcher watcher(&window, [&](const QString& f) { folders.append(f); });
 
     QProcess later;
-    later.start(QStringLiteral(INSTANCE_PROBE),
-        { dir.filePath(QStringLiteral("instance")), first, other, folder, second });
+    later.start(
+        QStringLiteral(INSTANCE_PROBE), { dir.filePath(QStringLiteral("instance")), first, other, folder, second });
     // This process must keep serving its socket while the later one hands over.
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(later.readAllStandardOutput().trimmed(), "handed");

@@ -25,8 +25,8 @@ DetailsView describeDetails(const std::optional<FileEntry>& single, const QStrin
         if (const auto kind = previewKindOf(e)) {
             view.mode = DetailsView::Mode::preview;
             view.kind = kind;
-            view.footer = QStringList { kindOf(e), formatBytes(e.size), formatDate(e.modified) }.join(
-                QStringLiteral(" · "));
+            view.footer
+                = QStringList { kindOf(e), formatBytes(e.size), formatDate(e.modified) }.join(QStringLiteral(" · "));
             return view;
         }
         view.picture = canZoom(e) ? DetailsView::Picture::image : DetailsView::Picture::thumbnail;

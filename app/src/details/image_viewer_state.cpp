@@ -14,8 +14,8 @@ ImageViewerState::ImageViewerState(const QList<FileEntry>& list, const FileEntry
         if (canZoom(e))
             _images.append(e);
     }
-    const auto at = std::find_if(
-        _images.cbegin(), _images.cend(), [&](const FileEntry& e) { return e.path == entry.path; });
+    const auto at
+        = std::find_if(_images.cbegin(), _images.cend(), [&](const FileEntry& e) { return e.path == entry.path; });
     if (at == _images.cend())
         _images = { entry };
     else

@@ -27,8 +27,8 @@ QList<LineRun> lineRuns(const QString& line, bool yaml)
         ++first;
     if (first < n && line.at(first) == QLatin1Char('#'))
         return { { 0, n, LineRole::comment } };
-    static const QRegularExpression key(QStringLiteral(R"(^(\s*(?:- +)?)([\w."'/-]+)(:)(?=\s|$))"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression key(
+        QStringLiteral(R"(^(\s*(?:- +)?)([\w."'/-]+)(:)(?=\s|$))"), QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = key.match(line);
     if (!m.hasMatch())
         return { { 0, n, LineRole::normal } };

@@ -38,9 +38,11 @@ inline QImage bandsImage(QSize size)
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
     for (int x = 0; x < size.width(); x += std::max(1, size.width() / 8))
-        p.fillRect(QRect(x, 0, std::max(1, size.width() / 8), size.height()), QColor::fromHsv((x * 360 / size.width()) % 360, 180, 230));
+        p.fillRect(QRect(x, 0, std::max(1, size.width() / 8), size.height()),
+            QColor::fromHsv((x * 360 / size.width()) % 360, 180, 230));
     p.setPen(QPen(Qt::white, std::max(2, size.width() / 100)));
-    p.drawEllipse(QRect(QPoint(0, 0), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5, -size.height() / 5));
+    p.drawEllipse(
+        QRect(QPoint(0, 0), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5, -size.height() / 5));
     return image;
 }
 

@@ -1,10 +1,10 @@
 // The reader and the pages view offscreen, with PDFs written by the test: page controls,
 // the input, zoom shortcuts, thumbnails drawn for visible pages only, and documents the
 // renderer cannot open (truncated, encrypted).
-#include "pdf_fixtures.h"
 #include "pdf/widgets/pdf_pages_view.h"
 #include "pdf/widgets/pdf_reader_page.h"
 #include "pdf/widgets/pdf_thumbnails.h"
+#include "pdf_fixtures.h"
 #include "test_support.h"
 #include "ui/viewer_dialog.h"
 
@@ -144,9 +144,10 @@ TEST_F(PdfReader, UnreadableDocumentsShowTheErrorStateAndLeaveTheControlsInert)
     const QString encrypted = dir.filePath(QStringLiteral("senha.pdf"));
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     ASSERT_FALSE(qpdf.isEmpty()) << "qpdf is needed (scripts/deps)";
-    ASSERT_EQ(QProcess::execute(qpdf,
-                  { QStringLiteral("--encrypt"), QStringLiteral("segredo"), QStringLiteral("dono"), QStringLiteral("256"),
-                      QStringLiteral("--"), dir.filePath(QStringLiteral("doc.pdf")), encrypted }),
+    ASSERT_EQ(
+        QProcess::execute(qpdf,
+            { QStringLiteral("--encrypt"), QStringLiteral("segredo"), QStringLiteral("dono"), QStringLiteral("256"),
+                QStringLiteral("--"), dir.filePath(QStringLiteral("doc.pdf")), encrypted }),
         0);
 
     const struct {

@@ -61,8 +61,8 @@ protected:
 
 TEST_F(Preview, TextLinesOneRowPerLineAndLongLinesCut)
 {
-    TextLines lines(QStringLiteral("a\n") + QString(5000, QLatin1Char('x')) + QStringLiteral("\n"),
-        QStringLiteral("log.txt"));
+    TextLines lines(
+        QStringLiteral("a\n") + QString(5000, QLatin1Char('x')) + QStringLiteral("\n"), QStringLiteral("log.txt"));
     ASSERT_EQ(lines.lines().rowCount(), 3); // the final line feed gives an empty row
     EXPECT_EQ(lines.lines().line(1).size(), 2001);
     EXPECT_EQ(lines.lines().line(2), QString());
@@ -103,8 +103,8 @@ TEST_F(Preview, EnvValuesStartHiddenAndTheRevealIsNotKept)
         _TextualPreview* t = shown(preview);
         auto* lines = qobject_cast<TextLines*>(t->contentView());
         ASSERT_TRUE(lines);
-        EXPECT_EQ(rows(lines), (QStringList { "# Banco local", QStringLiteral("PORT=••••••"),
-                                   QStringLiteral("SECRET=••••••"), "" }));
+        EXPECT_EQ(rows(lines),
+            (QStringList { "# Banco local", QStringLiteral("PORT=••••••"), QStringLiteral("SECRET=••••••"), "" }));
         auto* reveal = qobject_cast<ToolButton*>(t->revealButton());
         ASSERT_TRUE(reveal);
         EXPECT_EQ(reveal->accessibleName(), QStringLiteral("Mostrar valores"));
@@ -178,8 +178,9 @@ TEST_F(Preview, APdfPreviewNeverTakesTheFocus)
     const auto* view = preview.pdfPages()->findChild<QPdfView*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(preview.key(), entryOf(path).path + "|" + QString::number(entryOf(path).modified.toMSecsSinceEpoch())
-            + "|" + QString::number(entryOf(path).size));
+    EXPECT_EQ(preview.key(),
+        entryOf(path).path + "|" + QString::number(entryOf(path).modified.toMSecsSinceEpoch()) + "|"
+            + QString::number(entryOf(path).size));
 }
 
 TEST_F(Preview, ViewerWindowClosesByEscapeClickOutsideAndItsButton)

@@ -27,9 +27,16 @@ TEST(OpensInside, PreviewKindsExceptWebPages)
         bool isDir;
         bool inside;
     } cases[] = {
-        { "notes.txt", false, true }, { "a.YML", false, true }, { "t.csv", false, true }, { ".env.local", false, true },
-        { "doc.PDF", false, true }, { "index.html", false, false }, { "page.HTM", false, false },
-        { "photo.jpg", false, false }, { "x.txt", true, false }, { "Makefile", false, true },
+        { "notes.txt", false, true },
+        { "a.YML", false, true },
+        { "t.csv", false, true },
+        { ".env.local", false, true },
+        { "doc.PDF", false, true },
+        { "index.html", false, false },
+        { "page.HTM", false, false },
+        { "photo.jpg", false, false },
+        { "x.txt", true, false },
+        { "Makefile", false, true },
     };
     for (const auto& c : cases)
         EXPECT_EQ(opensInside(file(QString::fromUtf8(c.name), c.isDir)), c.inside) << c.name;

@@ -51,8 +51,9 @@ int main(int argc, char** argv)
         "mês;região;valor;observação\njaneiro;sul;1200;\"primeiro mês com uma observação bem longa que vai "
         "precisar quebrar em mais de uma linha e ainda continuar\"\nfevereiro;norte;980;\nmarço;leste;1430;ok\n");
     const QString env = dir.filePath(QStringLiteral(".env"));
-    write(env, "# Banco de dados local\nDATABASE_URL=postgres://u:segredo@localhost/db\nexport API_KEY=abc123\n"
-               "PORT=8080\n#nota\nMULTI=\"linha um\nlinha dois\"\n");
+    write(env,
+        "# Banco de dados local\nDATABASE_URL=postgres://u:segredo@localhost/db\nexport API_KEY=abc123\n"
+        "PORT=8080\n#nota\nMULTI=\"linha um\nlinha dois\"\n");
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
     test::writePdf(pdf, 12);
     const QString png = dir.filePath(QStringLiteral("foto.png"));

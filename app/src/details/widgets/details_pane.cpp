@@ -141,7 +141,8 @@ void ImagePreview::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (_broken) {
-        paintMaterialIcon(p, QRectF(rect()), QStringLiteral("broken_image"), Theme::instance().scheme().onSurfaceVariant, 64);
+        paintMaterialIcon(
+            p, QRectF(rect()), QStringLiteral("broken_image"), Theme::instance().scheme().onSurfaceVariant, 64);
         return;
     }
     if (_image.isNull())

@@ -152,13 +152,16 @@ ImageViewerPage::ImageViewerPage(const QList<FileEntry>& list, const FileEntry& 
     _title->setColor(white);
     header->addSpacing(6);
     header->addWidget(_title, 1);
-    header->addWidget(button(QStringLiteral("chevron_left"), QStringLiteral("Anterior (←)"), [this] { _state._go(-1); }));
-    header->addWidget(button(QStringLiteral("chevron_right"), QStringLiteral("Próxima (→)"), [this] { _state._go(1); }));
+    header->addWidget(
+        button(QStringLiteral("chevron_left"), QStringLiteral("Anterior (←)"), [this] { _state._go(-1); }));
+    header->addWidget(
+        button(QStringLiteral("chevron_right"), QStringLiteral("Próxima (→)"), [this] { _state._go(1); }));
     header->addWidget(button(QStringLiteral("zoom_out"), QStringLiteral("Diminuir (-)"),
         [this] { _state._zoom(1 / ImageViewerState::zoomStep); }));
-    header->addWidget(button(
-        QStringLiteral("zoom_in"), QStringLiteral("Ampliar (+)"), [this] { _state._zoom(ImageViewerState::zoomStep); }));
-    header->addWidget(button(QStringLiteral("fit_screen"), QStringLiteral("Ajustar à janela (0)"), [this] { _state.fit(); }));
+    header->addWidget(button(QStringLiteral("zoom_in"), QStringLiteral("Ampliar (+)"),
+        [this] { _state._zoom(ImageViewerState::zoomStep); }));
+    header->addWidget(
+        button(QStringLiteral("fit_screen"), QStringLiteral("Ajustar à janela (0)"), [this] { _state.fit(); }));
     column->addLayout(header);
     _canvas = new ImageCanvas(_state, this);
     column->addWidget(_canvas, 1);

@@ -394,8 +394,7 @@ void ExplorerPage::_renderDetails()
     if (!shown)
         return;
     const QList<FileEntry> listing = _pane ? _pane->state().listing() : QList<FileEntry>();
-    _detailsPane->setInput(
-        _state->selection().single(listing), listing, _state->currentTab().title(), listing.size());
+    _detailsPane->setInput(_state->selection().single(listing), listing, _state->currentTab().title(), listing.size());
 }
 
 void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)

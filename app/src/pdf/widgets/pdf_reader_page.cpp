@@ -53,14 +53,16 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
 
     _toggle = new ToolButton(QStringLiteral("view_sidebar"), QString(), [this] { _state.toggleThumbnails(); });
     _toggle->setMirrored(true);
-    auto* zoomOut = new ToolButton(QStringLiteral("remove"), QStringLiteral("Reduzir (Ctrl+-)"), [this] { _zoom(false); });
+    auto* zoomOut
+        = new ToolButton(QStringLiteral("remove"), QStringLiteral("Reduzir (Ctrl+-)"), [this] { _zoom(false); });
     zoomOut->setAccessibleName(QStringLiteral("Reduzir"));
     _percent = new QLabel;
     _percent->setFixedWidth(44);
     _percent->setAlignment(Qt::AlignCenter);
     auto* zoomIn = new ToolButton(QStringLiteral("add"), QStringLiteral("Aumentar (Ctrl+=)"), [this] { _zoom(true); });
     zoomIn->setAccessibleName(QStringLiteral("Aumentar"));
-    auto* fit = new ToolButton(QStringLiteral("fit_screen"), QStringLiteral("Página inteira (Ctrl+0)"), [this] { _fit(); });
+    auto* fit
+        = new ToolButton(QStringLiteral("fit_screen"), QStringLiteral("Página inteira (Ctrl+0)"), [this] { _fit(); });
     fit->setAccessibleName(QStringLiteral("Página inteira"));
     auto* gap = new QWidget;
     gap->setFixedWidth(12);
@@ -92,13 +94,15 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     QList<QWidget*> actions { zoomOut, _percent, zoomIn, fit, gap, previous, _input, _count, next };
     if (!source.fromBytes()) {
         const QString path = source.path;
-        _openOutside = viewerTextButton(QStringLiteral("open_in_new"), QStringLiteral("Abrir em outro app"),
+        _openOutside = viewerTextButton(
+            QStringLiteral("open_in_new"), QStringLiteral("Abrir em outro app"),
             [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, nullptr);
         actions.append(_openOutside);
     }
     _bar = new ViewerBar(source.title, _toggle, actions, this);
 
-    _thumbs = new PdfThumbnails(&_pages->document(), [this](int page) { _go(page); }, this);
+    _thumbs = new PdfThumbnails(
+        &_pages->document(), [this](int page) { _go(page); }, this);
     _rule = new Rule(Qt::Vertical, this);
 
     auto* column = new QVBoxLayout(this);

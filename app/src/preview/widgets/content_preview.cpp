@@ -134,8 +134,9 @@ void _TextualPreview::_build()
     const QString& text = _sample->content;
     if (_kind == PreviewKind::env) {
         const QString label = _valuesShown ? QStringLiteral("Esconder valores") : QStringLiteral("Mostrar valores");
-        auto* button = new ToolButton(_valuesShown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-            label, [this] { toggleValues(); }, this);
+        auto* button = new ToolButton(
+            _valuesShown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), label,
+            [this] { toggleValues(); }, this);
         button->setLabel(label);
         button->setAccessibleName(label);
         QFont f = button->font();

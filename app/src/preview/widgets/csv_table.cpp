@@ -80,8 +80,8 @@ public:
         const QFontMetrics fm(font);
         int y = r.top() + padY;
         for (const QString& line : cellLines(_model.cell(index.row(), index.column()), font, r.width() - 2 * padX)) {
-            p->drawText(QRect(r.left() + padX, y, r.width() - 2 * padX, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                line);
+            p->drawText(
+                QRect(r.left() + padX, y, r.width() - 2 * padX, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += fm.height();
         }
         // Thin borders on every edge: each cell draws its right and bottom edges, the first

@@ -25,7 +25,8 @@ ViewerDialog* openFileViewer(QWidget* context, const FileEntry& entry)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QString path = entry.path;
-    QWidget* open = viewerTextButton(QStringLiteral("open_in_new"), QStringLiteral("Abrir em outro app"),
+    QWidget* open = viewerTextButton(
+        QStringLiteral("open_in_new"), QStringLiteral("Abrir em outro app"),
         [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, nullptr);
     column->addWidget(new ViewerBar(entry.name, nullptr, { open }, page));
     auto* body = new QVBoxLayout;
