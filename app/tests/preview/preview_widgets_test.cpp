@@ -112,6 +112,8 @@ TEST_F(Preview, EnvValuesStartHiddenAndTheRevealIsNotKept)
         lines = qobject_cast<TextLines*>(t->contentView());
         EXPECT_EQ(rows(lines), (QStringList { "# Banco local", "PORT=80", "SECRET=abc", "" }));
         EXPECT_EQ(t->revealButton()->accessibleName(), QStringLiteral("Esconder valores"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(t->findChildren<ToolButton*>().size(), 1); // the old button went
     }
     ContentPreview again(entryOf(path), PreviewKind::env);
     EXPECT_FALSE(shown(again)->valuesShown());

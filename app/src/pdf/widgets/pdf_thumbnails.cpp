@@ -45,6 +45,7 @@ public:
             shown.scale(QSizeF(inner.size()), Qt::KeepAspectRatio);
             QRectF target(QPointF(), shown);
             target.moveCenter(QRectF(inner).center());
+            p->fillRect(target, Qt::white); // pages are drawn on a transparent background
             p->drawImage(target, image);
         } else {
             p->fillRect(inner.adjusted(14, 4, -14, -4), s.surfaceContainerHigh);

@@ -95,8 +95,10 @@ void _TextualPreview::_read()
 void _TextualPreview::_clear()
 {
     while (QLayoutItem* item = _column->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater(); // the reveal button may be the one being clicked
+        }
         delete item;
     }
     _content = nullptr;
@@ -142,11 +144,13 @@ void _TextualPreview::_build()
         QFont f = button->font();
         f.setPixelSize(12);
         button->setFont(f);
-        auto* row = new QHBoxLayout;
+        auto* bar = new QWidget(this);
+        auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(6, 6, 6, 0);
+        button->setParent(bar);
         row->addWidget(button);
         row->addStretch(1);
-        _column->addLayout(row);
+        _column->addWidget(bar);
         _reveal = button;
     }
     if (_kind == PreviewKind::csv)
