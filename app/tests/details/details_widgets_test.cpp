@@ -108,7 +108,7 @@ TEST_F(Details, ImagePreviewOpensTheViewerOnTheListingAndShowsBrokenFiles)
     }
 }
 
-TEST_F(Details, AHugeImageIsDecodedAtTheSizeShown)
+TEST_F(Details, HugeImagesAndSvgBombsAreDecodedAtTheSizeShown)
 {
     // 20,000 × 20,000 pixels: one bit each on disk, 1.6 GB if decoded whole.
     QImage mono(20000, 20000, QImage::Format_Mono);
@@ -116,12 +116,38 @@ TEST_F(Details, AHugeImageIsDecodedAtTheSizeShown)
     const QString path = dir.filePath(QStringLiteral("enorme.png"));
     ASSERT_TRUE(mono.save(path));
     mono = QImage();
-    const DecodedImage d = test::await(decodeImage(path, QSize(1400, 1400)));
-    EXPECT_EQ(d.natural, QSize(20000, 20000));
-    if (d.image.isNull()) {
-        EXPECT_FALSE(d.error.isEmpty());
-    } else {
-        EXPECT_LE(std::max(d.image.width(), d.image.height()), 1400);
+
+    // SVG bombs under an image's name (the reader goes by content): a billion laughs, and
+    // references that multiply a 200,000-pixel canvas.
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY a0 \"ha\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + QByteArray::number(i) + " \""
+            + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">\n";
+    laughs += "]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><text>&a9;</text></svg>\n";
+    const QString laughsPath = dir.filePath(QStringLiteral("risos.png"));
+    test::writeFile(laughsPath, laughs);
+    QByteArray uses = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                      "width=\"200000\" height=\"200000\"><defs><rect id=\"r0\" width=\"10\" height=\"10\"/>";
+    for (int i = 1; i < 12; ++i) {
+        uses += "<g id=\"r" + QByteArray::number(i) + "\">";
+        for (int j = 0; j < 10; ++j)
+            uses += "<use xlink:href=\"#r" + QByteArray::number(i - 1) + "\" x=\"" + QByteArray::number(j) + "\"/>";
+        uses += "</g>";
+    }
+    uses += "</defs><use xlink:href=\"#r11\"/></svg>";
+    const QString usesPath = dir.filePath(QStringLiteral("usos.jpg"));
+    test::writeFile(usesPath, uses);
+
+    for (const QString& file : { path, laughsPath, usesPath }) {
+        const DecodedImage d = test::await(decodeImage(file, QSize(1400, 1400)));
+        if (file == path) {
+            EXPECT_EQ(d.natural, QSize(20000, 20000));
+        }
+        if (d.image.isNull()) {
+            EXPECT_FALSE(d.error.isEmpty()) << file.toStdString();
+        } else {
+            EXPECT_LE(std::max(d.image.width(), d.image.height()), 1400) << file.toStdString();
+        }
     }
 }
 
