@@ -174,13 +174,17 @@ ImageViewerPage::ImageViewerPage(const QList<FileEntry>& list, const FileEntry& 
         _title->setText(_state.title());
         _load();
     });
-    _load();
 }
 
 void ImageViewerPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    // The first decode waits for the area's size, so the picture is decoded at the size shown.
+    if (!_started) {
+        _started = true;
+        _load();
+    }
 }
 
 void ImageViewerPage::_load()
@@ -190,7 +194,7 @@ void ImageViewerPage::_load()
     const QString path = _state.current().path;
     const qreal dpr = devicePixelRatioF();
     // First the picture at the size of the area, then a sharper one for zooming in.
-    QSize area = (_canvas->size().expandedTo(QSize(800, 600)) * dpr);
+    const QSize area = _canvas->size().expandedTo(QSize(320, 240)) * dpr;
     whenFinished(decodeImage(path, area), this, [this, generation, path](const QFuture<DecodedImage>& first) {
         if (generation != _generation)
             return;

@@ -62,6 +62,7 @@ private:
     ElidedLabel* _title;
     ImageCanvas* _canvas;
     quint64 _generation = 0;
+    bool _started = false;
 };
 
 // Opens the viewer over the images of `list` at `entry` (or `entry` alone).

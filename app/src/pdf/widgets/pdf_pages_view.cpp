@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QScreen>
 #include <QScrollBar>
@@ -36,24 +37,26 @@ protected:
         QPdfDocument* doc = document();
         if (!doc || doc->status() != QPdfDocument::Status::Ready)
             return;
+        if (doc != _sizesOf) {
+            _sizesOf = doc;
+            _sizes.clear();
+        }
         const double scale = pixelsPerPoint() * zoomFactor();
         const QMargins m = documentMargins();
         const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
         const QRect visible(scroll, viewport()->size());
+        // The document's width as the view laid it out: its scroll range plus the viewport.
+        const int total = horizontalScrollBar()->maximum() + viewport()->width();
         const int count = doc->pageCount();
-        QList<QSize> sizes;
-        sizes.reserve(count);
-        int widest = 0;
-        for (int i = 0; i < count; ++i) {
-            sizes.append((doc->pagePointSize(i) * scale).toSize());
-            widest = std::max(widest, sizes.last().width());
-        }
-        const int total = std::max(widest + m.left() + m.right(), viewport()->width());
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
         int y = m.top();
         for (int i = 0; i < count && y < visible.bottom(); ++i) {
-            const QRect page(QPoint((total - sizes.at(i).width()) / 2, y), sizes.at(i));
+            // Sizes are asked of the renderer once per page, and only up to the visible ones.
+            if (i >= _sizes.size())
+                _sizes.append(doc->pagePointSize(i));
+            const QSize size = (_sizes.at(i) * scale).toSize();
+            const QRect page(QPoint((total - size.width()) / 2, y), size);
             y += page.height() + pageSpacing();
             if (!page.adjusted(-6, -6, 6, 6).intersects(visible))
                 continue;
@@ -67,6 +70,10 @@ protected:
             p.restore();
         }
     }
+
+private:
+    QPdfDocument* _sizesOf = nullptr;
+    QList<QSizeF> _sizes; // page sizes in points, filled as pages come into view
 };
 
 } // namespace
@@ -103,6 +110,19 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
         connect(_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             [this](int page) { Q_EMIT pageChanged(page + 1); });
         connect(_view, &QPdfView::zoomFactorChanged, this, [this](qreal f) { Q_EMIT zoomChanged(f); });
+        // The view keeps about twenty rendered pages, megabytes each at full size. Going to a
+        // page (buttons, input, thumbnails) drops them once a few new ones were drawn: the
+        // pages left behind are out of view then, so nothing visible is drawn again.
+        if (auto* renderer = _view->findChild<QPdfPageRenderer*>()) {
+            connect(renderer, &QPdfPageRenderer::pageRendered, this,
+                [this](int page, QSize, const QImage&, QPdfDocumentRenderOptions, quint64) {
+                    _rendered.insert(page);
+                    if (!_firstShown) {
+                        _firstShown = true;
+                        Q_EMIT firstPageRendered();
+                    }
+                });
+        }
     } else {
         _error->setText(_errorText);
         _error->setAccessibleName(_errorText);
@@ -164,18 +184,26 @@ int PdfPagesView::currentPage() const
 
 void PdfPagesView::goToPage(int page)
 {
+    if (_rendered.size() > keptPages) {
+        _rendered.clear();
+        // A new factor (by a hair) is what makes the view forget its pages.
+        _nudge = !_nudge;
+        _view->setZoomFactor(_zoom * (_nudge ? 1 + 1e-9 : 1.0));
+    }
     _view->pageNavigator()->jump(page - 1, QPointF(), _view->zoomFactor());
 }
 
 void PdfPagesView::setZoom(double factor)
 {
+    _zoom = factor;
+    _nudge = false;
     _view->setZoomMode(QPdfView::ZoomMode::Custom);
     _view->setZoomFactor(factor);
 }
 
 double PdfPagesView::zoom() const
 {
-    return _view->zoomFactor();
+    return _zoom;
 }
 
 double PdfPagesView::fitFactor() const

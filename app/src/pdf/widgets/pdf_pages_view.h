@@ -4,6 +4,7 @@
 
 #include "pdf/pdf_document_source.h"
 
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -43,6 +44,8 @@ public:
 Q_SIGNALS:
     void pageChanged(int page);
     void zoomChanged(double factor);
+    // The renderer delivered the first page drawn (once).
+    void firstPageRendered();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,7 +53,13 @@ protected:
 private:
     void _applyTheme();
 
+    static constexpr int keptPages = 3;
+
     bool _fitWidth = false;
+    double _zoom = 1.0;
+    bool _nudge = false;
+    bool _firstShown = false;
+    QSet<int> _rendered; // pages rendered since the view's cache was last dropped
 
     std::unique_ptr<PdfDocumentHandle> _handle;
     QStackedLayout* _stack;

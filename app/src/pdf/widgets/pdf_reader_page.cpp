@@ -126,6 +126,7 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
         QTimer::singleShot(0, this, [this, factor] { _state.setZoomFactor(factor); });
     });
     connect(&_state, &PdfReaderState::changed, this, &PdfReaderPage::_render);
+    connect(_pages, &PdfPagesView::firstPageRendered, this, [this] { _thumbs->model().start(); });
 
     const auto shortcut = [this](QKeySequence key, std::function<void()> fn) {
         auto* s = new QShortcut(key, this);

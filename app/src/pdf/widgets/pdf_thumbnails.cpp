@@ -99,6 +99,15 @@ void PdfThumbnailModel::setCurrentPage(int page)
         Q_EMIT dataChanged(index(page - 1), index(page - 1));
 }
 
+void PdfThumbnailModel::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    if (_count > 0)
+        Q_EMIT dataChanged(index(0), index(_count - 1));
+}
+
 QImage PdfThumbnailModel::picture(int row, QSize size) const
 {
     const auto it = _images.constFind(row);
@@ -107,7 +116,7 @@ QImage PdfThumbnailModel::picture(int row, QSize size) const
         _order.append(row);
         return *it;
     }
-    if (!_pending.contains(row) && size.isValid()) {
+    if (_started && !_pending.contains(row) && size.isValid()) {
         const QSizeF points = _renderer->document()->pagePointSize(row);
         QSize target = points.isEmpty() ? size : points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
         _pending.insert(row);

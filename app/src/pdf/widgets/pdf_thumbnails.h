@@ -24,6 +24,9 @@ public:
     void setPageCount(int count);
     void setCurrentPage(int page);
     int currentPage() const { return _current; }
+    // Renders are asked for only once started (after the first page of the document is
+    // drawn, so the thumbnails do not compete with it).
+    void start();
     // The picture of page `row` (0-based), asking for it when there is none yet.
     QImage picture(int row, QSize size) const;
     // How many renders were asked for (each page at most once while kept).
@@ -38,6 +41,7 @@ private:
     QPdfPageRenderer* _renderer;
     int _count = 0;
     int _current = 1;
+    bool _started = false;
     // Caches filled from const paint calls.
     mutable QHash<int, QImage> _images;
     mutable QList<int> _order; // least recently drawn first

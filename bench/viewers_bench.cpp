@@ -1,0 +1,99 @@
+// The viewers, measured by bench/viewers.sh against peers in the same run:
+//  make-pdf FILE PAGES      — writes a test PDF;
+//  pdf-first-paint FILE     — opens the reader (with its thumbnails column) and exits once
+//                             the first page has been rendered and painted;
+//  pdf-memory FILE          — resident memory after page 1 and at its highest while going
+//                             through every page, one line "rss1 KB peak KB";
+//  image-first-frame FILE   — opens the image viewer and exits at its first painted frame.
+#include "../app/tests/pdf/pdf_fixtures.h"
+#include "details/widgets/image_viewer_page.h"
+#include "pdf/widgets/pdf_pages_view.h"
+#include "pdf/widgets/pdf_reader_page.h"
+#include "ui/viewer_dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPdfPageRenderer>
+#include <QPdfView>
+#include <QTest>
+#include <cstdio>
+
+using namespace pellara;
+
+namespace {
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Waits until the view's renderer has delivered a page and the view has painted it.
+bool waitForPage(QPdfView* view, int page)
+{
+    auto* renderer = view->findChild<QPdfPageRenderer*>();
+    if (!renderer)
+        return false;
+    bool rendered = false;
+    auto c = QObject::connect(renderer, &QPdfPageRenderer::pageRendered, view,
+        [&](int n, QSize, const QImage&, QPdfDocumentRenderOptions, quint64) { rendered |= n == page; });
+    const bool ok = QTest::qWaitFor([&] { return rendered; }, 20000);
+    QObject::disconnect(c);
+    view->viewport()->repaint();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QByteArray mode = argv[1];
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    if (mode == "make-pdf") {
+        test::writePdf(file, argc > 3 ? atoi(argv[3]) : 500);
+        return 0;
+    }
+    QWidget window;
+    window.resize(1280, 780);
+    window.show();
+    if (mode == "pdf-first-paint" || mode == "pdf-memory") {
+        ViewerDialog* dialog = openPdfReader(&window, QStringLiteral("bench.pdf"), std::nullopt, file);
+        auto* reader = qobject_cast<PdfReaderPage*>(dialog->content());
+        QPdfView* view = reader->pages()->view();
+        if (!waitForPage(view, 0))
+            return 1;
+        if (mode == "pdf-first-paint")
+            return 0;
+        QTest::qWait(200); // the thumbnails of the first screen
+        const long first = rssKb();
+        long peak = first;
+        for (int page = 2; page <= reader->state().pageCount(); ++page) {
+            reader->_go(page);
+            waitForPage(view, page - 1);
+            peak = std::max(peak, rssKb());
+        }
+        std::printf("%ld %ld\n", first, peak);
+        return 0;
+    }
+    if (mode == "image-first-frame") {
+        ViewerDialog* dialog
+            = openImageViewer(&window, {}, FileEntry { QStringLiteral("foto.jpg"), file, false, 0, {} });
+        auto* page = qobject_cast<ImageViewerPage*>(dialog->content());
+        bool loaded = false;
+        QObject::connect(page, &ImageViewerPage::imageLoaded, page, [&] { loaded = true; });
+        if (!QTest::qWaitFor([&] { return loaded; }, 20000) || page->canvas()->image().image.isNull())
+            return 1;
+        page->canvas()->repaint();
+        std::printf("%dx%d\n", page->canvas()->image().image.width(), page->canvas()->image().image.height());
+        return 0;
+    }
+    return 2;
+}
