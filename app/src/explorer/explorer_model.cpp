@@ -1,4 +1,5 @@
 #include "explorer/explorer_model.h"
+#include "preview/opens_inside.h"
 
 #include "platform/system_layer.h"
 #include "preview/preview_kind.h"
@@ -329,10 +330,7 @@ void ExplorerPageState::_open(const FileEntry& entry)
         _navigate(entry.path);
         return;
     }
-    const QString lower = entry.name.toLower();
-    const bool inApp = previewKindOf(entry).has_value() && !lower.endsWith(QLatin1String(".htm"))
-        && !lower.endsWith(QLatin1String(".html"));
-    Q_EMIT fileOpenRequested(entry, inApp);
+    Q_EMIT fileOpenRequested(entry, opensInside(entry));
 }
 
 void ExplorerPageState::_setLayout(WorkspaceLayout layout)

@@ -81,16 +81,14 @@ QLabel* secondary(const QString& text, int pixels, QWidget* parent)
     QFont f = label->font();
     f.setPixelSize(pixels);
     label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Theme::instance().scheme().onSurfaceVariant);
-    label->setPalette(p);
+    label->setForegroundRole(QPalette::PlaceholderText); // the theme's secondary text
     return label;
 }
 
 } // namespace
 
 ImagePreview::ImagePreview(const FileEntry& entry, const QList<FileEntry>& list, QWidget* parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , _entry(entry)
     , _list(list)
 {
@@ -98,6 +96,7 @@ ImagePreview::ImagePreview(const FileEntry& entry, const QList<FileEntry>& list,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, &ImagePreview::_open);
     const qreal dpr = devicePixelRatioF();
     whenFinished(decodeImage(entry.path, QSize(inlineSide, inlineSide) * dpr), this,
         [this, dpr](const QFuture<DecodedImage>& done) {
@@ -159,21 +158,6 @@ void ImagePreview::_open()
 {
     if (!_broken)
         openImageViewer(this, _list, _entry);
-}
-
-void ImagePreview::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        _open();
-}
-
-void ImagePreview::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        _open();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 DetailsPane::DetailsPane(QWidget* parent)

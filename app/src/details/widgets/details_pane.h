@@ -7,6 +7,7 @@
 #include "details/details_view.h"
 #include "preview/widgets/content_preview.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -17,8 +18,8 @@ class QVBoxLayout;
 
 namespace pellara {
 
-// The large picture of an image file in the panel; a click opens the image viewer.
-class ImagePreview : public QWidget {
+// The large picture of an image file in the panel; a click (or Space) opens the image viewer.
+class ImagePreview : public QAbstractButton {
     Q_OBJECT
 public:
     ImagePreview(const FileEntry& entry, const QList<FileEntry>& list, QWidget* parent = nullptr);
@@ -34,8 +35,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int _maxHeight() const;

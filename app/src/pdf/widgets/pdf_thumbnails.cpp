@@ -166,10 +166,12 @@ PdfThumbnails::PdfThumbnails(QPdfDocument* document, std::function<void(int)> go
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // scrolled by the wheel and by page changes
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+    const auto goTo = [this](const QModelIndex& index) {
         if (_go)
             _go(index.row() + 1);
-    });
+    };
+    connect(this, &QListView::clicked, this, goTo);
+    connect(this, &QListView::activated, this, goTo); // Return from the keyboard
     connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
