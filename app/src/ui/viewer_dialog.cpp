@@ -135,6 +135,11 @@ void ViewerDialog::_layout(double grow)
     _panel->setGeometry(r);
 }
 
+bool ViewerDialog::opening() const
+{
+    return _grow->state() == QAbstractAnimation::Running;
+}
+
 bool ViewerDialog::requestClose()
 {
     if (!_closable)

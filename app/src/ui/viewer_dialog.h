@@ -30,6 +30,8 @@ public:
 
     QWidget* content() const { return _content; }
     QRect panelGeometry() const;
+    // Still growing into place.
+    bool opening() const;
     // Whether the close button, Escape and a click outside may close it (default true).
     void setClosable(bool closable) { _closable = closable; }
     // Asks the dialog to close; refused while it is not closable.

@@ -38,7 +38,7 @@ protected:
         ViewerDialog* d = new ViewerDialog(&window, new PdfReaderPage(source), {});
         auto* page = qobject_cast<PdfReaderPage*>(d->content());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->opening(); }, 5000)); // its size settled
         return page;
     }
 
@@ -108,7 +108,8 @@ TEST_F(PdfReader, ThumbnailsAreDrawnForVisiblePagesAndFollowTheCurrentPage)
 {
     PdfReaderPage* page = open({ QStringLiteral("big.pdf"), std::nullopt, pdf(2000, QStringLiteral("big.pdf")) });
     PdfThumbnails* thumbs = page->thumbnails();
-    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("de 2000"));
+    // A long document is measured off the UI thread first; the controls wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countLabel()->text() == QStringLiteral("de 2000"); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->model().requests() > 0; }, 5000));
     const int visibleItems = thumbs->viewport()->height() / pdfThumbnailItemHeight + 2;
     EXPECT_LE(thumbs->model().requests(), visibleItems);

@@ -1,5 +1,6 @@
 #include "pdf/widgets/pdf_pages_view.h"
 
+#include "core/async.h"
 #include "ui/theme.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QtConcurrent>
 #include <algorithm>
 
 namespace pellara {
@@ -106,7 +108,6 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
 
     _errorText = describePdfError(_handle->error());
     if (_errorText.isEmpty()) {
-        _view->setDocument(&_handle->document());
         connect(_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
             [this](int page) { Q_EMIT pageChanged(page + 1); });
         connect(_view, &QPdfView::zoomFactorChanged, this, [this](qreal f) { Q_EMIT zoomChanged(f); });
@@ -123,6 +124,18 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
                     }
                 });
         }
+        QPdfDocument* doc = &_handle->document();
+        if (doc->pageCount() > warmAbove) {
+            // The view measures every page when it takes the document, on the UI thread. A
+            // worker asks the sizes first (the renderer caches them) so that costs nothing.
+            _warming = QtConcurrent::run([doc] {
+                for (int i = 0; i < doc->pageCount(); ++i)
+                    doc->pagePointSize(i);
+            });
+            whenFinished(_warming, this, [this](const QFuture<void>&) { _attach(); });
+        } else {
+            _attach();
+        }
     } else {
         _error->setText(_errorText);
         _error->setAccessibleName(_errorText);
@@ -132,8 +145,18 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
     connect(&Theme::instance(), &Theme::changed, this, &PdfPagesView::_applyTheme);
 }
 
+void PdfPagesView::_attach()
+{
+    _view->setDocument(&_handle->document());
+    _attached = true;
+    if (_fitWidth)
+        _fitToWidth();
+    Q_EMIT becameReady();
+}
+
 PdfPagesView::~PdfPagesView()
 {
+    _warming.waitForFinished(); // the worker reads the document
     // The view lets go of the document before the document goes, telling nobody.
     blockSignals(true);
     _view->pageNavigator()->disconnect(this);
@@ -158,8 +181,12 @@ void PdfPagesView::_applyTheme()
 void PdfPagesView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!_fitWidth || !ready())
-        return;
+    if (_fitWidth && ready())
+        _fitToWidth();
+}
+
+void PdfPagesView::_fitToWidth()
+{
     // The widest page fills the width between the margins.
     double widest = 0;
     for (int i = 0; i < document().pageCount() && i < 50; ++i)
@@ -173,7 +200,7 @@ void PdfPagesView::resizeEvent(QResizeEvent* event)
 
 bool PdfPagesView::ready() const
 {
-    return _errorText.isEmpty() && _handle->document().status() == QPdfDocument::Status::Ready
+    return _attached && _errorText.isEmpty() && _handle->document().status() == QPdfDocument::Status::Ready
         && _handle->document().pageCount() > 0;
 }
 

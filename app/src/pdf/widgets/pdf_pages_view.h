@@ -4,6 +4,7 @@
 
 #include "pdf/pdf_document_source.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QWidget>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     const QString& identity() const { return _handle->identity(); }
     // Empty when the document opened.
     const QString& errorText() const { return _errorText; }
+    // The view holds the document: pages can be shown and gone to. A long document becomes
+    // ready a moment after the view is made (becameReady).
     bool ready() const;
 
     // 1-based; the view's current page.
@@ -46,19 +49,25 @@ Q_SIGNALS:
     void zoomChanged(double factor);
     // The renderer delivered the first page drawn (once).
     void firstPageRendered();
+    void becameReady();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _applyTheme();
+    void _attach();
+    void _fitToWidth();
 
     static constexpr int keptPages = 3;
+    static constexpr int warmAbove = 300; // pages; shorter documents are measured at once
 
     bool _fitWidth = false;
     double _zoom = 1.0;
     bool _nudge = false;
     bool _firstShown = false;
+    bool _attached = false;
+    QFuture<void> _warming;
     QSet<int> _rendered; // pages rendered since the view's cache was last dropped
 
     std::unique_ptr<PdfDocumentHandle> _handle;

@@ -140,10 +140,15 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { _zoom(false); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { _fit(); });
 
-    if (_pages->ready()) {
+    const auto ready = [this] {
         _state.setDocumentReady(_pages->document().pageCount());
         _thumbs->setPageCount(_state.pageCount());
-    }
+        _render();
+    };
+    if (_pages->ready())
+        ready();
+    else
+        connect(_pages, &PdfPagesView::becameReady, this, ready);
     _render();
 }
 
