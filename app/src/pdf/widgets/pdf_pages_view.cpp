@@ -162,6 +162,8 @@ PdfPagesView::~PdfPagesView()
     _view->pageNavigator()->disconnect(this);
     _view->disconnect(this);
     _view->setDocument(nullptr);
+    // Its renderer's thread may still be drawing a page: it ends before the document goes.
+    delete _view;
 }
 
 void PdfPagesView::_applyTheme()
