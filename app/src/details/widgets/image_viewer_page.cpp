@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -113,6 +114,19 @@ void ImageCanvas::mouseMoveEvent(QMouseEvent* event)
         return;
     _state.pan(event->position() - _dragFrom);
     _dragFrom = event->position();
+}
+
+bool ImageCanvas::event(QEvent* event)
+{
+    // A trackpad's pinch.
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            _state._zoom(1.0 + gesture->value());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ImageCanvas::wheelEvent(QWheelEvent* event)
