@@ -199,4 +199,6 @@ TEST_F(Details, DraggingTheDividerLeftWidensThePanel)
     EXPECT_EQ(side->storedWidth(), 300);
     side->dragBy(2000);
     EXPECT_EQ(side->width(), 220);
+    QTest::keyClick(divider, Qt::Key_Left); // from the keyboard
+    EXPECT_EQ(side->width(), 240);
 }

@@ -10,6 +10,7 @@
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -268,6 +269,7 @@ DetailsSide::DetailsSide(QWidget* content, QWidget* parent)
     _divider->setFixedWidth(7);
     _divider->setCursor(Qt::SizeHorCursor);
     _divider->setAccessibleName(QStringLiteral("Redimensionar painel de detalhes"));
+    _divider->setFocusPolicy(Qt::TabFocus); // ← and → resize it from the keyboard
     _divider->installEventFilter(this);
     row->addWidget(_divider);
     content->setParent(this);
@@ -316,6 +318,14 @@ bool DetailsSide::eventFilter(QObject* watched, QEvent* event)
                 _dragX = x;
             }
             return true;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Left || key == Qt::Key_Right) {
+                dragBy(key == Qt::Key_Left ? -20 : 20);
+                return true;
+            }
+            break;
         }
         case QEvent::Paint: {
             QPainter p(_divider);
