@@ -8,7 +8,7 @@
 #include "preview/opens_inside.h"
 #include "preview/widgets/csv_table.h"
 #include "preview/widgets/text_lines.h"
-#include "ui/spinner.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 
@@ -119,7 +119,7 @@ void _TextualPreview::_build()
     _clear();
     switch (_status) {
     case Status::reading:
-        _column->addWidget(centred(new Spinner(20), this));
+        _column->addWidget(centred(new Spinner(nullptr, 20), this));
         return;
     case Status::unreadable:
         _column->addWidget(centred(new Thumbnail(_entry, 140, true), this));
