@@ -1,9 +1,11 @@
 // The details panel, its inline picture and the image viewer, offscreen with images made by
 // the test (a truncated JPEG and a 20,000 × 20,000 PNG among them).
 #include "../pdf/pdf_fixtures.h"
+#include "accessibility.h"
 #include "details/image_decode.h"
 #include "details/widgets/details_pane.h"
 #include "details/widgets/image_viewer_page.h"
+#include "preview/widgets/file_viewer.h"
 #include "test_support.h"
 #include "ui/elided_label.h"
 #include "ui/viewer_dialog.h"
@@ -201,4 +203,36 @@ TEST_F(Details, DraggingTheDividerLeftWidensThePanel)
     EXPECT_EQ(side->width(), 220);
     QTest::keyClick(divider, Qt::Key_Left); // from the keyboard
     EXPECT_EQ(side->width(), 240);
+}
+
+TEST_F(Details, EveryViewerControlIsNamedForAssistiveTechnology)
+{
+    showWindow();
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    test::writePdf(pdf, 3);
+    const QString env = dir.filePath(QStringLiteral(".env"));
+    test::writeFile(env, "A=1\n");
+    const FileEntry photo = entryOf(image(QStringLiteral("p.png"), { 200, 100 }));
+    const auto check = [&](const char* what) {
+        EXPECT_EQ(test::unnamedControls(&window), QStringList()) << what;
+        for (ViewerDialog* d : ViewerDialog::stack())
+            d->requestClose();
+    };
+    auto* reader = openFileViewer(&window, entryOf(pdf));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->opening(); }, 5000));
+    check("PDF reader");
+    auto* viewer = openFileViewer(&window, entryOf(env));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return viewer->findChild<_TextualPreview*>()->status() == _TextualPreview::Status::shown; }, 5000));
+    check("file viewer");
+    openImageViewer(&window, { photo }, photo);
+    check("image viewer");
+
+    auto* side = new DetailsSide(new DetailsPane, &window);
+    auto* pane = side->findChild<DetailsPane*>();
+    side->show();
+    pane->setInput(photo, { photo }, QStringLiteral("f"), 1);
+    QSignalSpy loaded(pane->imagePreview(), &ImagePreview::loaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    check("details panel");
 }
