@@ -173,6 +173,8 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
             EXPECT_TRUE(system.calls.isEmpty());
             continue;
         }
+        // The grid lays its cells out in batches: the end is where the last one is placed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->visualRect(model.index(int(listing.size()) - 1)).isValid(); }));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             return calledPaths(c.method).contains(listing.last().path);
