@@ -76,4 +76,32 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     EXPECT_FALSE(drag->outline()->isVisible());
 }
 
+// A drag starts on the turn after the pointer moved far enough, outside the view's event
+// handling, and carries every selected path when a selected item is dragged.
+TEST_F(PaneDropTest, ADragStartsAfterTheMoveWithTheSelectedPaths)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    writeFile(at("c.txt"), "c");
+    FileSelection selection;
+    FilesPane pane(work(), ViewMode::list, false, selection, {});
+    pane.resize(700, 400);
+    pane.setListing(readyFuture(entries(work())));
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
+    auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
+    ASSERT_NE(view, nullptr);
+    auto* drag = view->findChild<DraggableEntry*>();
+    ASSERT_NE(drag, nullptr);
+    selection.set({ at("a.txt"), at("c.txt") });
+    QSignalSpy starting(drag, &DraggableEntry::dragStarting);
+    const QPoint onC = pane.itemRect(2).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onC);
+    QTest::mouseMove(view->viewport(), onC + QPoint(0, QApplication::startDragDistance() + 4));
+    EXPECT_EQ(starting.count(), 0); // not inside the move's handling
+    ASSERT_TRUE(starting.wait(5000));
+    EXPECT_EQ(starting.first().first().toStringList(), QStringList({ at("a.txt"), at("c.txt") }));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onC);
+}
+
 } // namespace
