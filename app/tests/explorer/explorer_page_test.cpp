@@ -197,10 +197,12 @@ TEST_F(RealPage, IconGridColumnsFollowTheWidth)
     } cases[] = { { 100 + 24, 1 }, { 1000 + 24, 8 }, { 128 * 3 + 24, 3 }, { 128 * 3 + 25, 4 } };
     QWidget* grid = page->filesPane()->itemView();
     for (const auto& c : cases) {
-        grid->setFixedWidth(c.width
+        const int width = c.width
             + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width()
-                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible());
-        QTest::qWait(1);
+                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible();
+        grid->setFixedWidth(width);
+        // The grid lays its columns out when it is resized to the new width.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->width() == width; })) << c.width;
         EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
     }
 }
