@@ -23,11 +23,12 @@ using pellara::test::writeFile;
 namespace {
 
 // A result that arrives on a later turn of the event loop, as a dialog's or a listing's does.
-template <typename T> QFuture<T> later(T value)
+// Nothing runs once `context` is gone.
+template <typename T> QFuture<T> later(QObject* context, T value)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
-    QTimer::singleShot(0, [promise, value] {
+    QTimer::singleShot(0, context, [promise, value] {
         promise->addResult(value);
         promise->finish();
     });
@@ -35,11 +36,11 @@ template <typename T> QFuture<T> later(T value)
 }
 
 // Runs `fn` on a later turn; the future ends after it.
-QFuture<void> laterDo(std::function<void()> fn)
+QFuture<void> laterDo(QObject* context, std::function<void()> fn)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QTimer::singleShot(0, [promise, fn] {
+    QTimer::singleShot(0, context, [promise, fn] {
         fn();
         promise->finish();
     });
@@ -60,16 +61,16 @@ protected:
         hooks.chosen = [this] { return withoutNested(selection.of(visible)); };
         hooks.refresh = [this] {
             ++refreshes;
-            return laterDo([this] { visible = entries(folder); });
+            return laterDo(&timers, [this] { visible = entries(folder); });
         };
         hooks.message = [this](const QString& m) { messages.append(m); };
         hooks.askName = [this](const QString& button, const QString& initial, bool isFolder, const QString& title) {
             asked.append(QStringList { button, initial, isFolder ? "pasta" : "arquivo", title });
-            return later(answer);
+            return later(&timers, answer);
         };
         hooks.menu = [this](QPoint, bool folderContext, bool clipboardHasPaths, int chosen) {
             menus.append({ folderContext, clipboardHasPaths, chosen });
-            return later(menuPick);
+            return later(&timers, menuPick);
         };
         hooks.takeFocus = [this] { ++focus; };
         hooks.preview = [this](const QStringList& paths, qsizetype index) {
@@ -128,6 +129,7 @@ protected:
     std::optional<FileAction> menuPick;
     int refreshes = 0;
     int focus = 0;
+    QObject timers; // the fixture's pending answers go with it
 };
 
 TEST_F(FileWorkTest, CopyPasteInTheSameFolderAndItsUndo)
