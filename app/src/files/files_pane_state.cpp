@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/shared_future.h"
 #include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
@@ -44,6 +45,14 @@ FilesPaneState::FilesPaneState(
             _actions.takeFocus();
     };
     hooks.refresh = _actions.refresh;
+    if (!hooks.refresh && _actions.list) {
+        // A pane with no page around it reads its folder again itself.
+        hooks.refresh = [this] {
+            const SharedFuture<QList<FileEntry>> listed(_actions.list(_path), this);
+            setListing(listed.future());
+            return QFuture<void>(listed.future());
+        };
+    }
     hooks.message = _actions.message;
     hooks.askName = _actions.askName;
     hooks.menu = _actions.menu;

@@ -29,7 +29,8 @@ struct FilesPaneActions {
     std::function<void(const QStringList& paths, qsizetype index)> quickLook;
     std::function<void()> takeFocus;
     // For the file actions: the page's operations queue (not owned; without one the pane
-    // keeps its own), refresh, terminal, name dialog, context menu and messages.
+    // keeps its own), refresh (without one the pane lists its folder again through `list`),
+    // terminal, name dialog, context menu and messages.
     FileOperations* operations = nullptr;
     std::function<QFuture<void>()> refresh;
     std::function<void(const QString&)> openTerminal;
