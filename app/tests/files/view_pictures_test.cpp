@@ -280,3 +280,16 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
         << system.calls.join(' ').toStdString();
     EXPECT_TRUE(calledPaths("thumbnail").isEmpty());
 }
+
+// A picture whose context goes while it loads ends without one, and nothing runs on the dead
+// context afterwards (a Debug build's Qt checks abort on a continuation that would).
+TEST_F(ViewPicturesTest, APictureWhoseContextGoesEndsWithoutOne)
+{
+    auto context = std::make_unique<QObject>();
+    QFuture<QImage> picture = loadItemPicture(entry("/d/a.txt"), false, 44, context.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending("icon:/d/a.txt"); }));
+    context.reset();
+    system.answer("icon:/d/a.txt", png(Qt::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.isFinished(); }));
+    EXPECT_EQ(picture.resultCount(), 0);
+}
