@@ -85,6 +85,7 @@ TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
     settle();
     EXPECT_EQ(page->state().currentTab().path, home + "/Documents");
     expectShown({ "Projetos", "notas \"um\".txt" });
+    EXPECT_EQ(QApplication::focusWidget(), page->filesPane()->itemView()); // the keys go on in the new folder
     EXPECT_EQ(page->tabStrip()->count(), 1);
     ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
     ASSERT_TRUE(back);
