@@ -1,10 +1,64 @@
 #include "core/async.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QHash>
+#include <QMutex>
 
 #include <memory>
 
 namespace pellara {
+
+namespace detail {
+
+namespace {
+
+struct Waiting {
+    QMutex mutex;
+    QHash<const QObject*, std::function<void()>> watchers;
+    bool routineAdded = false;
+};
+
+Waiting& waiting()
+{
+    static Waiting w;
+    return w;
+}
+
+void releaseAll()
+{
+    Waiting& w = waiting();
+    QHash<const QObject*, std::function<void()>> watchers;
+    {
+        QMutexLocker lock(&w.mutex);
+        watchers.swap(w.watchers);
+        w.routineAdded = false;
+    }
+    for (const std::function<void()>& release : std::as_const(watchers))
+        release();
+}
+
+} // namespace
+
+void holdUntilExit(const QObject* watcher, std::function<void()> release)
+{
+    Waiting& w = waiting();
+    QMutexLocker lock(&w.mutex);
+    w.watchers.insert(watcher, std::move(release));
+    if (!w.routineAdded) {
+        w.routineAdded = true; // the post routines run once, then are forgotten
+        qAddPostRoutine(releaseAll);
+    }
+}
+
+void releasedAtExit(const QObject* watcher)
+{
+    Waiting& w = waiting();
+    QMutexLocker lock(&w.mutex);
+    w.watchers.remove(watcher);
+}
+
+} // namespace detail
 
 QFuture<void> delay(int ms)
 {

@@ -16,6 +16,8 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 
 namespace pellara {
@@ -58,6 +60,32 @@ inline QFuture<void> readyFuture()
 // Completes after `ms` milliseconds on the calling thread's event loop.
 QFuture<void> delay(int ms);
 
+namespace detail {
+
+// Watchers of whenFinished and settled still waiting. When the application object goes away
+// they let go of their futures first: a promise dropped in Qt's last cleanup (one held by a
+// posted event never delivered) would otherwise post to its watcher while Qt holds the event
+// queue's lock, and the process would hang on exit.
+void holdUntilExit(const QObject* watcher, std::function<void()> release);
+void releasedAtExit(const QObject* watcher);
+
+template <typename T> class ExitGuard {
+public:
+    explicit ExitGuard(QFutureWatcher<T>* watcher)
+        : _watcher(watcher)
+    {
+        holdUntilExit(watcher, [watcher] { watcher->setFuture(QFuture<T>()); });
+    }
+    ~ExitGuard() { releasedAtExit(_watcher); }
+    ExitGuard(const ExitGuard&) = delete;
+    ExitGuard& operator=(const ExitGuard&) = delete;
+
+private:
+    QFutureWatcher<T>* _watcher;
+};
+
+} // namespace detail
+
 // The error a future cancelled without an exception stands for.
 class CanceledError : public AppError {
 public:
@@ -71,11 +99,12 @@ public:
 template <typename T, typename Fn> void whenFinished(QFuture<T> future, QObject* context, Fn&& fn)
 {
     auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
-                         watcher->deleteLater();
-                         fn(watcher->future());
-                     });
+    auto guard = std::make_shared<detail::ExitGuard<T>>(watcher);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, watcher, [watcher, guard, fn = std::forward<Fn>(fn)]() mutable {
+            watcher->deleteLater();
+            fn(watcher->future());
+        });
     watcher->setFuture(std::move(future));
 }
 
@@ -103,6 +132,7 @@ template <typename T> QCoro::Task<T> settled(QFuture<T> future)
         // A watcher's signal, not QCoro's own future awaiter, which reads a result that a
         // cancelled future does not have.
         QFutureWatcher<T> watcher;
+        detail::ExitGuard<T> guard(&watcher);
         watcher.setFuture(future);
         co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     }

@@ -115,21 +115,23 @@ QFuture<EngineClient::Response> EngineClient::_getWithRetry(const QUrl& uri, int
 
 void EngineClient::_attempt(const QUrl& uri, int attempt, std::shared_ptr<QPromise<Response>> promise)
 {
-    _send(uri, nullptr)
-        .then(this,
-            [promise](const Response& response) {
-                promise->addResult(response);
-                promise->finish();
-            })
-        .onFailed(this, [this, uri, attempt, promise](const TransportError& error) {
-            if (!error.connection || attempt >= maxAttempts) {
-                promise->setException(std::make_exception_ptr(AppError(error.message())));
-                promise->finish();
+    // Through a watcher owned by the client: a reply still running when the client goes
+    // ends the promise cancelled, with no continuation left on a dead context.
+    whenFinished(_send(uri, nullptr), this, [this, uri, attempt, promise](const QFuture<Response>& sent) {
+        try {
+            promise->addResult(resultOrError(sent));
+        } catch (const TransportError& error) {
+            if (error.connection && attempt < maxAttempts) {
+                QTimer::singleShot(attempt * retryStepMs, this,
+                    [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
                 return;
             }
-            QTimer::singleShot(
-                attempt * retryStepMs, this, [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
-        });
+            promise->setException(std::make_exception_ptr(AppError(error.message())));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
 }
 
 namespace {

@@ -138,9 +138,8 @@ void ExplorerPageState::start()
 {
     _tabs = { ExplorerTab { home(), {}, {} } };
     _current = 0;
-    QFuture<QList<FileEntry>> first = _fetch();
-    _setListing(first);
-    first.then(this, [this](const QList<FileEntry>&) {}).onFailed(this, [] {}).then(this, [this] {
+    _setListing(_fetch());
+    whenFinished(listing(), this, [this](const QFuture<QList<FileEntry>>&) {
         if (!_driveStarted) {
             _driveStarted = true;
             _drive.start();
@@ -186,7 +185,7 @@ QString ExplorerPageState::treeRoot() const
 
 void ExplorerPageState::_setListing(QFuture<QList<FileEntry>> listing)
 {
-    _listing = std::move(listing);
+    _listing = SharedFuture<QList<FileEntry>>(std::move(listing), this);
     Q_EMIT listingChanged();
 }
 
@@ -207,9 +206,8 @@ void ExplorerPageState::_reload()
 
 QFuture<QList<FileEntry>> ExplorerPageState::_refresh()
 {
-    QFuture<QList<FileEntry>> next = _fetch();
-    _setListing(next);
-    return next;
+    _setListing(_fetch());
+    return listing();
 }
 
 void ExplorerPageState::_navigate(const QString& given)

@@ -3,8 +3,10 @@
 // search query and the pending listing of the current folder. No widgets; the page draws it.
 
 #include "core/file_entry.h"
+#include "core/shared_future.h"
 #include "explorer/drive_sync_interface.h"
 #include "explorer/terminal_manager_interface.h"
+#include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/view_mode.h"
 
@@ -136,8 +138,12 @@ public:
     QString searchBoxText() const { return _current == _queryTab ? _query : QString(); }
     FileSelection& selection() { return _selection; }
     TerminalManagerInterface& terminals() const { return _terminals; }
-    // The pending listing of the current folder (or the search results).
-    const QFuture<QList<FileEntry>>& listing() const { return _listing; }
+    // The listing of the current folder (or the search results): a future of its own for
+    // each caller, all fed by one request.
+    QFuture<QList<FileEntry>> listing() const { return _listing.future(); }
+    // The page's file operations: they run to their end whatever becomes of the pane, the
+    // folder or the tab they were started from.
+    FileOperations& operations() { return _operations; }
     // Changes exactly when the files pane must start afresh: "tab index:path".
     QString paneIdentity() const;
     QString treeRoot() const;
@@ -163,7 +169,8 @@ public:
     void _toggleDockPosition();
     void _openTerminalInFolder(const QString& path);
     void _openTerminal(const QString& name, const QString& command);
-    // Fetches again without clearing the selection; the new listing becomes the page's.
+    // Fetches again without clearing the selection; the new listing becomes the page's, and
+    // the future returned is its caller's own.
     QFuture<QList<FileEntry>> _refresh();
 
     void setViewMode(ViewMode mode);
@@ -206,7 +213,8 @@ private:
     QString _query;
     int _queryTab = 0; // the tab whose box holds _query
     FileSelection _selection;
-    QFuture<QList<FileEntry>> _listing;
+    SharedFuture<QList<FileEntry>> _listing;
+    FileOperations _operations;
     bool _driveStarted = false;
 };
 

@@ -16,8 +16,8 @@ QFuture<QList<FileEntry>> ColumnsCache::listing(const QString& folder)
 {
     auto it = _listings.find(folder);
     if (it == _listings.end())
-        it = _listings.insert(folder, _loader(folder));
-    return *it;
+        it = _listings.insert(folder, SharedFuture<QList<FileEntry>>(_loader(folder), nullptr));
+    return it->future();
 }
 
 QList<FileEntry> columnEntries(const QList<FileEntry>& listing, bool showHidden, const QString& marked)

@@ -1,8 +1,9 @@
 #pragma once
 // The columns view's listings of ancestor folders: each folder listed once and reused until
-// the current folder changes.
+// the current folder changes. Each call gets a future of its own.
 
 #include "core/file_entry.h"
+#include "core/shared_future.h"
 
 #include <QFuture>
 #include <QHash>
@@ -28,7 +29,7 @@ public:
 private:
     Loader _loader;
     QString _current;
-    QHash<QString, QFuture<QList<FileEntry>>> _listings;
+    QHash<QString, SharedFuture<QList<FileEntry>>> _listings;
 };
 
 // The entries an ancestor column shows: hidden ones left out unless shown, except the

@@ -5,7 +5,6 @@
 #include "core/path_bytes.h"
 #include "platform/system_layer.h"
 
-#include <QCoreApplication>
 #include <QException>
 #include <QFileInfo>
 #include <QPromise>
@@ -184,7 +183,7 @@ QFuture<QString> FileOps::rename(const QString& path, const QString& newName)
     // Only the letter case changes. On a case-sensitive disk the new name is a distinct path
     // and the no-replace move serves; where both names reach the same item, rename in place;
     // anything else standing at the new name is a different item and is never replaced.
-    return offThread([path, target] {
+    QFuture<QString> inPlace = offThread([path, target] {
         const QByteArray from = encodePath(path);
         const QByteArray to = encodePath(target);
         struct stat source { };
@@ -198,14 +197,23 @@ QFuture<QString> FileOps::rename(const QString& path, const QString& newName)
         if (::rename(from.constData(), to.constData()) != 0)
             throw FileSystemError(QStringLiteral("Não foi possível renomear"), path, osText(errno));
         return target;
-    })
-        .then(QCoreApplication::instance(),
-            [path, target](QFuture<QString> inPlace) {
-                if (!inPlace.result().isEmpty())
-                    return readyFuture(target);
-                return systemLayer().move(path, target).then([target] { return target; });
-            })
-        .unwrap();
+    });
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QFuture<QString> renamed = promise->future();
+    detach([](QFuture<QString> inPlace, QString path, QString target,
+               std::shared_ptr<QPromise<QString>> promise) -> QCoro::Task<> {
+        try {
+            const QString done = co_await settled(std::move(inPlace));
+            if (done.isEmpty())
+                co_await settled(systemLayer().move(path, target));
+            promise->addResult(target);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    }(std::move(inPlace), path, target, std::move(promise)));
+    return renamed;
 }
 
 } // namespace pellara

@@ -1,6 +1,9 @@
 #include "files/files_pane_state.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
+#include "core/shared_future.h"
+#include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
 #include "files/quick_look.h"
@@ -17,9 +20,16 @@ FilesPaneState::FilesPaneState(
     , _actions(std::move(actions))
     , _nav(selection, [this](bool right) { _side(right); })
 {
-    auto loader = [list = _actions.list](
-                      const QString& p) { return list ? list(p) : QtFuture::makeReadyFuture(QList<FileEntry>()); };
-    _tree = std::make_unique<TreeExpansion>(loader, [this] { _recompute(); });
+    _tree = _newTree();
+    FileOperations* operations = _actions.operations;
+    if (!operations) {
+        _ownOperations = std::make_unique<FileOperations>();
+        operations = _ownOperations.get();
+        connect(operations, &FileOperations::message, this, [this](const QString& text) {
+            if (_actions.message)
+                _actions.message(text);
+        });
+    }
     FileWorkHooks hooks;
     hooks.folder = [this] { return _path; };
     hooks.visible = [this] { return _visible; };
@@ -35,10 +45,24 @@ FilesPaneState::FilesPaneState(
             _actions.takeFocus();
     };
     hooks.refresh = _actions.refresh;
+    if (!hooks.refresh && _actions.list) {
+        // A pane with no page around it reads its folder again itself.
+        hooks.refresh = [this] {
+            const SharedFuture<QList<FileEntry>> listed(_actions.list(_path), this);
+            setListing(listed.future());
+            return QFuture<void>(listed.future());
+        };
+    }
     hooks.message = _actions.message;
     hooks.askName = _actions.askName;
     hooks.menu = _actions.menu;
-    _ops = std::make_unique<FileWork>(_selection, std::move(hooks));
+    _ops = std::make_unique<FileWork>(_selection, std::move(hooks), *operations);
+}
+
+std::unique_ptr<TreeExpansion> FilesPaneState::_newTree()
+{
+    auto loader = [list = _actions.list](const QString& p) { return list ? list(p) : readyFuture(QList<FileEntry>()); };
+    return std::make_unique<TreeExpansion>(loader, [this] { _recompute(); });
 }
 
 FilesPaneState::~FilesPaneState()
@@ -50,26 +74,36 @@ void FilesPaneState::setListing(QFuture<QList<FileEntry>> listing)
 {
     const quint64 generation = ++_generation;
     const bool reload = _status != Status::pending;
-    listing
-        .then(this,
-            [this, generation, reload](const QList<FileEntry>& entries) {
-                if (generation != _generation)
-                    return;
-                _listing = entries;
-                _status = Status::ready;
-                _error.clear();
-                _recompute();
-                if (reload && !_tree->openFolders().isEmpty())
-                    _tree->refresh();
-            })
-        .onFailed(this, [this, generation](const std::exception& error) {
-            if (generation != _generation)
-                return;
+    whenFinished(std::move(listing), this, [this, generation, reload](const QFuture<QList<FileEntry>>& done) {
+        if (generation != _generation)
+            return;
+        try {
+            _listing = resultOrError(done);
+        } catch (const std::exception& error) {
             _listing.clear();
             _status = Status::failed;
             _error = QString::fromUtf8(error.what());
             _recompute();
-        });
+            return;
+        }
+        _status = Status::ready;
+        _error.clear();
+        _recompute();
+        if (reload && !_tree->openFolders().isEmpty())
+            _tree->refresh();
+    });
+}
+
+void FilesPaneState::reset(QString path, QFuture<QList<FileEntry>> listing)
+{
+    _path = std::move(path);
+    _status = Status::pending;
+    _error.clear();
+    _listing.clear();
+    _tree = _newTree(); // the old tree's loads end with it
+    _ops->reset();
+    _recompute();
+    setListing(std::move(listing));
 }
 
 void FilesPaneState::setMode(ViewMode mode)

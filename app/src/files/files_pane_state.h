@@ -1,7 +1,7 @@
 #pragma once
 // The state of one files pane: the listing it shows, the visible list in drawing order,
 // the tree of tree mode, the keyboard navigator, and the rules of clicks and keys.
-// A pane is made afresh for every tab and every folder.
+// The page keeps one pane and resets it for every tab and every folder.
 
 #include "core/file_entry.h"
 #include "files/file_action.h"
@@ -17,6 +17,7 @@
 
 namespace pellara {
 
+class FileOperations;
 class FileSelection;
 
 // What the pane calls outside itself.
@@ -27,7 +28,10 @@ struct FilesPaneActions {
     std::function<void(const QList<FileEntry>& list, qsizetype index)> imageViewer;
     std::function<void(const QStringList& paths, qsizetype index)> quickLook;
     std::function<void()> takeFocus;
-    // For the file actions: the page's refresh, terminal, name dialog, context menu and messages.
+    // For the file actions: the page's operations queue (not owned; without one the pane
+    // keeps its own), refresh (without one the pane lists its folder again through `list`),
+    // terminal, name dialog, context menu and messages.
+    FileOperations* operations = nullptr;
     std::function<QFuture<void>()> refresh;
     std::function<void(const QString&)> openTerminal;
     decltype(FileWorkHooks::askName) askName;
@@ -59,6 +63,9 @@ public:
     // A new pending listing of this pane's folder. While it is pending the last rows stay;
     // when it arrives for a pane that had rows, open tree folders are reloaded.
     void setListing(QFuture<QList<FileEntry>> listing);
+    // Another folder (or tab): pending with `listing`, no open tree folders, and the
+    // operations started before no longer select anything here.
+    void reset(QString path, QFuture<QList<FileEntry>> listing);
     void setMode(ViewMode mode);
     void setShowHidden(bool show);
 
@@ -94,6 +101,7 @@ Q_SIGNALS:
 
 private:
     void _recompute();
+    std::unique_ptr<TreeExpansion> _newTree();
 
     QString _path;
     ViewMode _mode;
@@ -107,6 +115,7 @@ private:
     std::unique_ptr<TreeExpansion> _tree;
     KeyboardNav _nav;
     quint64 _generation = 0;
+    std::unique_ptr<FileOperations> _ownOperations; // when the page gives none
     std::unique_ptr<FileWork> _ops;
 };
 

@@ -3,6 +3,9 @@
 #include "files/entry_model.h"
 #include "files/quick_look.h"
 
+#include "core/async.h"
+
+#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -24,19 +27,36 @@ QFuture<QImage> decode(const QByteArray& bytes, int maxSide)
     });
 }
 
-using Promise = std::shared_ptr<QPromise<QImage>>;
-
-void finish(const Promise& promise, const QImage& image)
+// The steps of loadItemPicture; they stop (the picture's future ends cancelled) once
+// `context` is gone.
+QCoro::Task<> loadPicture(FileEntry entry, bool previewsAllowed, int maxSide, QPointer<QObject> context,
+    std::shared_ptr<QPromise<QImage>> promise)
 {
-    promise->addResult(image);
-    promise->finish();
-}
-
-void loadIcon(const FileEntry& entry, int maxSide, QObject* context, const Promise& promise)
-{
-    QuickLook::icon(entry).then(context, [maxSide, context, promise](const QByteArray& bytes) {
-        decode(bytes, maxSide).then(context, [promise](const QImage& image) { finish(promise, image); });
-    });
+    try {
+        if (previewsAllowed && !entry.isDir) {
+            const QByteArray thumbnail = co_await settled(QuickLook::thumbnail(entry));
+            if (!context)
+                co_return;
+            const QImage image = co_await settled(decode(thumbnail, maxSide));
+            if (!context)
+                co_return;
+            if (!image.isNull()) {
+                promise->addResult(image);
+                promise->finish();
+                co_return;
+            }
+        }
+        const QByteArray icon = co_await settled(QuickLook::icon(entry));
+        if (!context)
+            co_return;
+        const QImage image = co_await settled(decode(icon, maxSide));
+        if (!context)
+            co_return;
+        promise->addResult(image);
+        promise->finish();
+    } catch (const CanceledError&) {
+        // the caches were cleared meanwhile: no picture
+    }
 }
 
 } // namespace
@@ -46,18 +66,7 @@ QFuture<QImage> loadItemPicture(const FileEntry& entry, bool previewsAllowed, in
     auto promise = std::make_shared<QPromise<QImage>>();
     promise->start();
     QFuture<QImage> future = promise->future();
-    if (!previewsAllowed || entry.isDir) {
-        loadIcon(entry, maxSide, context, promise);
-        return future;
-    }
-    QuickLook::thumbnail(entry).then(context, [entry, maxSide, context, promise](const QByteArray& bytes) {
-        decode(bytes, maxSide).then(context, [entry, maxSide, context, promise](const QImage& image) {
-            if (!image.isNull())
-                finish(promise, image);
-            else
-                loadIcon(entry, maxSide, context, promise);
-        });
-    });
+    detach(loadPicture(entry, previewsAllowed, maxSide, context, std::move(promise)));
     return future;
 }
 
@@ -98,9 +107,11 @@ QImage ItemPictures::picture(const QModelIndex& index)
     slot->position = std::prev(_order.end());
     slot->waiting.append(index);
     _slots.insert(key, slot);
-    loadItemPicture(entry, _previewsAllowed, _maxSide, this).then(this, [this, key, slot](const QImage& image) {
-        _arrived(key, slot, image);
-    });
+    whenFinished(loadItemPicture(entry, _previewsAllowed, _maxSide, this), this,
+        [this, key, slot](const QFuture<QImage>& loaded) {
+            if (loaded.resultCount() > 0)
+                _arrived(key, slot, loaded.result());
+        });
     return {};
 }
 

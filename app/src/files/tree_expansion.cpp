@@ -1,7 +1,9 @@
 #include "files/tree_expansion.h"
 
+#include "core/async.h"
 #include "files/file_views.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <memory>
 
@@ -63,25 +65,19 @@ QFuture<void> TreeExpansion::toggle(const FileEntry& entry)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    _loader(path)
-        .then(this,
-            [this, path, promise](const QList<FileEntry>& children) {
-                _loading.remove(path);
-                _store(path, children);
-                _changed();
-                promise->finish();
-            })
-        .onFailed(this,
-            [this, path, promise] {
-                _loading.remove(path);
-                _store(path, {});
-                _changed();
-                promise->finish();
-            })
-        .onCanceled(this, [this, path, promise] {
-            _loading.remove(path);
-            promise->finish();
-        });
+    whenFinished(_loader(path), this, [this, path, promise](const QFuture<QList<FileEntry>>& loaded) {
+        _loading.remove(path);
+        try {
+            _store(path, resultOrError(loaded));
+        } catch (const CanceledError&) {
+            promise->finish(); // stays closed
+            return;
+        } catch (...) {
+            _store(path, {}); // opens empty
+        }
+        _changed();
+        promise->finish();
+    });
     return done;
 }
 
@@ -118,37 +114,31 @@ QFuture<void> TreeExpansion::refresh()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    auto pending = std::make_shared<QStringList>(_order);
-    auto step = std::make_shared<std::function<void()>>();
-    // The step holds itself only through a weak reference; each continuation keeps it alive.
-    std::weak_ptr<std::function<void()>> weakStep = step;
-    *step = [this, pending, promise, weakStep] {
-        if (pending->isEmpty()) {
-            _changed();
-            promise->finish();
-            return;
-        }
-        const QString path = pending->takeFirst();
-        if (!_children.contains(path)) { // closed meanwhile
-            if (auto next = weakStep.lock())
-                (*next)();
-            return;
-        }
-        auto self = weakStep.lock();
-        _loader(path)
-            .then(this,
-                [this, path, self](const QList<FileEntry>& children) {
-                    if (_children.contains(path))
-                        _children.insert(path, children);
-                    (*self)();
-                })
-            .onFailed(this, [this, path, self] {
-                _close(path);
-                (*self)();
-            });
-    };
-    (*step)();
+    detach(_reload(std::move(promise)));
     return done;
+}
+
+QCoro::Task<> TreeExpansion::_reload(std::shared_ptr<QPromise<void>> done)
+{
+    QPointer<TreeExpansion> self(this);
+    const QStringList open = _order;
+    for (const QString& path : open) {
+        if (!_children.contains(path))
+            continue; // closed meanwhile
+        try {
+            const QList<FileEntry> children = co_await settled(_loader(path));
+            if (!self)
+                co_return;
+            if (_children.contains(path))
+                _children.insert(path, children);
+        } catch (...) {
+            if (!self)
+                co_return;
+            _close(path);
+        }
+    }
+    _changed();
+    done->finish();
 }
 
 } // namespace pellara

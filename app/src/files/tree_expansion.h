@@ -4,12 +4,16 @@
 
 #include "core/file_entry.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+template <typename T> class QPromise;
 
 namespace pellara {
 
@@ -37,6 +41,7 @@ private:
     void _store(const QString& path, QList<FileEntry> children);
     void _close(const QString& path);
     void _changed();
+    QCoro::Task<> _reload(std::shared_ptr<QPromise<void>> done);
 
     Loader _loader;
     std::function<void()> _onChange;

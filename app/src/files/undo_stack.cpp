@@ -2,10 +2,7 @@
 
 #include "core/async.h"
 #include "files/file_ops.h"
-#include "files/run_in_order.h"
 #include "platform/system_layer.h"
-
-#include <QCoreApplication>
 
 namespace pellara {
 
@@ -19,16 +16,30 @@ void UndoStack::push(const QList<UndoStep>& steps)
 {
     if (steps.isEmpty())
         return;
-    if (_entries.size() >= capacity)
+    if (_entries.size() >= capacity) {
         _entries.removeFirst();
+        _owners.removeFirst();
+    }
     _entries.append(steps);
+    _owners.append(0);
 }
 
-QFuture<QString> UndoStack::undo()
+void UndoStack::record(quint64 operation, const UndoStep& step)
+{
+    if (operation != 0 && !_owners.isEmpty() && _owners.last() == operation) {
+        _entries.last().append(step);
+        return;
+    }
+    push({ step });
+    _owners.last() = operation;
+}
+
+QCoro::Task<QString> UndoStack::undo()
 {
     if (_entries.isEmpty())
-        return readyFuture(QString());
+        co_return QString();
     const QList<UndoStep> steps = _entries.takeLast();
+    _owners.removeLast();
     QString message;
     if (steps.size() == 1) {
         const UndoStep& only = steps.first();
@@ -36,16 +47,17 @@ QFuture<QString> UndoStack::undo()
     } else {
         message = QStringLiteral("Desfeito: %1 itens").arg(steps.size());
     }
-    auto reverse = [steps](qsizetype i) -> QFuture<void> {
-        const UndoStep& step = steps.at(steps.size() - 1 - i);
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        const UndoStep step = steps.at(i);
         const SystemLayer& system = systemLayer();
         if (!step.before)
-            return system.trash(step.after).then([](const std::optional<QString>&) {});
-        if (step.trashed)
-            return system.untrash(step.after, *step.before);
-        return system.move(step.after, *step.before);
-    };
-    return runInOrder(QCoreApplication::instance(), steps.size(), reverse).then([message] { return message; });
+            co_await settled(system.trash(step.after));
+        else if (step.trashed)
+            co_await settled(system.untrash(step.after, *step.before));
+        else
+            co_await settled(system.move(step.after, *step.before));
+    }
+    co_return message;
 }
 
 } // namespace pellara

@@ -66,7 +66,8 @@ TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
     EXPECT_EQ(state->viewMode(), ViewMode::tree);
     ASSERT_TRUE(QTest::qWaitFor([&] { return drive.starts == 1; }));
     state->_reload();
-    QTest::qWait(5);
+    test::await(state->listing()); // the reload's listing has been handed out
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(drive.starts, 1);
 }
 

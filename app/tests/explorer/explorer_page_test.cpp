@@ -6,12 +6,17 @@
 #include "explorer/widgets/search_box.h"
 #include "explorer/widgets/tab_strip.h"
 #include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
 #include "test_support.h"
 #include "ui/tool_button.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,6 +85,7 @@ TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
     settle();
     EXPECT_EQ(page->state().currentTab().path, home + "/Documents");
     expectShown({ "Projetos", "notas \"um\".txt" });
+    EXPECT_EQ(QApplication::focusWidget(), page->filesPane()->itemView()); // the keys go on in the new folder
     EXPECT_EQ(page->tabStrip()->count(), 1);
     ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
     ASSERT_TRUE(back);
@@ -197,12 +203,33 @@ TEST_F(RealPage, IconGridColumnsFollowTheWidth)
     } cases[] = { { 100 + 24, 1 }, { 1000 + 24, 8 }, { 128 * 3 + 24, 3 }, { 128 * 3 + 25, 4 } };
     QWidget* grid = page->filesPane()->itemView();
     for (const auto& c : cases) {
-        grid->setFixedWidth(c.width
+        const int width = c.width
             + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width()
-                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible());
-        QTest::qWait(1);
+                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible();
+        grid->setFixedWidth(width);
+        // The grid lays its columns out when it is resized to the new width.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->width() == width; })) << c.width;
         EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
     }
+}
+
+// The toolbar's "Novo" menu pops up and returns; its entry opens the name dialog.
+TEST_F(RealPage, TheNewMenuPopsUpWithoutWaiting)
+{
+    ToolButton* add = page->toolbar()->button(QStringLiteral("Nova pasta ou arquivo"));
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr); // open, and the click's handling is over
+    QAction* folder = menu->actions().value(0);
+    ASSERT_TRUE(folder && folder->text().startsWith(QStringLiteral("Nova pasta")));
+    QPointer<QMenu> gone(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(folder).center());
+    _NameDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<_NameDialog*>()) && dialog->isVisible(); }));
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("Nova pasta"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<_NameDialog*>(); }));
 }
 
 TEST(Toolbar, CompactBelow980AndTheTerminalsBadge)

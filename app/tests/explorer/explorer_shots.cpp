@@ -7,11 +7,14 @@
 #include "explorer/widgets/search_box.h"
 #include "files/widgets/columns_view.h"
 #include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
 #include "test_support.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 using namespace pellara;
@@ -64,6 +67,24 @@ int main(int argc, char** argv)
     s._newTab();
     s._navigate(home + QStringLiteral("/Downloads"));
     shot(QStringLiteral("two-tabs"));
+    // A new folder through the name dialog (drawn over the page), then its row selected.
+    page->filesPane()->state()._run(FileAction::newFolder);
+    _NameDialog* dialog = nullptr;
+    QTest::qWaitFor([&] { return (dialog = window.findChild<_NameDialog*>()) && dialog->isVisible(); }, 5000);
+    if (dialog) {
+        QTest::qWait(100);
+        QPixmap over = page->grab();
+        QPainter p(&over);
+        p.fillRect(over.rect(), QColor(0, 0, 0, 80));
+        const QPixmap d = dialog->grab();
+        p.drawPixmap((over.width() - d.width()) / 2, (over.height() - d.height()) / 3, d);
+        p.end();
+        over.save(out + QStringLiteral("/name-dialog") + suffix);
+        const QString made = s.currentTab().path + QStringLiteral("/") + dialog->field()->text();
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTest::qWaitFor([&] { return s.selection().paths() == QStringList { made }; }, 5000);
+        shot(QStringLiteral("new-folder"));
+    }
     s._selectTab(0);
     s._navigate(home);
     page->searchBox()->setText(QStringLiteral("file_1"));

@@ -6,6 +6,8 @@
 #include "files/keyboard_nav.h"
 #include "test_support.h"
 
+#include <QFutureWatcher>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace pellara;
@@ -268,9 +270,13 @@ TEST_F(Pane, AFailedListingCarriesTheErrorAndAStaleOneIsIgnored)
     state->setListing(slow.future());
     state->setListing(failedFuture<QList<FileEntry>>(AppError(QStringLiteral("Pasta não encontrada"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::failed; }));
+    // A watcher added after the pane's hears of the late listing after the pane did.
+    QFutureWatcher<QList<FileEntry>> late;
+    late.setFuture(slow.future());
+    QSignalSpy arrived(&late, &QFutureWatcherBase::finished);
     slow.addResult(QList<FileEntry> { entry("late") });
     slow.finish();
-    QTest::qWait(10);
+    ASSERT_TRUE(arrived.wait(5000));
     EXPECT_EQ(state->status(), FilesPaneState::Status::failed);
     EXPECT_EQ(state->error(), QStringLiteral("Pasta não encontrada"));
 }

@@ -173,6 +173,8 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
             EXPECT_TRUE(system.calls.isEmpty());
             continue;
         }
+        // The grid lays its cells out in batches: the end is where the last one is placed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->visualRect(model.index(int(listing.size()) - 1)).isValid(); }));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             return calledPaths(c.method).contains(listing.last().path);
@@ -277,4 +279,17 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
     EXPECT_TRUE(calledPaths("icon") == (QSet<QString> { "/item0.e0", "/item1.e1", "/item2.e2", "/d" }))
         << system.calls.join(' ').toStdString();
     EXPECT_TRUE(calledPaths("thumbnail").isEmpty());
+}
+
+// A picture whose context goes while it loads ends without one, and nothing runs on the dead
+// context afterwards (a Debug build's Qt checks abort on a continuation that would).
+TEST_F(ViewPicturesTest, APictureWhoseContextGoesEndsWithoutOne)
+{
+    auto context = std::make_unique<QObject>();
+    QFuture<QImage> picture = loadItemPicture(entry("/d/a.txt"), false, 44, context.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending("icon:/d/a.txt"); }));
+    context.reset();
+    system.answer("icon:/d/a.txt", png(Qt::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.isFinished(); }));
+    EXPECT_EQ(picture.resultCount(), 0);
 }

@@ -1,7 +1,9 @@
 #include "fixture.h"
+#include "gated_system.h"
 
 #include "core/async.h"
 #include "files/file_clipboard.h"
+#include "files/file_operations.h"
 #include "files/file_ops.h"
 #include "files/file_selection.h"
 #include "files/file_views.h"
@@ -20,6 +22,31 @@ using pellara::test::writeFile;
 
 namespace {
 
+// A result that arrives on a later turn of the event loop, as a dialog's or a listing's does.
+// Nothing runs once `context` is gone.
+template <typename T> QFuture<T> later(QObject* context, T value)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QTimer::singleShot(0, context, [promise, value] {
+        promise->addResult(value);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+// Runs `fn` on a later turn; the future ends after it.
+QFuture<void> laterDo(QObject* context, std::function<void()> fn)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QTimer::singleShot(0, context, [promise, fn] {
+        fn();
+        promise->finish();
+    });
+    return promise->future();
+}
+
 // One pane on a real folder: its listing is read afresh on every refresh, and what the
 // actions show or ask for is recorded.
 class FileWorkTest : public pellara::test::FilesFixture {
@@ -34,24 +61,24 @@ protected:
         hooks.chosen = [this] { return withoutNested(selection.of(visible)); };
         hooks.refresh = [this] {
             ++refreshes;
-            visible = entries(folder);
-            return readyFuture();
+            return laterDo(&timers, [this] { visible = entries(folder); });
         };
         hooks.message = [this](const QString& m) { messages.append(m); };
         hooks.askName = [this](const QString& button, const QString& initial, bool isFolder, const QString& title) {
             asked.append(QStringList { button, initial, isFolder ? "pasta" : "arquivo", title });
-            return answer;
+            return later(&timers, answer);
         };
         hooks.menu = [this](QPoint, bool folderContext, bool clipboardHasPaths, int chosen) {
             menus.append({ folderContext, clipboardHasPaths, chosen });
-            return menuPick;
+            return later(&timers, menuPick);
         };
         hooks.takeFocus = [this] { ++focus; };
         hooks.preview = [this](const QStringList& paths, qsizetype index) {
             previewPaths = paths;
             previewIndex = index;
         };
-        ops = std::make_unique<FileWork>(selection, hooks, clipboard, undo);
+        QObject::connect(&operations, &FileOperations::message, [this](const QString& m) { messages.append(m); });
+        ops = std::make_unique<FileWork>(selection, hooks, operations);
         visible = entries(folder);
     }
 
@@ -68,9 +95,17 @@ protected:
     void runAndWait(FileAction action)
     {
         QSignalSpy done(ops.get(), &FileWork::worked);
+        const int refreshed = refreshes;
         ops->run(action);
         ASSERT_TRUE(done.count() > 0 || done.wait(10000));
         EXPECT_FALSE(ops->busy());
+        EXPECT_EQ(refreshes, refreshed + 1);
+    }
+    // Nothing was queued: no operation waits or runs.
+    void expectNothingStarted()
+    {
+        EXPECT_FALSE(ops->busy());
+        EXPECT_TRUE(operations.idle());
     }
 
     struct MenuCall {
@@ -85,6 +120,7 @@ protected:
     FileSelection selection;
     FileClipboard clipboard;
     UndoStack undo;
+    FileOperations operations { clipboard, undo };
     std::unique_ptr<FileWork> ops;
     QStringList messages;
     QList<QStringList> asked;
@@ -93,6 +129,7 @@ protected:
     std::optional<FileAction> menuPick;
     int refreshes = 0;
     int focus = 0;
+    QObject timers; // the fixture's pending answers go with it
 };
 
 TEST_F(FileWorkTest, CopyPasteInTheSameFolderAndItsUndo)
@@ -141,9 +178,8 @@ TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
     ops->_menu({}, std::nullopt);
     ASSERT_EQ(menus.size(), 1);
     EXPECT_FALSE(menus.last().clipboardHasPaths);
-    const int before = refreshes;
     ops->run(FileAction::paste);
-    EXPECT_EQ(refreshes, before);
+    expectNothingStarted();
 
     // One undo entry for the two moves.
     runAndWait(FileAction::undo);
@@ -210,9 +246,10 @@ TEST_F(FileWorkTest, RenameOntoAnExistingNameChangesNothing)
     // Cancelled dialog and an unchanged name: nothing runs, nothing is recorded.
     answer = std::nullopt;
     select({ "a.txt" });
-    const int before = refreshes;
+    const int focused = focus;
     ops->run(FileAction::rename);
-    EXPECT_EQ(refreshes, before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus > focused; })); // the answer was taken
+    expectNothingStarted();
     answer = "a.txt";
     runAndWait(FileAction::rename);
     EXPECT_TRUE(undo.isEmpty());
@@ -297,9 +334,8 @@ TEST_F(FileWorkTest, OnlyTheNewestFiftyOperationsCanBeUndone)
 
     // With the history empty, undo does nothing and shows nothing.
     messages.clear();
-    const int before = refreshes;
     ops->run(FileAction::undo);
-    EXPECT_EQ(refreshes, before);
+    expectNothingStarted();
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -334,8 +370,7 @@ TEST_F(FileWorkTest, DropsThatCannotWork)
     const QList<FileEntry> inner = entries(at("p"));
     // Onto itself: ignored outright.
     ops->_drop({ at("p") }, top.first());
-    EXPECT_FALSE(ops->busy());
-    EXPECT_EQ(refreshes, 0);
+    expectNothingStarted();
     // Into its own subfolder: refused with the message.
     QSignalSpy done(ops.get(), &FileWork::worked);
     ops->_drop({ at("p") }, inner.first());
@@ -351,7 +386,8 @@ TEST_F(FileWorkTest, BusyPaneIgnoresActionsAndDrops)
     select({ "a.txt" });
     QPromise<QStringList> hold;
     hold.start();
-    ops->_work([&] { return hold.future(); });
+    ops->_work(operations.run(
+        [&](FileOperations::Id) -> QCoro::Task<QStringList> { co_return co_await settled(hold.future()); }));
     EXPECT_TRUE(ops->busy());
     ops->run(FileAction::copy);
     ops->_drop({ at("a.txt") }, entries(work()).first());
@@ -422,6 +458,94 @@ TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
         EXPECT_EQ(previewPaths, expected);
         EXPECT_EQ(previewIndex, c.index);
     }
+}
+
+// The operation belongs to the queue, not to the pane that asked for it: the pane goes away
+// in the middle and every item still reaches the Trash, as one undo entry.
+TEST_F(FileWorkTest, ATrashGoesOnWhenThePaneThatStartedItIsGone)
+{
+    const QStringList files = { "a.txt", "b.txt", "c.txt", "d.txt" };
+    for (const QString& f : files)
+        writeFile(at(f), f.toUtf8());
+    select(files);
+    ops->run(FileAction::trash);
+    ASSERT_TRUE(ops->busy());
+    ops.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle(); }));
+    EXPECT_TRUE(names(work()).isEmpty());
+    EXPECT_EQ(trashFiles(), files);
+    ASSERT_EQ(undo.size(), 1);
+    EXPECT_EQ(undo.entries().last().size(), 4);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// A queue destroyed while an operation runs stops it after the step under way, and that
+// step, done on disk, is still in the undo history.
+TEST_F(FileWorkTest, EachStepIsRecordedWhenItIsDone)
+{
+    const QStringList files = { "a.txt", "b.txt", "c.txt" };
+    for (const QString& f : files)
+        writeFile(at(f), f.toUtf8());
+    pellara::test::GatedFiles gate;
+    gate.holdAfter(1);
+    auto queue = std::make_unique<FileOperations>(clipboard, undo);
+    queue->trash({ at("a.txt"), at("b.txt"), at("c.txt") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; })); // a.txt done, b.txt asked for
+    ASSERT_EQ(undo.size(), 1);
+    EXPECT_EQ(undo.entries().last().size(), 1);
+    queue.reset();
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo.entries().last().size() == 2; }));
+    // Recorded and stopped in one go: c.txt is never asked for.
+    EXPECT_EQ(trashFiles(), QStringList({ "a.txt", "b.txt" }));
+    EXPECT_EQ(names(work()), QStringList({ "c.txt" }));
+    EXPECT_EQ(gate.waiting(), 0);
+    EXPECT_EQ(undo.entries().last().at(1).before, at("b.txt"));
+    EXPECT_TRUE(undo.entries().last().at(1).trashed);
+}
+
+// Operations run one after the other in the order asked, and none ends inside the call that
+// queued it, so its caller always knows its id first.
+TEST_F(FileWorkTest, OperationsRunInOrderAndNeverEndInsideTheRequest)
+{
+    writeFile(at("a.txt"), "a");
+    QList<FileOperations::Id> ended;
+    QObject::connect(
+        &operations, &FileOperations::finished, [&](FileOperations::Id id, const QStringList&) { ended.append(id); });
+    const FileOperations::Id same = operations.rename(at("a.txt"), "a.txt"); // needs no step at all
+    const FileOperations::Id renamed = operations.rename(at("a.txt"), "b.txt");
+    const FileOperations::Id created = operations.create(work(), "c", true);
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(operations.isPending(same));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }));
+    EXPECT_EQ(ended, QList<FileOperations::Id>({ same, renamed, created }));
+    EXPECT_EQ(names(work()), QStringList({ "b.txt", "c" }));
+    // The newest first: the folder, then the rename.
+    ASSERT_EQ(undo.size(), 2);
+    EXPECT_EQ(undo.entries().last(), QList<UndoStep>({ UndoStep { std::nullopt, at("c") } }));
+    EXPECT_TRUE(operations.idle());
+}
+
+// A pane reset to another folder is free again at once, and the operation it started
+// ends without selecting anything there.
+TEST_F(FileWorkTest, AResetPaneNoLongerWaitsForWhatItStarted)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("outra/.keep"), "");
+    select({ "a.txt" });
+    ops->run(FileAction::trash);
+    ASSERT_TRUE(ops->busy());
+    folder = at("outra");
+    ops->reset();
+    EXPECT_FALSE(ops->busy());
+    QSignalSpy worked(ops.get(), &FileWork::worked);
+    QSignalSpy ended(&operations, &FileOperations::finished);
+    const int refreshed = refreshes;
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(trashFiles(), QStringList({ "a.txt" }));
+    EXPECT_EQ(refreshes, refreshed + 1); // the disk changed: the folder shown is read again
+    EXPECT_EQ(worked.count(), 0);
+    EXPECT_EQ(selection.paths(), QStringList({ at("a.txt") })); // untouched
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace pellara;
 using pellara::test::writeFile;
@@ -29,16 +30,12 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     QDir(work()).mkdir("alvo");
     FileSelection selection;
     FilesPaneActions actions;
-    FilesPane* paneRef = nullptr;
-    actions.refresh = [&] {
-        QFuture<QList<FileEntry>> next = readyFuture(entries(work()));
-        paneRef->setListing(next);
-        return next.then([](const QList<FileEntry>&) {});
-    };
+    // The folder read on the pool, as the engine's listing arrives: after the drop the pane
+    // reads it again itself.
+    actions.list = [](const QString& folder) { return QtConcurrent::run([folder] { return entries(folder); }); };
     FilesPane pane(work(), ViewMode::list, false, selection, actions);
-    paneRef = &pane;
     pane.resize(700, 400);
-    pane.setListing(readyFuture(entries(work())));
+    pane.setListing(actions.list(work()));
     pane.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
     auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
@@ -66,6 +63,7 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_EQ(names(at("alvo")), QStringList({ "a.txt", "b.txt", "c.txt" }));
     EXPECT_EQ(names(work()), QStringList({ "alvo" }));
+    EXPECT_EQ(view->model()->rowCount(), 1); // the rows show the folder as it now is
 
     // A folder never accepts a payload that holds it.
     std::unique_ptr<QMimeData> itself(DraggableEntry::payloadData({ at("alvo") }));
@@ -74,6 +72,34 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     QApplication::sendEvent(view->viewport(), &overItself);
     EXPECT_FALSE(overItself.isAccepted());
     EXPECT_FALSE(drag->outline()->isVisible());
+}
+
+// A drag starts on the turn after the pointer moved far enough, outside the view's event
+// handling, and carries every selected path when a selected item is dragged.
+TEST_F(PaneDropTest, ADragStartsAfterTheMoveWithTheSelectedPaths)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    writeFile(at("c.txt"), "c");
+    FileSelection selection;
+    FilesPane pane(work(), ViewMode::list, false, selection, {});
+    pane.resize(700, 400);
+    pane.setListing(readyFuture(entries(work())));
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
+    auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
+    ASSERT_NE(view, nullptr);
+    auto* drag = view->findChild<DraggableEntry*>();
+    ASSERT_NE(drag, nullptr);
+    selection.set({ at("a.txt"), at("c.txt") });
+    QSignalSpy starting(drag, &DraggableEntry::dragStarting);
+    const QPoint onC = pane.itemRect(2).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onC);
+    QTest::mouseMove(view->viewport(), onC + QPoint(0, QApplication::startDragDistance() + 4));
+    EXPECT_EQ(starting.count(), 0); // not inside the move's handling
+    ASSERT_TRUE(starting.wait(5000));
+    EXPECT_EQ(starting.first().first().toStringList(), QStringList({ at("a.txt"), at("c.txt") }));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onC);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "files/widgets/name_dialog.h"
 #include "ui/message_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -151,6 +153,80 @@ TEST(NameDialog, AClickOutsideCancels)
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// askName returns at once with the dialog open; its answer comes through the future, and
+// the dialog goes away once it has answered.
+TEST(NameDialog, AnswersThroughItsFutureWithoutWaiting)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget& window, _NameDialog& dialog)> act;
+        std::optional<QString> answer;
+    };
+    const QList<Case> cases = {
+        { "typed and submitted",
+            [](QWidget&, _NameDialog& d) {
+                d.field()->setText("Projetos");
+                QTest::keyClick(d.field(), Qt::Key_Return);
+            },
+            QString("Projetos") },
+        { "cancelled", [](QWidget&, _NameDialog& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+            std::nullopt },
+        { "a click outside", [](QWidget& w, _NameDialog&) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); },
+            std::nullopt },
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QFuture<std::optional<QString>> answer = askName(&window, "Criar", "Nova pasta", true, "Nova pasta");
+        EXPECT_FALSE(answer.isFinished()) << c.what;
+        QPointer<_NameDialog> dialog = window.findChild<_NameDialog*>();
+        ASSERT_TRUE(dialog && dialog->isVisible()) << c.what;
+        c.act(window, *dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); })) << c.what;
+        EXPECT_EQ(answer.result(), c.answer) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << c.what;
+    }
+
+    // The window goes while the dialog is open: the future ends, unanswered.
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    QFuture<std::optional<QString>> orphan = askName(window.get(), "Criar", "x", false, "Novo arquivo");
+    window.reset();
+    EXPECT_TRUE(orphan.isFinished());
+    EXPECT_EQ(orphan.resultCount(), 0);
+}
+
+// The context menu pops up and returns at once; the pick, or none, comes through the future.
+TEST(FileMenu, PopsUpAndAnswersThroughItsFuture)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QFuture<std::optional<FileAction>> picked
+        = showFileMenu(&window, window.mapToGlobal(QPoint(40, 40)), false, false, 1);
+    EXPECT_FALSE(picked.isFinished());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* rename = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().isValid() && FileAction(a->data().toInt()) == FileAction::rename)
+            rename = a;
+    ASSERT_NE(rename, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), FileAction::rename);
+
+    QFuture<std::optional<FileAction>> dismissed
+        = showFileMenu(&window, window.mapToGlobal(QPoint(40, 40)), true, false, 0);
+    QPointer<QMenu> second = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(second);
+    QTest::keyClick(second, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed.isFinished(); }));
+    EXPECT_EQ(dismissed.result(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
 }
 
 TEST(DragPayload, LabelAndRoundTrip)

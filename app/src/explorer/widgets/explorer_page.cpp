@@ -1,6 +1,7 @@
 #include "explorer/widgets/explorer_page.h"
 #include "explorer/widgets/section_pages.h"
 
+#include "core/async.h"
 #include "files/file_ops.h"
 
 #include "details/widgets/details_pane.h"
@@ -155,6 +156,8 @@ ExplorerPage::ExplorerPage(
         _filesArea);
     _filesArea->addWidget(_columns);
     _sections->addWidget(_filesSection);
+    connect(&_state->operations(), &FileOperations::message, this,
+        [](const QString& text) { MessageBar::instance().show(text); });
 
     // Other sections: a window toolbar over the section's page.
     _otherSection = new Surface(&ColorScheme::surface, _sections);
@@ -207,15 +210,20 @@ ExplorerPage::ExplorerPage(
     });
     connect(&Theme::instance(), &Theme::changed, this, [this] { update(); });
     _state->start();
+    _pane = _makePane();
+    _paneIdentity = _state->paneIdentity();
+    connect(&_pane->state(), &FilesPaneState::changed, this, &ExplorerPage::_renderDetails);
+    _filesArea->addWidget(_pane);
+    _render();
 }
 
 ExplorerPage::~ExplorerPage()
 {
-    // The pane refers to the state's selection; it goes first.
+    // The pane refers to the state's selection and operations; it goes first.
     delete _pane;
 }
 
-FilesPane* ExplorerPage::_makePane(bool columnsStyle)
+FilesPane* ExplorerPage::_makePane()
 {
     EngineClient* client = _client;
     FilesPaneActions actions;
@@ -227,11 +235,16 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     };
     actions.list = [client](const QString& p) { return client->list(p); };
     actions.quickLook = [this](const QStringList& paths, qsizetype index) {
-        systemLayer().preview(paths, int(index)).onFailed(this, [] {
-            MessageBar::instance().show(describeError(std::current_exception()));
+        whenFinished(systemLayer().preview(paths, int(index)), this, [](const QFuture<void>& shown) {
+            try {
+                resultOrError(shown);
+            } catch (...) {
+                MessageBar::instance().show(describeError(std::current_exception()));
+            }
         });
     };
-    actions.refresh = [this] { return _state->_refresh().then([](const QList<FileEntry>&) {}); };
+    actions.operations = &_state->operations();
+    actions.refresh = [this] { return QFuture<void>(_state->_refresh()); };
     actions.openTerminal = [this](const QString& folder) { _state->_openTerminalInFolder(folder); };
     actions.askName = [this](const QString& button, const QString& name, bool isFolder, const QString& title) {
         return askName(window(), button, name, isFolder, title);
@@ -241,64 +254,57 @@ FilesPane* ExplorerPage::_makePane(bool columnsStyle)
     };
     actions.message = [](const QString& text) { MessageBar::instance().show(text); };
     const ExplorerTab& tab = _state->currentTab();
+    const bool columns = _state->viewMode() == ViewMode::columns;
     auto* pane = new FilesPane(
-        tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columnsStyle);
+        tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columns);
     pane->setListing(_state->listing());
     return pane;
 }
 
 void ExplorerPage::_onListing()
 {
-    // A new listing for the folder already shown (reload, search): the pane keeps its state.
-    if (_pane && _paneIdentity == _state->paneIdentity())
+    if (!_pane)
+        return; // the first listing: the pane is made with it
+    // The folder already shown (reload, search) keeps its state; another folder or tab
+    // resets the pane.
+    const QString identity = _state->paneIdentity();
+    if (identity == _paneIdentity) {
         _pane->setListing(_state->listing());
+        return;
+    }
+    _paneIdentity = identity;
+    _pane->reset(_state->currentTab().path, _state->listing());
 }
 
 void ExplorerPage::_renderWorkArea()
 {
-    const bool files = _state->section() == Dest::files;
+    if (!_pane || _state->section() != Dest::files)
+        return; // the pane stays, hidden with the files section
     const WorkspaceLayout layout = _state->layout();
-    if (!files) {
-        // A section's page exists only while it is shown.
-        delete _pane;
-        _paneIdentity.clear();
-        return;
-    }
     _dock->setOrientation(_state->dockPosition() == TerminalDockPosition::right ? Qt::Horizontal : Qt::Vertical);
     _filesArea->parentWidget()->setVisible(layout != WorkspaceLayout::terminalsOnly);
     _terminalsArea->setVisible(layout != WorkspaceLayout::filesOnly);
 
     const ViewMode mode = _state->viewMode();
     const bool columns = mode == ViewMode::columns;
-    const bool wasColumns = _paneMode == ViewMode::columns;
-    const QString identity = _state->paneIdentity();
-    if (!_pane || identity != _paneIdentity || columns != wasColumns) {
-        delete _pane;
-        _paneIdentity = identity;
-        _paneMode = mode;
-        FilesPane* pane = _makePane(columns);
-        _pane = pane;
-        connect(&pane->state(), &FilesPaneState::changed, this, &ExplorerPage::_renderDetails);
-        if (columns) {
-            _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), pane);
-            _filesArea->setCurrentWidget(_columns);
-        } else {
-            _filesArea->addWidget(pane);
-            _filesArea->setCurrentWidget(pane);
+    _pane->state().setMode(mode);
+    _pane->setShowHidden(_state->hiddenShown());
+    _pane->setColumnsStyle(columns);
+    if (columns) {
+        const QString shown = _state->treeRoot() + QChar(0) + _state->currentTab().path + QChar(0)
+            + (_state->hiddenShown() ? u'1' : u'0');
+        if (!_paneInColumns || shown != _columnsShown)
+            _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), _pane);
+        _columnsShown = shown;
+        _filesArea->setCurrentWidget(_columns);
+    } else {
+        if (_paneInColumns) {
+            _columns->releasePane();
+            _filesArea->addWidget(_pane);
         }
-        return;
+        _filesArea->setCurrentWidget(_pane);
     }
-    if (mode != _paneMode) {
-        _paneMode = mode;
-        _pane->state().setMode(mode);
-    }
-    if (_pane->state().showHidden() != _state->hiddenShown()) {
-        _pane->setShowHidden(_state->hiddenShown());
-        if (columns) {
-            FilesPane* pane = _pane;
-            _columns->show(_state->treeRoot(), _state->currentTab().path, _state->hiddenShown(), pane);
-        }
-    }
+    _paneInColumns = columns;
 }
 
 void ExplorerPage::_renderSectionPage()

@@ -1,6 +1,8 @@
 #pragma once
 // The main screen: the sidebar and the content area of the chosen section; for files, the
-// tab strip, the toolbar and the files pane (or the columns view).
+// tab strip, the toolbar and the files pane (or the columns view around it). The page keeps
+// one files pane, reset to each folder and tab; the file operations belong to the page's
+// state, not to the pane.
 
 #include "explorer/explorer_model.h"
 #include "files/widgets/files_pane.h"
@@ -54,7 +56,7 @@ private:
     void _renderWorkArea();
     void _renderSectionPage();
     void _onListing();
-    FilesPane* _makePane(bool columnsStyle);
+    FilesPane* _makePane();
     void _openFile(const FileEntry& entry, bool inApp);
     void _renderDetails();
 
@@ -80,12 +82,13 @@ private:
     QSplitter* _dock; // files area and the terminals' place in split layout
     QStackedWidget* _filesArea;
     QWidget* _terminalsArea;
-    QPointer<FilesPane> _pane;
+    FilesPane* _pane = nullptr; // child, made once
     ColumnsView* _columns;
     DetailsSide* _details;
     DetailsPane* _detailsPane;
     QString _paneIdentity;
-    ViewMode _paneMode = ViewMode::tree;
+    bool _paneInColumns = false;
+    QString _columnsShown; // what the columns view was last shown for
 };
 
 } // namespace pellara

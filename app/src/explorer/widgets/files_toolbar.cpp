@@ -11,6 +11,22 @@
 
 namespace pellara {
 
+namespace {
+
+// A menu under `button` that pops up without waiting and goes once it has closed (a picked
+// entry is reported after the menu hides, so the deletion waits a turn).
+QMenu* popupMenu(QWidget* button)
+{
+    auto* menu = new QMenu(button);
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        QMetaObject::invokeMethod(
+            menu, [menu] { menu->deleteLater(); }, Qt::QueuedConnection);
+    });
+    return menu;
+}
+
+} // namespace
+
 FilesToolbar::FilesToolbar(QWidget* parent)
     : QWidget(parent)
     , _row(new QHBoxLayout(this))
@@ -115,14 +131,12 @@ void FilesToolbar::_rebuild()
         auto* newButton = new ToolButton(QStringLiteral("add"), QStringLiteral("Nova pasta ou arquivo"), {}, newGroup);
         newButton->setLabel(_compact ? QString() : QStringLiteral("Novo"), true);
         newButton->setAction([newButton, action] {
-            QMenu menu(newButton);
-            QAction* folder = menu.addAction(QStringLiteral("Nova pasta\tCtrl+Shift+N"));
-            QAction* file = menu.addAction(QStringLiteral("Novo arquivo"));
-            QAction* chosen = menu.exec(newButton->mapToGlobal(QPoint(0, newButton->height() + 4)));
-            if (chosen == folder)
-                action(FileAction::newFolder)();
-            else if (chosen == file)
-                action(FileAction::newFile)();
+            QMenu* menu = popupMenu(newButton);
+            QObject::connect(menu->addAction(QStringLiteral("Nova pasta\tCtrl+Shift+N")), &QAction::triggered, menu,
+                action(FileAction::newFolder));
+            QObject::connect(menu->addAction(QStringLiteral("Novo arquivo")), &QAction::triggered, menu,
+                action(FileAction::newFile));
+            menu->popup(newButton->mapToGlobal(QPoint(0, newButton->height() + 4)));
         });
         newGroup->add(newButton);
         right->addWidget(newGroup);
@@ -192,16 +206,19 @@ void FilesToolbar::_rebuild()
         more->add(details);
         auto* moreButton = new ToolButton(QStringLiteral("more_horiz"), QStringLiteral("Mais"), {}, more);
         moreButton->setAction([moreButton, reload = d.reload, toggle = d.toggleHidden, shown = d.hiddenShown] {
-            QMenu menu(moreButton);
-            QAction* refresh = menu.addAction(QStringLiteral("Atualizar\tCtrl+R"));
-            QAction* hidden = menu.addAction(QStringLiteral("Mostrar arquivos ocultos"));
+            QMenu* menu = popupMenu(moreButton);
+            QObject::connect(menu->addAction(QStringLiteral("Atualizar\tCtrl+R")), &QAction::triggered, menu, [reload] {
+                if (reload)
+                    reload();
+            });
+            QAction* hidden = menu->addAction(QStringLiteral("Mostrar arquivos ocultos"));
             hidden->setCheckable(true);
             hidden->setChecked(shown);
-            QAction* chosen = menu.exec(moreButton->mapToGlobal(QPoint(0, moreButton->height() + 4)));
-            if (chosen == refresh && reload)
-                reload();
-            else if (chosen == hidden && toggle)
-                toggle();
+            QObject::connect(hidden, &QAction::triggered, menu, [toggle] {
+                if (toggle)
+                    toggle();
+            });
+            menu->popup(moreButton->mapToGlobal(QPoint(0, moreButton->height() + 4)));
         });
         more->add(moreButton);
         right->addWidget(more);

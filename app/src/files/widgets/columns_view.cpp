@@ -1,5 +1,6 @@
 #include "files/widgets/columns_view.h"
 
+#include "core/async.h"
 #include "files/entry_model.h"
 #include "files/file_views.h"
 #include "files/item_pictures.h"
@@ -12,7 +13,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -164,14 +164,11 @@ void ColumnsView::show(const QString& root, const QString& path, bool showHidden
         _row->addWidget(column);
         _row->addWidget(new Divider(_strip));
         _columns.append(column);
-        QPointer<AncestorColumn> guard(column);
-        _cache.listing(folder)
-            .then(column,
-                [guard, showHidden, marked](const QList<FileEntry>& listing) {
-                    if (guard)
-                        guard->entries()->setEntries(pellara::columnEntries(listing, showHidden, marked));
-                })
-            .onFailed(column, [] {});
+        whenFinished(
+            _cache.listing(folder), column, [column, showHidden, marked](const QFuture<QList<FileEntry>>& listed) {
+                if (listed.resultCount() > 0) // a failed folder's column stays empty
+                    column->entries()->setEntries(pellara::columnEntries(listed.result(), showHidden, marked));
+            });
     }
     _pane = pane;
     if (pane) {
@@ -181,6 +178,16 @@ void ColumnsView::show(const QString& root, const QString& path, bool showHidden
     }
     _sizePane();
     _scrollToEnd();
+}
+
+void ColumnsView::releasePane()
+{
+    if (!_pane)
+        return;
+    _row->removeWidget(_pane);
+    _pane->setMinimumWidth(0);
+    _pane->setMaximumWidth(QWIDGETSIZE_MAX);
+    _pane = nullptr;
 }
 
 QList<FileEntry> ColumnsView::columnEntries(const QString& folder) const

@@ -27,6 +27,8 @@ public:
 
     // Shows the columns for `path` under `root`, with `pane` (taken over) as the last column.
     void show(const QString& root, const QString& path, bool showHidden, FilesPane* pane);
+    // Lets go of the last column's pane, with its width free again, for the caller to place.
+    void releasePane();
     const ColumnsCache& cache() const { return _cache; }
     QStringList columnFolders() const { return _folders; }
     // The entries drawn in the column of `folder` (after its listing arrived).

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,16 +124,18 @@ void DraggableEntry::_hover(const std::optional<QRect>& rect)
 
 void DraggableEntry::_startDrag(const FileEntry& entry)
 {
+    // The button may have come up in the turn since the move.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
     const QStringList paths = _hooks.payload ? _hooks.payload(entry) : QStringList { entry.path };
-    auto* drag = new QDrag(_view);
+    Q_EMIT dragStarting(paths);
+    auto* drag = new QDrag(this); // Qt deletes it once the drag is over
     drag->setMimeData(payloadData(paths));
-    const QPixmap label = dragPixmap(paths);
-    drag->setPixmap(label);
+    drag->setPixmap(dragPixmap(paths));
     drag->setHotSpot(QPoint(-12, -12));
-    QPointer<QDrag> guard(drag);
+    // The platform's drag loop: the drop reaches the target's filter (and `dropped`) inside
+    // it; nothing here runs after it.
     drag->exec(Qt::MoveAction, Qt::MoveAction);
-    if (guard)
-        guard->deleteLater();
 }
 
 bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
@@ -168,7 +171,8 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
             const FileEntry entry = *_pressed;
             _pressAt.reset();
             _pressed.reset();
-            _startDrag(entry);
+            QMetaObject::invokeMethod(
+                this, [this, entry] { _startDrag(entry); }, Qt::QueuedConnection);
             return true;
         }
         break;
@@ -201,8 +205,7 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
         if (const auto target = targetAt(e->mimeData(), e->position().toPoint())) {
             e->setDropAction(Qt::MoveAction);
             e->accept();
-            if (_hooks.drop)
-                _hooks.drop(target->first, target->second.first);
+            Q_EMIT dropped(target->first, target->second.first);
         } else {
             e->ignore();
         }
@@ -230,8 +233,9 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
             chosen.append(e.path);
         return FileWork::dragPaths(chosen, state.selection().contains(entry), entry.path);
     };
-    hooks.drop = [&state](const QStringList& paths, const FileEntry& target) { state.ops()._drop(paths, target); };
-    new DraggableEntry(view, std::move(hooks));
+    auto* drags = new DraggableEntry(view, std::move(hooks));
+    QObject::connect(drags, &DraggableEntry::dropped, &state.ops(),
+        [&state](const QStringList& paths, const FileEntry& target) { state.ops()._drop(paths, target); });
     new FileMenuTrigger(
         view,
         [entryAt](QPoint pos) -> std::optional<FileEntry> {

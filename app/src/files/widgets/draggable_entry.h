@@ -1,13 +1,13 @@
 #pragma once
 // Items of a file view as drag sources and folder items as drop targets. The payload is a
 // list of paths; a small label with the name or the count follows the pointer, and a folder
-// that would accept the hovering payload shows an accent outline.
+// that would accept the hovering payload shows an accent outline. A drag starts on the turn
+// after the pointer moved far enough (never inside an event filter) and ends by signal.
 
 #include "core/file_entry.h"
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <functional>
@@ -26,8 +26,6 @@ struct DragHooks {
     std::function<std::optional<std::pair<FileEntry, QRect>>(QPoint)> entryAt;
     // What dragging this entry carries.
     std::function<QStringList(const FileEntry&)> payload;
-    // The payload let go on a folder that accepts it.
-    std::function<void(const QStringList&, const FileEntry&)> drop;
 };
 
 class DraggableEntry : public QObject {
@@ -47,6 +45,12 @@ public:
 
     // The outline shown over the folder under an acceptable payload (tests, screenshots).
     QWidget* outline() const { return _outline; }
+
+Q_SIGNALS:
+    // A drag of this view's items is about to start (tests).
+    void dragStarting(const QStringList& paths);
+    // A payload was let go on a folder that accepts it.
+    void dropped(const QStringList& paths, const FileEntry& target);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,11 @@
 #include "files/widgets/file_menu.h"
 
+#include "core/async.h"
+
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QPointer>
+#include <QPromise>
 
 namespace pellara {
 
@@ -49,17 +51,40 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
     add(none, { "Selecionar tudo", "Ctrl+A", FileAction::selectAll });
 }
 
-std::optional<FileAction> showFileMenu(
+QFuture<std::optional<FileAction>> showFileMenu(
     QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths, int chosen)
 {
-    QMenu menu(context);
-    fillFileMenu(menu, folderContext, clipboardHasPaths, chosen);
-    if (menu.isEmpty())
-        return std::nullopt;
-    QAction* picked = menu.exec(position);
-    if (!picked || !picked->data().isValid())
-        return std::nullopt;
-    return FileAction(picked->data().toInt());
+    auto* menu = new QMenu(context);
+    menu->setAccessibleName(QStringLiteral("Ações do arquivo"));
+    fillFileMenu(*menu, folderContext, clipboardHasPaths, chosen);
+    if (menu->isEmpty()) {
+        delete menu;
+        return readyFuture(std::optional<FileAction>());
+    }
+    auto promise = std::make_shared<QPromise<std::optional<FileAction>>>();
+    promise->start();
+    QFuture<std::optional<FileAction>> picked = promise->future();
+    QObject::connect(menu, &QMenu::triggered, menu, [promise](QAction* action) {
+        if (promise->future().isFinished() || !action->data().isValid())
+            return;
+        promise->addResult(FileAction(action->data().toInt()));
+        promise->finish();
+    });
+    // A picked entry is reported after the menu has hidden: the answer "none" waits a turn.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, promise] {
+        QMetaObject::invokeMethod(
+            menu,
+            [menu, promise] {
+                if (!promise->future().isFinished()) {
+                    promise->addResult(std::nullopt);
+                    promise->finish();
+                }
+                menu->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    menu->popup(position);
+    return picked;
 }
 
 FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open)

@@ -5,6 +5,7 @@
 #include "core/file_entry.h"
 #include "files/file_action.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPoint>
 #include <functional>
@@ -17,8 +18,9 @@ namespace pellara {
 
 // Fills `menu` with the entries shown for this choice; each action's data is its FileAction.
 void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int chosen);
-// Shows the menu at `position` (global) and gives the picked action, or none.
-std::optional<FileAction> showFileMenu(
+// Pops the menu up at `position` (global) and returns at once; the future ends with the
+// picked action, or none when the menu closes without one.
+QFuture<std::optional<FileAction>> showFileMenu(
     QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths, int chosen);
 
 // Opens a view's context menu: `open(global position, entry under the pointer or none)`.

@@ -82,11 +82,12 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
 
 class RowDelegate : public QStyledItemDelegate {
 public:
-    RowDelegate(FilesPaneState& state, bool columnsStyle, ItemPictures& pictures, QObject* parent)
+    // List rows and the columns style show system icons.
+    RowDelegate(FilesPaneState& state, bool columnsStyle, EntryModel& model, QObject* parent)
         : QStyledItemDelegate(parent)
         , _state(state)
         , _columnsStyle(columnsStyle)
-        , _pictures(pictures)
+        , _pictures(*new ItemPictures(model, columnsStyle ? columnIcon : rowIcon, false, this))
     {
     }
 
@@ -299,6 +300,7 @@ public:
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     }
+    void setColumnsStyle(bool columnsStyle) { _columnsStyle = columnsStyle; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -463,13 +465,12 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     auto* header = new RowHeader(_listPage);
+    _header = header;
     header->setVisible(!columnsStyle);
     listLayout->addWidget(header);
     _list = new FileListView(*_state, columnsStyle, _listPage);
     _list->setModel(_model);
-    // List rows and the columns style show system icons; the grid shows previews.
-    _list->setItemDelegate(new RowDelegate(
-        *_state, columnsStyle, *new ItemPictures(*_model, columnsStyle ? columnIcon : rowIcon, false, _list), _list));
+    _setRowDelegate();
     listLayout->addWidget(_list);
     connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, header, [this, header](int, int max) {
         header->setProperty("scrollbarWidth", max > 0 ? _list->verticalScrollBar()->sizeHint().width() : 0);
@@ -478,6 +479,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
 
     _grid = new FileGridView(*_state, _stack);
     _grid->setModel(_model);
+    // The grid shows previews.
     _grid->setItemDelegate(new GridDelegate(*_state, *new ItemPictures(*_model, gridIcon, true, _grid), _grid));
 
     for (QWidget* w : { _progress, static_cast<QWidget*>(_message), _empty, _listPage, static_cast<QWidget*>(_grid) })
@@ -508,6 +510,33 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
 FilesPane::~FilesPane()
 {
     _state->nav().dispose();
+    // The views and their delegates refer to the state: they go first.
+    delete _stack;
+}
+
+void FilesPane::_setRowDelegate()
+{
+    QAbstractItemDelegate* old = _list->itemDelegate();
+    _list->setItemDelegate(new RowDelegate(*_state, _columnsStyle, *_model, _list));
+    delete old;
+}
+
+void FilesPane::reset(QString path, QFuture<QList<FileEntry>> listing)
+{
+    _state->reset(std::move(path), std::move(listing));
+    _list->verticalScrollBar()->setValue(0);
+    _grid->verticalScrollBar()->setValue(0);
+}
+
+void FilesPane::setColumnsStyle(bool columnsStyle)
+{
+    if (columnsStyle == _columnsStyle)
+        return;
+    _columnsStyle = columnsStyle;
+    _header->setVisible(!columnsStyle);
+    _list->setColumnsStyle(columnsStyle);
+    _setRowDelegate();
+    _update();
 }
 
 QWidget* FilesPane::itemView() const

@@ -1,7 +1,8 @@
 #pragma once
 // The files pane: the current folder in one of the view modes (rows with a header for tree
 // and list, a grid for icons, bare rows as the last column of the columns view), or its
-// progress, failure or empty state.
+// progress, failure or empty state. The page keeps one for its whole life and resets it to
+// each folder it shows.
 
 #include "files/files_pane_state.h"
 
@@ -28,6 +29,11 @@ public:
 
     FilesPaneState& state() { return *_state; }
     void setListing(QFuture<QList<FileEntry>> listing) { _state->setListing(std::move(listing)); }
+    // Another folder: pending with `listing`, scrolled to the top.
+    void reset(QString path, QFuture<QList<FileEntry>> listing);
+    // Drawn as the columns view's last column, or as a pane of its own.
+    void setColumnsStyle(bool columnsStyle);
+    bool columnsStyle() const { return _columnsStyle; }
     void setShowHidden(bool show) { _state->setShowHidden(show); }
     // The widget drawing rows or cells (the focus target), or null while none is shown.
     QWidget* itemView() const;
@@ -43,6 +49,7 @@ protected:
 
 private:
     void _update();
+    void _setRowDelegate();
     bool _handleKey(QKeyEvent* event);
 
     std::unique_ptr<FilesPaneState> _state;
@@ -53,6 +60,7 @@ private:
     QLabel* _message;
     QWidget* _empty;
     QWidget* _listPage;
+    QWidget* _header;
     FileListView* _list;
     FileGridView* _grid;
     QList<KeyBinding> _keys;

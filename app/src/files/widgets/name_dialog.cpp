@@ -4,12 +4,11 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -129,28 +128,27 @@ bool _NameDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-std::optional<QString> askName(
+QFuture<std::optional<QString>> askName(
     QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)
 {
-    // Not application-modal: the window must still see a click outside the dialog, which the
-    // dialog's filter turns into a cancel before anything else gets it.
-    QPointer<_NameDialog> dialog = new _NameDialog(context, buttonLabel, initialName, isFolder, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    QEventLoop loop;
-    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // Shown without window modality: a modal dialog's blocked window would never see the
+    // click outside, which the dialog's filter turns into a cancel before anything else gets
+    // it. The filter also keeps every other click away while it is open.
+    auto* dialog = new _NameDialog(context, buttonLabel, initialName, isFolder, title);
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> answer = promise->future();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(result == QDialog::Accepted ? std::optional(dialog->name()) : std::nullopt);
+        promise->finish();
+        dialog->deleteLater();
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    loop.exec();
-    if (!dialog)
-        return std::nullopt;
-    const bool accepted = dialog->result() == QDialog::Accepted;
-    const QString name = dialog->name();
-    delete dialog;
-    if (!accepted)
-        return std::nullopt;
-    return name;
+    return answer;
 }
 
 } // namespace pellara

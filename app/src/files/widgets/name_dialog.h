@@ -3,6 +3,7 @@
 // button that submits. Names refused by invalidName never leave it.
 
 #include <QDialog>
+#include <QFuture>
 #include <optional>
 
 class QLabel;
@@ -42,8 +43,10 @@ private:
     QPushButton* _submit;
 };
 
-// The typed name, or none when the dialog was cancelled.
-std::optional<QString> askName(
+// Shows the dialog over `context`'s window and returns at once; the future ends with the
+// typed name, or none when the dialog was cancelled (it ends cancelled if the window goes
+// first). The dialog deletes itself once answered.
+QFuture<std::optional<QString>> askName(
     QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title);
 
 } // namespace pellara

@@ -1,5 +1,6 @@
 #include "files/widgets/thumbnail.h"
 
+#include "core/async.h"
 #include "files/item_pictures.h"
 #include "files/widgets/file_icons.h"
 
@@ -38,13 +39,14 @@ void Thumbnail::setEntry(const FileEntry& entry, int size, bool previewsAllowed)
 void Thumbnail::_load()
 {
     const int generation = ++_generation;
-    loadItemPicture(_entry, _previewsAllowed, 0, this).then(this, [this, generation](const QImage& image) {
-        if (generation != _generation)
-            return;
-        _image = image; // null: the kind icon
-        update();
-        Q_EMIT loaded();
-    });
+    whenFinished(
+        loadItemPicture(_entry, _previewsAllowed, 0, this), this, [this, generation](const QFuture<QImage>& picture) {
+            if (generation != _generation || picture.resultCount() == 0)
+                return;
+            _image = picture.result(); // null: the kind icon
+            update();
+            Q_EMIT loaded();
+        });
 }
 
 void Thumbnail::paintEvent(QPaintEvent*)

@@ -1,0 +1,274 @@
+// The file operations on the whole explorer page, against the real engine's listings and
+// the host's files channel: what the rows show after each operation in every view mode,
+// and operations that go on while the user leaves the folder or closes the tab.
+#include "fixture.h"
+#include "gated_system.h"
+
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/explorer_page.h"
+#include "files/file_clipboard.h"
+#include "files/undo_stack.h"
+#include "files/widgets/draggable_entry.h"
+#include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
+#include "test_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <algorithm>
+
+using namespace pellara;
+using pellara::test::writeFile;
+
+namespace {
+
+class PageOpsTest : public pellara::test::FilesFixture {
+protected:
+    void SetUp() override
+    {
+        FilesFixture::SetUp();
+        ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+        FileClipboard::instance().set({}, false);
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 780);
+        page = new ExplorerPage(window.get());
+        page->resize(window->size());
+        window->show();
+        settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FilesFixture::TearDown();
+    }
+
+    FilesPane& pane() { return *page->filesPane(); }
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shownState() != QLatin1String("pending"); }));
+    }
+    void go(const QString& folder)
+    {
+        page->state()._navigate(folder);
+        ASSERT_EQ(pane().state().path(), folder);
+        settle();
+    }
+    // The names the view draws, sorted; none while the pane shows no rows.
+    QStringList drawn()
+    {
+        QStringList out;
+        if (auto* view = qobject_cast<QAbstractItemView*>(pane().itemView()))
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                out << view->model()->index(row, 0).data(Qt::DisplayRole).toString();
+        out.sort();
+        return out;
+    }
+    QStringList onDisk(const QString& folder) const
+    {
+        QStringList out = names(folder);
+        out.sort();
+        return out;
+    }
+    // Once the operations have ended, the rows match the folder on disk, and exactly
+    // `selected` is selected.
+    void expectRowsAndSelection(const QStringList& selected)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().operations().idle() && !pane().state().ops().busy(); }));
+        const QString folder = pane().state().path();
+        (void)QTest::qWaitFor(
+            [&] { return drawn() == onDisk(folder) && page->state().selection().paths() == selected; });
+        EXPECT_EQ(drawn(), onDisk(folder));
+        EXPECT_EQ(page->state().selection().paths(), selected);
+        EXPECT_FALSE(pane().state().ops().busy());
+    }
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = pane().itemView() ? pane().itemView() : &pane();
+        QTest::keyClick(target, Qt::Key(k), modifiers);
+    }
+    // Types `name` into the name dialog once it shows, and submits it.
+    void answerName(const QString& name)
+    {
+        _NameDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<_NameDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        dialog->field()->setText(name);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+    }
+    // A drop of `paths` on the row of `folder`, as the platform's drag delivers it.
+    void dropOn(const QString& folder, const QStringList& paths)
+    {
+        auto* view = qobject_cast<QAbstractItemView*>(pane().itemView());
+        ASSERT_NE(view, nullptr);
+        const QList<FileEntry>& visible = pane().state().visible();
+        const auto it
+            = std::find_if(visible.begin(), visible.end(), [&](const FileEntry& e) { return e.path == folder; });
+        ASSERT_NE(it, visible.end());
+        const qsizetype row = it - visible.begin();
+        const QPoint at = pane().itemRect(int(row)).center();
+        std::unique_ptr<QMimeData> data(DraggableEntry::payloadData(paths));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &drop);
+        ASSERT_TRUE(drop.isAccepted());
+    }
+    void waitForOperations()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().operations().idle(); }));
+    }
+
+    std::unique_ptr<QWidget> window;
+    ExplorerPage* page = nullptr;
+};
+
+const QList<std::pair<ViewMode, const char*>> modes = {
+    { ViewMode::tree, "tree" },
+    { ViewMode::list, "list" },
+    { ViewMode::icons, "icons" },
+    { ViewMode::columns, "columns" },
+};
+
+// After every operation the rows show the disk and the new item is selected, in each view.
+TEST_F(PageOpsTest, EveryOperationShowsItsResultWithTheNewItemSelected)
+{
+    FilesPane* const onePane = &pane();
+    for (const auto& [mode, label] : modes) {
+        SCOPED_TRACE(label);
+        const QString folder = at(QString::fromUtf8(label));
+        writeFile(folder + "/a.txt", "a");
+        writeFile(folder + "/b.txt", "b");
+        QDir(folder).mkdir("alvo");
+        page->state().setViewMode(mode);
+        go(folder);
+        expectRowsAndSelection({});
+        FileSelection& selection = page->state().selection();
+
+        key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); // new folder
+        answerName("Pasta nova");
+        expectRowsAndSelection({ folder + "/Pasta nova" });
+
+        selection.clear();
+        pane().state()._run(FileAction::newFile); // from the toolbar or the menu
+        answerName("c.txt");
+        expectRowsAndSelection({ folder + "/c.txt" });
+
+        selection.set({ folder + "/a.txt" });
+        key(Qt::Key_Return); // rename
+        answerName("d.txt");
+        expectRowsAndSelection({ folder + "/d.txt" });
+
+        selection.set({ folder + "/b.txt" });
+        key(Qt::Key_C, Qt::ControlModifier);
+        key(Qt::Key_V, Qt::ControlModifier);
+        expectRowsAndSelection({ folder + "/b 2.txt" });
+
+        key(Qt::Key_Backspace, Qt::ControlModifier); // the copy to the Trash
+        expectRowsAndSelection({});
+        EXPECT_FALSE(names(folder).contains("b 2.txt"));
+
+        key(Qt::Key_Z, Qt::ControlModifier);
+        expectRowsAndSelection({});
+        EXPECT_TRUE(names(folder).contains("b 2.txt"));
+
+        dropOn(folder + "/alvo", { folder + "/c.txt", folder + "/d.txt" });
+        expectRowsAndSelection({});
+        EXPECT_EQ(names(folder + "/alvo"), QStringList({ "c.txt", "d.txt" }));
+        EXPECT_EQ(&pane(), onePane); // one pane for the page, whatever the folder or view
+    }
+}
+
+enum class Leave { navigate, closeTab };
+enum class Kind { trash, paste, drop };
+
+// Four items moved by a multi-item operation; the user leaves after two of them.
+TEST_F(PageOpsTest, AnOperationGoesOnWhenTheUserLeavesInTheMiddle)
+{
+    const struct {
+        Kind kind;
+        Leave leave;
+        const char* what;
+    } cases[] = {
+        { Kind::trash, Leave::navigate, "trash, navigate" },
+        { Kind::trash, Leave::closeTab, "trash, close tab" },
+        { Kind::paste, Leave::navigate, "paste, navigate" },
+        { Kind::paste, Leave::closeTab, "paste, close tab" },
+        { Kind::drop, Leave::navigate, "drop, navigate" },
+        { Kind::drop, Leave::closeTab, "drop, close tab" },
+    };
+    const QStringList files = { "f1.txt", "f2.txt", "f3.txt", "f4.txt" };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = at(QStringLiteral("caso%1").arg(++round));
+        const QString source = base + "/origem";
+        const QString target = c.kind == Kind::paste ? base + "/destino" : source + "/alvo";
+        QStringList paths;
+        for (const QString& f : files) {
+            writeFile(source + "/" + f, f.toUtf8());
+            paths << source + "/" + f;
+        }
+        QDir().mkpath(target);
+        const QStringList trashedBefore = trashFiles();
+        const qsizetype undoBefore = UndoStack::instance().size();
+        pellara::test::GatedFiles gate;
+
+        go(source);
+        if (c.kind == Kind::paste) {
+            page->state().selection().set(paths);
+            key(Qt::Key_X, Qt::ControlModifier);
+            go(target);
+        }
+        if (c.leave == Leave::closeTab) {
+            page->state()._newTab();
+            settle();
+            ASSERT_EQ(page->state().currentIndex(), 1);
+        }
+        gate.holdAfter(2);
+        switch (c.kind) {
+        case Kind::trash:
+            page->state().selection().set(paths);
+            key(Qt::Key_Backspace, Qt::ControlModifier);
+            break;
+        case Kind::paste:
+            key(Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Kind::drop:
+            dropOn(target, paths);
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; })); // two done, the third asked for
+        if (c.leave == Leave::navigate)
+            go(base);
+        else
+            page->state()._closeTab(1);
+        EXPECT_FALSE(pane().state().ops().busy()); // the pane shown is free at once
+        gate.release();
+        waitForOperations();
+
+        EXPECT_TRUE(names(source).isEmpty() || names(source) == QStringList({ "alvo" }));
+        if (c.kind == Kind::trash) {
+            EXPECT_EQ(trashFiles().size(), trashedBefore.size() + 4);
+        } else {
+            EXPECT_EQ(names(target), files);
+        }
+        ASSERT_EQ(UndoStack::instance().size(), undoBefore + 1);
+        EXPECT_EQ(UndoStack::instance().entries().last().size(), 4);
+        if (c.kind == Kind::paste)
+            EXPECT_FALSE(FileClipboard::instance().hasPaths());
+        // The folder now shown is read again, and the whole operation can be undone from it.
+        expectRowsAndSelection({});
+        key(Qt::Key_Z, Qt::ControlModifier);
+        waitForOperations();
+        EXPECT_EQ(names(source).filter(".txt"), files);
+    }
+}
+
+} // namespace
