@@ -165,21 +165,20 @@ void ServersState::select(const QString& name)
         return;
     _selected = nullptr;
     _dropIdleViews();
-    auto& view = _views[name];
+    std::unique_ptr<RemoteFiles>& view = _views[name];
     if (view && view->server() != *server && !view->transferring())
         view.reset();
-    if (!view) {
+    const bool fresh = !view;
+    if (fresh) {
         view = std::make_unique<RemoteFiles>(*server, _downloads);
         connect(view.get(), &RemoteFiles::said, this, &ServersState::said);
         connect(view.get(), &RemoteFiles::changed, this, [this] {
             if (!_selected)
                 _dropIdleViews();
         });
-        view->_go(QStringLiteral("/"));
-    } else {
-        view->refresh();
     }
     _selected = view.get();
+    _selected->_go(fresh ? QStringLiteral("/") : _selected->folder());
     Q_EMIT changed();
 }
 
