@@ -6,15 +6,22 @@
 #include "platform/system_layer.h"
 #include "servers/listing.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 namespace pellara {
 
 ServersState& ServersState::instance()
 {
-    static ServersState state(ServerStore::defaultPath(systemLayer().home()),
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    return state;
+    static ServersState* state = [] {
+        auto* s = new ServersState(ServerStore::defaultPath(systemLayer().home()),
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        // Its processes and copies end with the application, not after it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, s, &ServersState::shutdown);
+        return s;
+    }();
+    return *state;
 }
 
 ServersState::ServersState(QString storePath, QString downloads, QObject* parent)
@@ -25,6 +32,13 @@ ServersState::ServersState(QString storePath, QString downloads, QObject* parent
 }
 
 ServersState::~ServersState() = default;
+
+void ServersState::shutdown()
+{
+    _selected = nullptr;
+    _checks.clear();
+    _views.clear();
+}
 
 std::optional<QString> ServersState::open()
 {

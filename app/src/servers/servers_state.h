@@ -31,6 +31,9 @@ public:
     // it empty and is returned as "Não consegui ler as VPS salvas: …") and tests every server.
     std::optional<QString> open();
 
+    // Kills every test, listing and copy (the application is quitting).
+    void shutdown();
+
     const QList<Server>& servers() const { return _servers; }
     // None: not tested yet or being tested; "": the last test succeeded; else its failure.
     std::optional<QString> status(const QString& name) const;

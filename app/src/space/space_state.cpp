@@ -3,12 +3,20 @@
 #include "platform/system_layer.h"
 #include "servers/server_store.h"
 
+#include <QCoreApplication>
+
 namespace pellara {
 
 SpaceState& SpaceState::instance()
 {
-    static SpaceState state(ServerStore::defaultPath(systemLayer().home()), systemLayer().home());
-    return state;
+    static SpaceState* state = [] {
+        auto* s = new SpaceState(ServerStore::defaultPath(systemLayer().home()), systemLayer().home());
+        // Its processes end with the application, not after it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, s, &SpaceState::close);
+        return s;
+    }();
+    return *state;
 }
 
 SpaceState::SpaceState(QString storePath, QString home, QObject* parent)

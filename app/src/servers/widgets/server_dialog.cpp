@@ -140,7 +140,8 @@ ServerDialog::ServerDialog(QWidget* parent, const std::optional<Server>& server)
     _style();
     _refresh();
     _name->setFocus(Qt::OtherFocusReason);
-    resize(460, std::min(sizeHint().height() + 8, 640));
+    _body = body;
+    _fit();
 }
 
 void ServerDialog::_style()
@@ -148,12 +149,14 @@ void ServerDialog::_style()
     const ColorScheme& s = Theme::instance().scheme();
     setStyleSheet(QStringLiteral("#serverDialog, #serverDialogBody { background: %1; }"
                                  "QLabel { color: %2; }"
+                                 "QLabel[pellaraTone=\"dim\"] { color: %7; }"
+                                 "QLabel[pellaraTone=\"error\"] { color: %8; }"
                                  "QLineEdit { background: %3; color: %2; border: 1px solid %4; border-radius: 6px;"
                                  " padding: 4px 8px; selection-background-color: %5; selection-color: %6; }"
                                  "QLineEdit:focus { border: 2px solid %5; }")
                       .arg(s.surfaceContainerHigh.name(), s.onSurface.name(), s.surfaceContainerLowest.name(),
-                          s.outline.name(), s.primary.name(), s.onPrimary.name()));
-    restyleLabels(this);
+                          s.outline.name(), s.primary.name(), s.onPrimary.name(), s.onSurfaceVariant.name(),
+                          s.error.name()));
 }
 
 void ServerDialog::_refresh()
@@ -170,6 +173,13 @@ void ServerDialog::_setError(const std::optional<QString>& text)
 {
     _error->setText(text.value_or(QString()));
     _error->setVisible(text.has_value());
+    _fit();
+}
+
+void ServerDialog::_fit()
+{
+    _body->adjustSize();
+    resize(460, std::min(_body->sizeHint().height() + 2, 640));
 }
 
 QString ServerDialog::errorText() const

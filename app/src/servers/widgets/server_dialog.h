@@ -47,7 +47,9 @@ private:
     void _refresh();
     void _setError(const std::optional<QString>& text);
     void _style();
+    void _fit();
 
+    QWidget* _body;
     QLineEdit* _name;
     QLineEdit* _host;
     QLineEdit* _user;

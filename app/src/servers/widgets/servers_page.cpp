@@ -106,6 +106,8 @@ _ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& 
             typeInTerminal(terminal, QStringLiteral("Instalar chave · ") + server.name,
                 [&] { return Ssh::installKeyCommand(server.target()); });
         });
+    } else {
+        row->addSpacing(34 + row->spacing()); // the buttons of every card stay in line
     }
     auto* test = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Testar a conexão"), this);
     auto* edit = new PillButton(PillKind::icon, QStringLiteral("edit"), QStringLiteral("Editar"), this);

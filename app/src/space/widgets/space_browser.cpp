@@ -67,9 +67,11 @@ public:
         p->setBrush(track);
         p->drawRoundedRect(bar, 4, 4);
         const double value = std::clamp(double(e.size) / double(_state.scale()), 0.0, 1.0);
-        if (value > 0) {
+        const qreal filled = bar.width() * value;
+        if (filled >= 1) {
+            const qreal radius = std::min<qreal>(4, filled / 2);
             p->setBrush(c.primary);
-            p->drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(8.0, bar.width() * value), bar.height()), 4, 4);
+            p->drawRoundedRect(QRectF(bar.left(), bar.top(), filled, bar.height()), radius, radius);
         }
         p->setPen(c.onSurfaceVariant);
         p->drawText(sizeRect, Qt::AlignVCenter | Qt::AlignRight, formatBytes(e.size));
