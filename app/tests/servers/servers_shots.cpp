@@ -2,7 +2,10 @@
 //   servers_shots --gtest_filter='Shots.*' with SHOTS_DIR and SHOTS_THEME=light|dark.
 // Real data: the suite's sshd as a connected server, a refused key and a closed port as
 // failing ones, a download in progress, this computer's and the server's measurements.
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/explorer_page.h"
 #include "servers/server_store.h"
+#include "shell/section_router.h"
 #include "servers/servers_state.h"
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"
@@ -175,4 +178,38 @@ TEST_F(Shots, SpacePage)
     state.browse(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state.browser()->measuring(); }, 60000));
     save(frame.window, "space-browser-home");
+}
+
+TEST_F(Shots, InTheWindow)
+{
+    ASSERT_GT(await(_ensureEngineAt(binDir() + "/pellara_explorer_engine")), 0);
+    qunsetenv("XDG_DATA_HOME");
+    Server production = server();
+    production.name = "Produção";
+    ServerStore(ServerStore::defaultPath(home())).save({ production });
+    registerSectionPages();
+    Theme::instance().setDark(dark());
+    QWidget window;
+    window.resize(1280, 780);
+    auto* page = new ExplorerPage(&window);
+    page->resize(window.size());
+    window.show();
+    const QList<SidebarEntry> rows = page->state().sidebarRows();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].dest == Dest::servers)
+            page->state()._onSidebar(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ServersState::instance().status(production.name).has_value(); }, 20000));
+    save(window, "window-servers");
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].dest == Dest::space)
+            page->state()._onSidebar(row);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& m : SpaceState::instance().machines())
+                if (m->measuring())
+                    return false;
+            return !SpaceState::instance().machines().empty();
+        },
+        20000));
+    save(window, "window-space");
 }
