@@ -21,6 +21,12 @@ TEST(ListingScripts, ExactTexts)
 {
     EXPECT_EQ(listScript("/srv/it's"),
         "cd -- '/srv/it'\\''s' || exit 3\n"
+        "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+        " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ]; then\n"
+        "  find . -mindepth 1 -maxdepth 1 -printf '%y %s %T@ %f\\0' |"
+        " sed -z -e 's/^\\([^ ]*\\) \\([0-9]*\\) \\([0-9]*\\)[.0-9]* /\\1 \\2 \\3 /' -e 's/^[^d ]* /f /'\n"
+        "  exit\n"
+        "fi\n"
         "for f in * .[!.]* ..?*; do\n"
         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
@@ -32,7 +38,7 @@ TEST(ListingScripts, ExactTexts)
         "for f in * .[!.]* ..?*; do\n"
         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
-        "  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+        "  k=$(du -sxk -- \"$f\" 2>/dev/null); k=${k%%[!0-9]*}\n"
         "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
         "done\n");
     const QString stats = "df -Pk / | awk 'NR==2{print \"disk\", $2, $3, $4}'\n"
@@ -127,6 +133,16 @@ TEST(ListScript, RunsOnThisComputer)
     ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
 
     const QList<Entry> entries = listHere(d);
+    // Without GNU find the loop gives exactly the same entries.
+    {
+        QTemporaryDir bin;
+        writeFile(bin.path() + "/find", "#!/bin/sh\nexit 1\n", 0755);
+        const QByteArray old = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+        const QList<Entry> looped = listHere(d);
+        qputenv("PATH", old);
+        EXPECT_EQ(looped, entries);
+    }
     QStringList names;
     for (const Entry& e : entries)
         names << e.name;
@@ -153,10 +169,12 @@ TEST(ListScript, RunsOnThisComputer)
 
 TEST(ListScript, BsdStatFormStillGivesSizeAndTime)
 {
-    // A stat that only knows the BSD form: the second command of the script answers.
+    // A stat that only knows the BSD form (and a find without -printf): the second command
+    // of the loop answers.
     QTemporaryDir dir;
     writeFile(
         dir.path() + "/bin/stat", "#!/bin/sh\n[ \"$1\" = -f ] || exit 1\nshift 3\nprintf '42 1700000000\\n'\n", 0755);
+    writeFile(dir.path() + "/bin/find", "#!/bin/sh\necho 'find: -printf: unknown primary' >&2\nexit 1\n", 0755);
     writeFile(dir.path() + "/x/item", "");
     const QByteArray old = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path() + "/bin") + ":" + old);
@@ -181,6 +199,23 @@ TEST(SizeScript, MeasuresEachItemInKiB)
     EXPECT_TRUE(byName["pasta"].isDir);
     EXPECT_GE(byName["pasta"].size, 100 * 1024);
     EXPECT_EQ(byName["big"].modified, std::nullopt);
+
+    // Items du cannot measure are still listed, with size 0.
+    QTemporaryDir bin;
+    writeFile(bin.path() + "/du", "#!/bin/sh\necho 'du: falhou' >&2\nexit 1\n", 0755);
+    const QByteArray old = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+    const QStringList records = await(Ssh::collect(sizeScript(dir.path()), std::nullopt));
+    qputenv("PATH", old);
+    QStringList failed;
+    for (const QString& record : records) {
+        auto entry = parseEntry(record, 1024);
+        ASSERT_TRUE(entry) << record.toStdString();
+        EXPECT_EQ(entry->size, 0);
+        failed << entry->name;
+    }
+    failed.sort();
+    EXPECT_EQ(failed, QStringList({ "big", "pasta" }));
 }
 
 TEST(StatsScript, LocalFiguresParse)
