@@ -75,8 +75,19 @@ QString listScript(const QString& dir)
 
 QString sizeScript(const QString& dir)
 {
-    // The size is cut from du's line by the shell itself: no awk process per item.
-    return enter(dir) + loopStart()
+    // With GNU find, sed and du: the items that are not folders at once from one find (%k is
+    // du's own figure), then every real folder from one du that prints each as it finishes.
+    // Elsewhere the loop runs one du per item; the shell cuts the number from du's line.
+    return enter(dir)
+        + QStringLiteral("if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+                         " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ] &&"
+                         " du -0 -sk -- /dev/null >/dev/null 2>&1; then\n"
+                         "  find . -mindepth 1 -maxdepth 1 ! -type d -printf 'f %k 0 %f\\0'\n"
+                         "  find . -mindepth 1 -maxdepth 1 -type d -exec du -0 -sxk -- {} + 2>/dev/null |"
+                         " sed -u -z 's/^\\([0-9]*\\)\t\\.\\//d \\1 0 /'\n"
+                         "  exit\n"
+                         "fi\n")
+        + loopStart()
         + QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null); k=${k%%[!0-9]*}\n"
                          "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
                          "done\n");

@@ -35,6 +35,14 @@ TEST(ListingScripts, ExactTexts)
         "done\n");
     EXPECT_EQ(sizeScript("/"),
         "cd -- '/' || exit 3\n"
+        "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+        " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ] &&"
+        " du -0 -sk -- /dev/null >/dev/null 2>&1; then\n"
+        "  find . -mindepth 1 -maxdepth 1 ! -type d -printf 'f %k 0 %f\\0'\n"
+        "  find . -mindepth 1 -maxdepth 1 -type d -exec du -0 -sxk -- {} + 2>/dev/null |"
+        " sed -u -z 's/^\\([0-9]*\\)\t\\.\\//d \\1 0 /'\n"
+        "  exit\n"
+        "fi\n"
         "for f in * .[!.]* ..?*; do\n"
         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
@@ -184,17 +192,42 @@ TEST(ListScript, BsdStatFormStillGivesSizeAndTime)
     EXPECT_EQ(entries[0], (Entry { "item", false, 42, QDateTime::fromMSecsSinceEpoch(1700000000000LL) }));
 }
 
+namespace {
+
+QMap<QString, Entry> sizesHere(const QString& folder)
+{
+    QMap<QString, Entry> byName;
+    for (const QString& record : await(Ssh::collect(sizeScript(folder), std::nullopt))) {
+        if (auto entry = parseEntry(record, 1024))
+            byName.insert(entry->name, *entry);
+    }
+    return byName;
+}
+
+} // namespace
+
 TEST(SizeScript, MeasuresEachItemInKiB)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/big", QByteArray(300 * 1024, 'x'));
     writeFile(dir.path() + "/pasta/f", QByteArray(100 * 1024, 'y'));
-    QMap<QString, Entry> byName;
-    for (const QString& record : await(Ssh::collect(sizeScript(dir.path()), std::nullopt))) {
-        if (auto entry = parseEntry(record, 1024))
-            byName.insert(entry->name, *entry);
+    writeFile(dir.path() + "/.oculta/linha\nnova", QByteArray(20 * 1024, 'z'));
+    writeFile(dir.path() + "/..dois", QByteArray(8 * 1024, 'w'));
+    QFile::link(dir.path() + "/pasta", dir.path() + "/link-pasta");
+    const QMap<QString, Entry> byName = sizesHere(dir.path());
+    // Without GNU find the loop measures the same items to the same sizes.
+    {
+        QTemporaryDir bin;
+        writeFile(bin.path() + "/find", "#!/bin/sh\nexit 1\n", 0755);
+        const QByteArray old = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+        const QMap<QString, Entry> looped = sizesHere(dir.path());
+        qputenv("PATH", old);
+        EXPECT_EQ(looped, byName);
     }
-    ASSERT_EQ(byName.size(), 2);
+    EXPECT_EQ(byName.keys(), QStringList({ "..dois", ".oculta", "big", "link-pasta", "pasta" }));
+    EXPECT_FALSE(byName["link-pasta"].isDir);
+    EXPECT_GE(byName[".oculta"].size, 20 * 1024);
     EXPECT_GE(byName["big"].size, 300 * 1024);
     EXPECT_TRUE(byName["pasta"].isDir);
     EXPECT_GE(byName["pasta"].size, 100 * 1024);
@@ -215,7 +248,7 @@ TEST(SizeScript, MeasuresEachItemInKiB)
         failed << entry->name;
     }
     failed.sort();
-    EXPECT_EQ(failed, QStringList({ "big", "pasta" }));
+    EXPECT_EQ(failed, QStringList({ "..dois", ".oculta", "big", "link-pasta", "pasta" }));
 }
 
 TEST(StatsScript, LocalFiguresParse)
