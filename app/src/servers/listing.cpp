@@ -9,9 +9,12 @@ namespace pellara {
 
 namespace {
 
+// The first NUL closes whatever the account's shell printed before the script ran (a
+// greeting from its start-up files), so that text is one bad record of its own instead of
+// spoiling the first item.
 QString enter(const QString& dir)
 {
-    return QStringLiteral("cd -- ") + singleQuote(dir) + QStringLiteral(" || exit 3\n");
+    return QStringLiteral("printf '\\0'\ncd -- ") + singleQuote(dir) + QStringLiteral(" || exit 3\n");
 }
 
 // Lines 2–4 shared by the list and size scripts: every name but "." and "..", broken links

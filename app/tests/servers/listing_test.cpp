@@ -20,6 +20,7 @@ using pellara::test::writeFile;
 TEST(ListingScripts, ExactTexts)
 {
     EXPECT_EQ(listScript("/srv/it's"),
+        "printf '\\0'\n"
         "cd -- '/srv/it'\\''s' || exit 3\n"
         "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
         " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ]; then\n"
@@ -34,6 +35,7 @@ TEST(ListingScripts, ExactTexts)
         "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
         "done\n");
     EXPECT_EQ(sizeScript("/"),
+        "printf '\\0'\n"
         "cd -- '/' || exit 3\n"
         "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
         " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ] &&"
@@ -151,6 +153,17 @@ TEST(ListScript, RunsOnThisComputer)
         qputenv("PATH", old);
         EXPECT_EQ(looped, entries);
     }
+    // A greeting printed by the account's start-up files does not cost the first item.
+    {
+        QList<Entry> greeted;
+        for (const QString& record :
+            await(Ssh::collect("echo 'Bem-vindo ao servidor!'\n" + listScript(d), std::nullopt))) {
+            if (auto entry = parseEntry(record))
+                greeted.append(*entry);
+        }
+        std::sort(greeted.begin(), greeted.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        EXPECT_EQ(greeted, entries);
+    }
     QStringList names;
     for (const Entry& e : entries)
         names << e.name;
@@ -242,6 +255,8 @@ TEST(SizeScript, MeasuresEachItemInKiB)
     qputenv("PATH", old);
     QStringList failed;
     for (const QString& record : records) {
+        if (record.isEmpty())
+            continue; // the script's opening NUL
         auto entry = parseEntry(record, 1024);
         ASSERT_TRUE(entry) << record.toStdString();
         EXPECT_EQ(entry->size, 0);
