@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellara;
 using namespace pellara::test;
@@ -172,6 +175,28 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     waitListed(*files);
     EXPECT_EQ(files->error(), "Não consegui abrir essa pasta.");
     EXPECT_FALSE(files->canPaste());
+}
+
+TEST_F(ServersStateTest, AFolderOf50000EntriesListsWhole)
+{
+    const QString remote = makeFolder("lista/grande");
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray path = QFile::encodeName(remote + QString("/item-%1").arg(49999 - i, 5, 10, QChar('0')));
+        if (i % 1000 == 0)
+            ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+        else
+            ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
+    }
+    RemoteFiles files(server(), downloads);
+    files._go(remote);
+    waitListed(files);
+    EXPECT_EQ(files.error(), std::nullopt);
+    ASSERT_EQ(files.model().size(), 50000);
+    EXPECT_EQ(files.model().rowCount(), 50000);
+    EXPECT_EQ(files.model().at(0).name, "item-00999"); // folders first
+    EXPECT_TRUE(files.model().at(49).isDir);
+    EXPECT_EQ(files.model().at(50).name, "item-00000");
+    EXPECT_EQ(files.model().at(49999).name, "item-49998"); // item-49999 is a folder
 }
 
 TEST_F(ServersStateTest, ANewListingCancelsTheOneInProgress)
