@@ -1,6 +1,7 @@
 // The servers and space pages against the real sshd: cards and their states, the terminal
 // commands they hand over, the server dialog, pasting into a server's files, and the space
 // cards and browser.
+#include "accessibility.h"
 #include "files/file_clipboard.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
@@ -26,6 +27,7 @@
 
 using namespace pellara;
 using namespace pellara::test;
+using pellara::test::unnamedControls;
 
 namespace {
 
@@ -90,6 +92,7 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     EXPECT_EQ(page.card("fechada")->dotTone(), "bad");
     EXPECT_EQ(page.card("fechada")->failureText(),
         "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.");
+    EXPECT_EQ(unnamedControls(&page), QStringList());
 
     const QString install = "Instalar chave na VPS (pede a senha dela no terminal)";
     EXPECT_FALSE(page.card("sem chave")->button(install));
@@ -139,6 +142,8 @@ TEST_F(ServersWidgets, TheDialogValidatesExpandsTheKeyAndGeneratesOne)
     std::optional<Server> saved;
     ServerDialog* dialog = askServer(&parent, std::nullopt, [&](const Server& s) { saved = s; });
     EXPECT_EQ(dialog->windowTitle(), "Nova VPS");
+    EXPECT_EQ(unnamedControls(dialog), QStringList());
+    EXPECT_EQ(dialog->focusWidget(), dialog->nameField());
     EXPECT_EQ(dialog->userField()->text(), "root");
     EXPECT_EQ(dialog->portField()->text(), "22");
     EXPECT_FALSE(dialog->copyButton()->isVisibleTo(dialog));
@@ -188,6 +193,7 @@ TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)
     ASSERT_TRUE(view);
     view->files()->_go(remote);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "empty"; }, 20000));
+    EXPECT_EQ(unnamedControls(&page), QStringList());
     ASSERT_TRUE(view->pasteButton()->isEnabled());
 
     view->pasteButton()->click();
@@ -243,6 +249,7 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     EXPECT_TRUE(here->browseButton()->isEnabled());
     EXPECT_FALSE(page->cards()[1]->browseButton()->isEnabled());
     EXPECT_EQ(page->cards()[1]->errorText(), "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
+    EXPECT_EQ(unnamedControls(page.get()), QStringList());
 
     here->browseButton()->click();
     SpaceBrowser* browser = page->browser();
@@ -255,6 +262,8 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {},
         browser->list()->visualRect(browser->list()->model()->index(0, 0)).center());
     EXPECT_EQ(state.browser()->folder(), home() + "/Projetos");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->measuringShown(); }, 30000));
+    EXPECT_EQ(unnamedControls(page.get()), QStringList());
     browser->explorerButton()->click();
     EXPECT_EQ(shown, QStringList { home() + "/Projetos" });
     buttonIn(browser, "Voltar")->click();

@@ -147,16 +147,16 @@ ServerDialog::ServerDialog(QWidget* parent, const std::optional<Server>& server)
 void ServerDialog::_style()
 {
     const ColorScheme& s = Theme::instance().scheme();
-    setStyleSheet(QStringLiteral("#serverDialog, #serverDialogBody { background: %1; }"
-                                 "QLabel { color: %2; }"
-                                 "QLabel[pellaraTone=\"dim\"] { color: %7; }"
-                                 "QLabel[pellaraTone=\"error\"] { color: %8; }"
-                                 "QLineEdit { background: %3; color: %2; border: 1px solid %4; border-radius: 6px;"
-                                 " padding: 4px 8px; selection-background-color: %5; selection-color: %6; }"
-                                 "QLineEdit:focus { border: 2px solid %5; }")
-                      .arg(s.surfaceContainerHigh.name(), s.onSurface.name(), s.surfaceContainerLowest.name(),
-                          s.outline.name(), s.primary.name(), s.onPrimary.name(), s.onSurfaceVariant.name(),
-                          s.error.name()));
+    setStyleSheet(
+        QStringLiteral("#serverDialog, #serverDialogBody { background: %1; }"
+                       "QLabel { color: %2; }"
+                       "QLabel[pellaraTone=\"dim\"] { color: %7; }"
+                       "QLabel[pellaraTone=\"error\"] { color: %8; }"
+                       "QLineEdit { background: %3; color: %2; border: 1px solid %4; border-radius: 6px;"
+                       " padding: 4px 8px; selection-background-color: %5; selection-color: %6; }"
+                       "QLineEdit:focus { border: 2px solid %5; }")
+            .arg(s.surfaceContainerHigh.name(), s.onSurface.name(), s.surfaceContainerLowest.name(), s.outline.name(),
+                s.primary.name(), s.onPrimary.name(), s.onSurfaceVariant.name(), s.error.name()));
 }
 
 void ServerDialog::_refresh()

@@ -76,6 +76,11 @@ public:
             p->setBrush(fill);
             p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0, 1, -side / 2.0, -1), 8, 8);
         }
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(c.primary, 1.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0 + 0.75, 1.75, -side / 2.0 - 0.75, -1.75), 8, 8);
+        }
         paintMaterialIcon(*p, r.icon, e.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
             e.isDir ? QColor(folderBlue) : c.onSurfaceVariant, 20);
         p->setFont(option.font);
