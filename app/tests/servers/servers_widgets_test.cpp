@@ -220,6 +220,42 @@ TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)
     EXPECT_TRUE(QFile::exists(local + "/a.txt")); // a cut is not a move here
 }
 
+TEST_F(ServersWidgets, RowsOpenAndDownloadFromTheMouseAndTheKeyboard)
+{
+    const QString remote = makeFolder("widgets-linhas/remoto");
+    writeFile(remote + "/sub/dentro", "d");
+    writeFile(remote + "/a.txt", "a");
+    const QString downloads = data + "/Downloads";
+    RemoteFiles files(server(), downloads);
+    ServerFiles view(files, {}, {});
+    view.resize(900, 400);
+    view.show();
+    files._go(remote);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownState() == "entries"; }, 20000));
+    QListView* list = view.list();
+    const QRect fileRow = list->visualRect(list->model()->index(1, 0));
+
+    // The row's download button (at its right end), then Ctrl+D on the same row.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(fileRow.right() - 30, fileRow.center().y()));
+    EXPECT_TRUE(files.transferring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 30000));
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 30000));
+    EXPECT_EQ(readFile(downloads + "/teste - a.txt/a.txt"), "a");
+    EXPECT_EQ(readFile(downloads + "/teste - a.txt 2/a.txt"), "a");
+
+    // A click elsewhere on a file row does nothing; Enter on a folder opens it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, fileRow.center());
+    EXPECT_EQ(files.folder(), remote);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(files.folder(), remote + "/sub");
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(files.folder(), remote);
+}
+
 TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
 {
     {

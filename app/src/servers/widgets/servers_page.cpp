@@ -60,7 +60,6 @@ _ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& 
     , _server(server)
 {
     setAccessibleName(server.name);
-    setAttribute(Qt::WA_StyledBackground, false);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 12, 14);
     row->setSpacing(12);
