@@ -41,10 +41,10 @@ template <typename T> T* openDialog(QWidget& parent)
     return nullptr;
 }
 
-PillButton* buttonIn(QWidget* root, const QString& name)
+QPushButton* buttonIn(QWidget* root, const QString& name)
 {
-    for (PillButton* b : root->findChildren<PillButton*>())
-        if (b->accessibleName() == name && b->isVisible())
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if ((b->accessibleName() == name || b->text() == name) && b->isVisible())
             return b;
     return nullptr;
 }

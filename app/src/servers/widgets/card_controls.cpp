@@ -1,6 +1,7 @@
 #include "servers/widgets/card_controls.h"
 
 #include "ui/material_icon.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -157,7 +158,7 @@ void StatusDot::paintEvent(QPaintEvent*)
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-UsageBar::UsageBar(int height, QWidget* parent)
+FractionBar::FractionBar(int height, QWidget* parent)
     : QWidget(parent)
 {
     setFixedHeight(height);
@@ -165,14 +166,14 @@ UsageBar::UsageBar(int height, QWidget* parent)
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void UsageBar::setValue(double fraction, QColor color)
+void FractionBar::setValue(double fraction, QColor color)
 {
     _fraction = std::clamp(fraction, 0.0, 1.0);
     _color = color;
     update();
 }
 
-void UsageBar::paintEvent(QPaintEvent*)
+void FractionBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -306,51 +307,14 @@ void restyleLabels(QWidget* root)
 QDialog* askToConfirm(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
     std::function<void()> onConfirm)
 {
-    auto* dialog = new QDialog(parent);
+    auto* dialog = new _ConfirmDialog(parent, title, text, confirmLabel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
     dialog->setAccessibleName(title);
-    dialog->setModal(true);
-    const ColorScheme& c = Theme::instance().scheme();
-    QPalette palette = dialog->palette();
-    palette.setColor(QPalette::Window, c.surfaceContainerHigh);
-    palette.setColor(QPalette::WindowText, c.onSurface);
-    dialog->setPalette(palette);
-    dialog->setAutoFillBackground(true);
-
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 22, 24, 18);
-    layout->setSpacing(12);
-    auto* heading = new QLabel(title, dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    QFont hf = heading->font();
-    hf.setPixelSize(18);
-    hf.setWeight(QFont::DemiBold);
-    heading->setFont(hf);
-    layout->addWidget(heading);
-    auto* body = new QLabel(text, dialog);
-    body->setTextFormat(Qt::PlainText);
-    body->setWordWrap(true);
-    body->setMinimumWidth(360);
-    layout->addWidget(body);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new PillButton(PillKind::outlined, {}, QStringLiteral("Cancelar"), dialog);
-    auto* confirm = new PillButton(PillKind::filled, {}, confirmLabel, dialog);
-    confirm->setObjectName(QStringLiteral("confirm"));
-    confirm->setDefault(true);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
-    layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::accepted, dialog, [onConfirm = std::move(onConfirm)] {
         if (onConfirm)
             onConfirm();
     });
     dialog->open();
-    confirm->setFocus();
     return dialog;
 }
 

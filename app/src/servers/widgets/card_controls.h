@@ -54,10 +54,10 @@ private:
 };
 
 // A rounded bar of `height` points: `fraction` of it in `color` over a faint track.
-class UsageBar : public QWidget {
+class FractionBar : public QWidget {
     Q_OBJECT
 public:
-    UsageBar(int height, QWidget* parent = nullptr);
+    FractionBar(int height, QWidget* parent = nullptr);
     void setValue(double fraction, QColor color);
     double value() const { return _fraction; }
     QColor color() const { return _color; }
@@ -110,8 +110,8 @@ inline constexpr QRgb folderBlue = 0xFF5AB0EA;
 inline constexpr QRgb dangerRed = 0xFFE5484D;
 inline constexpr QRgb goodGreen = 0xFF30A46C;
 
-// A small dialog: title, text, "Cancelar" and a filled `confirmLabel`. `onConfirm` runs only
-// when the filled button is chosen; the dialog opens with open() and deletes itself.
+// The pages' confirmation dialog (ui/page_controls): `onConfirm` runs only when the
+// confirming button is chosen; the dialog opens with open() and deletes itself.
 QDialog* askToConfirm(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
     std::function<void()> onConfirm);
 

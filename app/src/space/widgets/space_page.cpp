@@ -133,7 +133,7 @@ void _MachineCard::_render()
         line->addStretch(1);
         line->addWidget(text);
         l->addLayout(line);
-        auto* bar = new UsageBar(9, box);
+        auto* bar = new FractionBar(9, box);
         const double fraction = usedFraction(figure);
         bar->setValue(fraction, barColor(fraction));
         l->addWidget(bar);
@@ -161,9 +161,9 @@ QList<QPair<QString, QString>> _MachineCard::barTexts() const
     return out;
 }
 
-QList<UsageBar*> _MachineCard::bars() const
+QList<FractionBar*> _MachineCard::bars() const
 {
-    return _barsBox->findChildren<UsageBar*>();
+    return _barsBox->findChildren<FractionBar*>();
 }
 
 QString _MachineCard::errorText() const

@@ -18,7 +18,7 @@ namespace pellara {
 class PillButton;
 class SpaceBrowser;
 class ThinProgress;
-class UsageBar;
+class FractionBar;
 struct SectionContext;
 class _MachineCard;
 
@@ -56,7 +56,7 @@ public:
     PillButton* refreshButton() const { return _refresh; }
     // The bar rows shown: label and text, e.g. "Disco", "12,0 GB livres de …".
     QList<QPair<QString, QString>> barTexts() const;
-    QList<UsageBar*> bars() const;
+    QList<FractionBar*> bars() const;
     QString errorText() const;
     bool measuring() const;
 
