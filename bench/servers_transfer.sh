@@ -13,53 +13,15 @@ big_mib="${SERVERS_BENCH_BIG_MIB:-1024}"
 runs="${SERVERS_BENCH_RUNS:-3}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/servers-bench.XXXXXX")"
-sshd_pid=""
 cleanup() {
-  [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null || true
+  [ -n "${sshd_pid:-}" ] && kill "$sshd_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 [ -n "${SERVERS_BENCH_KEEP:-}" ] && trap - EXIT
 
-# Keys, a private sshd on a free port, and a client config that never touches ~/.ssh.
-for k in host client; do ssh-keygen -q -t ed25519 -N "" -f "$work/$k" -C bench; done
-cp "$work/client.pub" "$work/authorized_keys"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then mkdir -p /run/sshd; fi
-cat > "$work/sshd_config" <<EOF
-ListenAddress 127.0.0.1
-HostKey $work/host
-PidFile $work/sshd.pid
-AuthorizedKeysFile $work/authorized_keys
-UsePAM no
-StrictModes no
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-Subsystem sftp internal-sftp
-EOF
-/usr/sbin/sshd -D -e -f "$work/sshd_config" -p "$port" 2>"$work/sshd.log" &
-sshd_pid=$!
-for _ in $(seq 100); do grep -q "Server listening" "$work/sshd.log" && break; sleep 0.05; done
-grep -q "Server listening" "$work/sshd.log" || { cat "$work/sshd.log" >&2; exit 1; }
-
-echo "[127.0.0.1]:$port $(cat "$work/host.pub")" > "$work/known_hosts"
-cat > "$work/ssh_config" <<EOF
-Host *
-  UserKnownHostsFile $work/known_hosts
-  GlobalKnownHostsFile /dev/null
-  StrictHostKeyChecking yes
-  IdentitiesOnly yes
-  IdentityAgent none
-EOF
-mkdir -p "$work/bin"
-real_ssh="$(command -v ssh)"
-printf '#!/bin/sh\nexec %s -F %s "$@"\n' "$real_ssh" "$work/ssh_config" > "$work/bin/ssh"
-chmod +x "$work/bin/ssh"
-export PATH="$work/bin:$PATH"
-user="$(id -un)"
-key="$work/client"
-dest="$user@127.0.0.1"
+. "$(dirname "${BASH_SOURCE[0]}")/sshd_common.sh"
+start_sshd "$work"
 
 # Data: the small files spread over 100 folders, and the big file of random bytes.
 mkdir -p "$work/src/many" "$work/src/big"

@@ -9,6 +9,7 @@
 #include "platform/linux_processes.h"
 #include "platform/linux_requests.h"
 #include "platform/linux_search.h"
+#include "platform/ssh.h"
 
 namespace pellara {
 
@@ -109,9 +110,18 @@ public:
     {
         return use(&SystemFacilities::processes).startCompanion(executable, environment, pid);
     }
+    QFuture<QString> createSshKey(const QString& serverName) const override
+    {
+        return use(&SystemFacilities::processes).createSshKey(serverName);
+    }
 };
 
 } // namespace
+
+QFuture<QString> SystemProcesses::createSshKey(const QString& serverName) const
+{
+    return Ssh::createKey(systemLayer().home(), serverName);
+}
 
 QFuture<void> SystemFiles::untrash(const QString&, const QString&) const
 {

@@ -14,6 +14,9 @@ public:
     // Starts `executable` under a detached watchdog shell that stops it when process `pid` ends.
     virtual QFuture<void> startCompanion(
         const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const = 0;
+    // A new SSH key pair for a server named `serverName` (Ssh::createKey under the home
+    // folder): the private key's path. Not pure, so existing fakes keep building.
+    virtual QFuture<QString> createSshKey(const QString& serverName) const;
 };
 
 } // namespace pellara

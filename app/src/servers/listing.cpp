@@ -9,14 +9,21 @@ namespace pellara {
 
 namespace {
 
-// Lines 1–4 shared by the list and size scripts.
-QString loopHead(const QString& dir)
+// The first NUL closes whatever the account's shell printed before the script ran (a
+// greeting from its start-up files), so that text is one bad record of its own instead of
+// spoiling the first item.
+QString enter(const QString& dir)
 {
-    return QStringLiteral("cd -- ") + singleQuote(dir)
-        + QStringLiteral(" || exit 3\n"
-                         "for f in * .[!.]* ..?*; do\n"
-                         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
-                         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n");
+    return QStringLiteral("printf '\\0'\ncd -- ") + singleQuote(dir) + QStringLiteral(" || exit 3\n");
+}
+
+// Lines 2–4 shared by the list and size scripts: every name but "." and "..", broken links
+// kept, d only for a real folder.
+QString loopStart()
+{
+    return QStringLiteral("for f in * .[!.]* ..?*; do\n"
+                          "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
+                          "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n");
 }
 
 std::optional<qint64> scaled(const QString& digits, qint64 unit)
@@ -51,7 +58,19 @@ std::optional<SpaceFigure> figure(const QString& text, const QRegularExpression&
 
 QString listScript(const QString& dir)
 {
-    return loopHead(dir)
+    // With GNU find and sed, one find prints every record (the same fields: d only for a
+    // real folder, the item's own size and whole seconds), instead of a stat per item; a
+    // folder of 50,000 entries then lists in a fraction of a second, not minutes. Elsewhere
+    // (BSD, busybox) the loop does it item by item.
+    return enter(dir)
+        + QStringLiteral(
+            "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+            " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ]; then\n"
+            "  find . -mindepth 1 -maxdepth 1 -printf '%y %s %T@ %f\\0' |"
+            " sed -z -e 's/^\\([^ ]*\\) \\([0-9]*\\) \\([0-9]*\\)[.0-9]* /\\1 \\2 \\3 /' -e 's/^[^d ]* /f /'\n"
+            "  exit\n"
+            "fi\n")
+        + loopStart()
         + QStringLiteral("  m=$(stat -c '%s %Y' -- \"$f\" 2>/dev/null || stat -f '%z %m' -- \"$f\" 2>/dev/null)\n"
                          "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
                          "done\n");
@@ -59,8 +78,20 @@ QString listScript(const QString& dir)
 
 QString sizeScript(const QString& dir)
 {
-    return loopHead(dir)
-        + QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+    // With GNU find, sed and du: the items that are not folders at once from one find (%k is
+    // du's own figure), then every real folder from one du that prints each as it finishes.
+    // Elsewhere the loop runs one du per item; the shell cuts the number from du's line.
+    return enter(dir)
+        + QStringLiteral("if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+                         " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ] &&"
+                         " du -0 -sk -- /dev/null >/dev/null 2>&1; then\n"
+                         "  find . -mindepth 1 -maxdepth 1 ! -type d -printf 'f %k 0 %f\\0'\n"
+                         "  find . -mindepth 1 -maxdepth 1 -type d -exec du -0 -sxk -- {} + 2>/dev/null |"
+                         " sed -u -z 's/^\\([0-9]*\\)\t\\.\\//d \\1 0 /'\n"
+                         "  exit\n"
+                         "fi\n")
+        + loopStart()
+        + QStringLiteral("  k=$(du -sxk -- \"$f\" 2>/dev/null); k=${k%%[!0-9]*}\n"
                          "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
                          "done\n");
 }

@@ -10,6 +10,8 @@
 #include "dev_pages/widgets/simulators_page.h"
 #include "env/env_page_state.h"
 #include "env/widgets/env_page.h"
+#include "servers/widgets/servers_page.h"
+#include "space/widgets/space_page.h"
 
 namespace pellara {
 
@@ -27,6 +29,8 @@ void registerSectionPages()
     });
     registerSectionPage(Dest::env,
         [](const SectionContext&, QWidget* p) -> QWidget* { return new EnvPage(EnvPageState::instance(), p); });
+    registerSectionPage(Dest::servers, makeServersPage);
+    registerSectionPage(Dest::space, makeSpacePage);
 }
 
 } // namespace pellara

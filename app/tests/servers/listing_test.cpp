@@ -20,7 +20,14 @@ using pellara::test::writeFile;
 TEST(ListingScripts, ExactTexts)
 {
     EXPECT_EQ(listScript("/srv/it's"),
+        "printf '\\0'\n"
         "cd -- '/srv/it'\\''s' || exit 3\n"
+        "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+        " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ]; then\n"
+        "  find . -mindepth 1 -maxdepth 1 -printf '%y %s %T@ %f\\0' |"
+        " sed -z -e 's/^\\([^ ]*\\) \\([0-9]*\\) \\([0-9]*\\)[.0-9]* /\\1 \\2 \\3 /' -e 's/^[^d ]* /f /'\n"
+        "  exit\n"
+        "fi\n"
         "for f in * .[!.]* ..?*; do\n"
         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
@@ -28,11 +35,20 @@ TEST(ListingScripts, ExactTexts)
         "  printf '%s %s %s\\0' \"$t\" \"${m:-0 0}\" \"$f\"\n"
         "done\n");
     EXPECT_EQ(sizeScript("/"),
+        "printf '\\0'\n"
         "cd -- '/' || exit 3\n"
+        "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
+        " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ] &&"
+        " du -0 -sk -- /dev/null >/dev/null 2>&1; then\n"
+        "  find . -mindepth 1 -maxdepth 1 ! -type d -printf 'f %k 0 %f\\0'\n"
+        "  find . -mindepth 1 -maxdepth 1 -type d -exec du -0 -sxk -- {} + 2>/dev/null |"
+        " sed -u -z 's/^\\([0-9]*\\)\t\\.\\//d \\1 0 /'\n"
+        "  exit\n"
+        "fi\n"
         "for f in * .[!.]* ..?*; do\n"
         "  [ -e \"$f\" ] || [ -L \"$f\" ] || continue\n"
         "  if [ -d \"$f\" ] && [ ! -L \"$f\" ]; then t=d; else t=f; fi\n"
-        "  k=$(du -sxk -- \"$f\" 2>/dev/null | awk 'NR==1{print $1}')\n"
+        "  k=$(du -sxk -- \"$f\" 2>/dev/null); k=${k%%[!0-9]*}\n"
         "  printf '%s %s 0 %s\\0' \"$t\" \"${k:-0}\" \"$f\"\n"
         "done\n");
     const QString stats = "df -Pk / | awk 'NR==2{print \"disk\", $2, $3, $4}'\n"
@@ -127,6 +143,27 @@ TEST(ListScript, RunsOnThisComputer)
     ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
 
     const QList<Entry> entries = listHere(d);
+    // Without GNU find the loop gives exactly the same entries.
+    {
+        QTemporaryDir bin;
+        writeFile(bin.path() + "/find", "#!/bin/sh\nexit 1\n", 0755);
+        const QByteArray old = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+        const QList<Entry> looped = listHere(d);
+        qputenv("PATH", old);
+        EXPECT_EQ(looped, entries);
+    }
+    // A greeting printed by the account's start-up files does not cost the first item.
+    {
+        QList<Entry> greeted;
+        for (const QString& record :
+            await(Ssh::collect("echo 'Bem-vindo ao servidor!'\n" + listScript(d), std::nullopt))) {
+            if (auto entry = parseEntry(record))
+                greeted.append(*entry);
+        }
+        std::sort(greeted.begin(), greeted.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        EXPECT_EQ(greeted, entries);
+    }
     QStringList names;
     for (const Entry& e : entries)
         names << e.name;
@@ -153,10 +190,12 @@ TEST(ListScript, RunsOnThisComputer)
 
 TEST(ListScript, BsdStatFormStillGivesSizeAndTime)
 {
-    // A stat that only knows the BSD form: the second command of the script answers.
+    // A stat that only knows the BSD form (and a find without -printf): the second command
+    // of the loop answers.
     QTemporaryDir dir;
     writeFile(
         dir.path() + "/bin/stat", "#!/bin/sh\n[ \"$1\" = -f ] || exit 1\nshift 3\nprintf '42 1700000000\\n'\n", 0755);
+    writeFile(dir.path() + "/bin/find", "#!/bin/sh\necho 'find: -printf: unknown primary' >&2\nexit 1\n", 0755);
     writeFile(dir.path() + "/x/item", "");
     const QByteArray old = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path() + "/bin") + ":" + old);
@@ -166,21 +205,65 @@ TEST(ListScript, BsdStatFormStillGivesSizeAndTime)
     EXPECT_EQ(entries[0], (Entry { "item", false, 42, QDateTime::fromMSecsSinceEpoch(1700000000000LL) }));
 }
 
+namespace {
+
+QMap<QString, Entry> sizesHere(const QString& folder)
+{
+    QMap<QString, Entry> byName;
+    for (const QString& record : await(Ssh::collect(sizeScript(folder), std::nullopt))) {
+        if (auto entry = parseEntry(record, 1024))
+            byName.insert(entry->name, *entry);
+    }
+    return byName;
+}
+
+} // namespace
+
 TEST(SizeScript, MeasuresEachItemInKiB)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/big", QByteArray(300 * 1024, 'x'));
     writeFile(dir.path() + "/pasta/f", QByteArray(100 * 1024, 'y'));
-    QMap<QString, Entry> byName;
-    for (const QString& record : await(Ssh::collect(sizeScript(dir.path()), std::nullopt))) {
-        if (auto entry = parseEntry(record, 1024))
-            byName.insert(entry->name, *entry);
+    writeFile(dir.path() + "/.oculta/linha\nnova", QByteArray(20 * 1024, 'z'));
+    writeFile(dir.path() + "/..dois", QByteArray(8 * 1024, 'w'));
+    QFile::link(dir.path() + "/pasta", dir.path() + "/link-pasta");
+    const QMap<QString, Entry> byName = sizesHere(dir.path());
+    // Without GNU find the loop measures the same items to the same sizes.
+    {
+        QTemporaryDir bin;
+        writeFile(bin.path() + "/find", "#!/bin/sh\nexit 1\n", 0755);
+        const QByteArray old = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+        const QMap<QString, Entry> looped = sizesHere(dir.path());
+        qputenv("PATH", old);
+        EXPECT_EQ(looped, byName);
     }
-    ASSERT_EQ(byName.size(), 2);
+    EXPECT_EQ(byName.keys(), QStringList({ "..dois", ".oculta", "big", "link-pasta", "pasta" }));
+    EXPECT_FALSE(byName["link-pasta"].isDir);
+    EXPECT_GE(byName[".oculta"].size, 20 * 1024);
     EXPECT_GE(byName["big"].size, 300 * 1024);
     EXPECT_TRUE(byName["pasta"].isDir);
     EXPECT_GE(byName["pasta"].size, 100 * 1024);
     EXPECT_EQ(byName["big"].modified, std::nullopt);
+
+    // Items du cannot measure are still listed, with size 0.
+    QTemporaryDir bin;
+    writeFile(bin.path() + "/du", "#!/bin/sh\necho 'du: falhou' >&2\nexit 1\n", 0755);
+    const QByteArray old = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + old);
+    const QStringList records = await(Ssh::collect(sizeScript(dir.path()), std::nullopt));
+    qputenv("PATH", old);
+    QStringList failed;
+    for (const QString& record : records) {
+        if (record.isEmpty())
+            continue; // the script's opening NUL
+        auto entry = parseEntry(record, 1024);
+        ASSERT_TRUE(entry) << record.toStdString();
+        EXPECT_EQ(entry->size, 0);
+        failed << entry->name;
+    }
+    failed.sort();
+    EXPECT_EQ(failed, QStringList({ "..dois", ".oculta", "big", "link-pasta", "pasta" }));
 }
 
 TEST(StatsScript, LocalFiguresParse)

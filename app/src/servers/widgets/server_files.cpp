@@ -1,0 +1,388 @@
+#include "servers/widgets/server_files.h"
+
+#include "core/format_bytes.h"
+#include "files/file_clipboard.h"
+#include "files/file_ops.h"
+#include "files/file_views.h"
+#include "platform/ssh.h"
+#include "servers/widgets/card_controls.h"
+#include "ui/material_icon.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+namespace {
+
+constexpr int rowHeight = 34;
+constexpr int sizeWidth = 90;
+constexpr int dateWidth = 140;
+constexpr int buttonWidth = 34;
+constexpr int side = 20;
+
+const QString downloadTip = QStringLiteral("Baixar para este computador (Ctrl+D)");
+
+struct RowRects {
+    QRect icon, name, size, date, button;
+};
+
+RowRects rowRects(const QRect& row)
+{
+    RowRects r;
+    r.button = QRect(row.right() - side - buttonWidth + 1, row.top(), buttonWidth, row.height());
+    r.date = QRect(r.button.left() - 8 - dateWidth, row.top(), dateWidth, row.height());
+    r.size = QRect(r.date.left() - 12 - sizeWidth, row.top(), sizeWidth, row.height());
+    r.icon = QRect(row.left() + side, row.top() + (row.height() - 20) / 2, 20, 20);
+    r.name = QRect(r.icon.right() + 10, row.top(), std::max(0, r.size.left() - 12 - r.icon.right() - 10), row.height());
+    return r;
+}
+
+class RemoteDelegate : public QStyledItemDelegate {
+public:
+    RemoteDelegate(const EntryListModel& model, std::function<bool()> canDownload, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , _model(model)
+        , _canDownload(std::move(canDownload))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 200, rowHeight }; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ColorScheme& c = Theme::instance().scheme();
+        const Entry& e = _model.at(index.row());
+        const RowRects r = rowRects(option.rect);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hover = option.state & QStyle::State_MouseOver;
+        if (selected || hover) {
+            QColor fill = selected ? c.secondaryContainer : c.onSurface;
+            if (!selected)
+                fill.setAlphaF(0.05);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0, 1, -side / 2.0, -1), 8, 8);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(c.primary, 1.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0 + 0.75, 1.75, -side / 2.0 - 0.75, -1.75), 8, 8);
+        }
+        paintMaterialIcon(*p, r.icon, e.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
+            e.isDir ? QColor(folderBlue) : c.onSurfaceVariant, 20);
+        p->setFont(option.font);
+        p->setPen(selected ? c.onSecondaryContainer : c.onSurface);
+        const QString name = displayName(e.name);
+        p->drawText(r.name, Qt::AlignVCenter | Qt::AlignLeft,
+            option.fontMetrics.elidedText(name, Qt::ElideRight, r.name.width()));
+        p->setPen(c.onSurfaceVariant);
+        p->drawText(r.size, Qt::AlignVCenter | Qt::AlignRight, e.isDir ? QStringLiteral("--") : formatBytes(e.size));
+        if (e.modified)
+            p->drawText(r.date.adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, formatDate(*e.modified));
+        QColor glyph = c.primary;
+        if (!_canDownload())
+            glyph = c.onSurface, glyph.setAlphaF(0.3);
+        paintMaterialIcon(*p, r.button, QStringLiteral("download"), glyph, 20);
+        p->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && rowRects(option.rect).button.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), downloadTip, view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    const EntryListModel& _model;
+    std::function<bool()> _canDownload;
+};
+
+// Rows open on a click (folders) or download from their button; the keyboard does the same
+// with Enter and Ctrl+D.
+class RemoteListView : public QListView {
+public:
+    std::function<void(int)> openRow;
+    std::function<void(int)> downloadRow;
+
+    using QListView::QListView;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        QListView::mouseReleaseEvent(event);
+        if (!index.isValid() || event->button() != Qt::LeftButton)
+            return;
+        if (rowRects(visualRect(index)).button.contains(event->position().toPoint()))
+            downloadRow(index.row());
+        else
+            openRow(index.row());
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && row >= 0) {
+            openRow(row);
+            return;
+        }
+        if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier && row >= 0) {
+            downloadRow(row);
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+};
+
+QWidget* centred(QWidget* parent, QWidget* child)
+{
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->addStretch(1);
+    l->addWidget(child, 0, Qt::AlignHCenter);
+    l->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTerminal openTerminal, QWidget* parent)
+    : QWidget(parent)
+    , _files(&files)
+    , _back(std::move(back))
+    , _openTerminal(std::move(openTerminal))
+{
+    setAccessibleName(QStringLiteral("Arquivos de ") + files.server().name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(side - 6, 0, side, 0);
+    header->setSpacing(4);
+    auto* backButton = new PillButton(
+        PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar para a lista de VPS"), this);
+    _up = new PillButton(PillKind::icon, QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima"), this);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setMinimumWidth(40);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont tf = _title->font();
+    tf.setPixelSize(14);
+    tf.setWeight(QFont::DemiBold);
+    _title->setFont(tf);
+    auto* refresh = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Atualizar"), this);
+    auto* terminal
+        = new PillButton(PillKind::icon, QStringLiteral("terminal"), QStringLiteral("Terminal nesta pasta"), this);
+    _paste = new PillButton(
+        PillKind::outlined, QStringLiteral("upload"), QStringLiteral("Colar deste computador aqui"), this);
+    header->addWidget(backButton);
+    header->addWidget(_up);
+    header->addSpacing(6);
+    header->addWidget(_title, 1);
+    header->addWidget(refresh);
+    header->addWidget(terminal);
+    header->addSpacing(6);
+    header->addWidget(_paste);
+    layout->addLayout(header);
+
+    _transferRow = new QWidget(this);
+    auto* transfer = new QHBoxLayout(_transferRow);
+    transfer->setContentsMargins(side, 0, side, 0);
+    transfer->setSpacing(12);
+    auto* transferColumn = new QVBoxLayout;
+    transferColumn->setSpacing(6);
+    _transferText = dimLabel(QString(), _transferRow, 12);
+    _transferBar = new ThinProgress(_transferRow);
+    transferColumn->addWidget(_transferText);
+    transferColumn->addWidget(_transferBar);
+    transfer->addLayout(transferColumn, 1);
+    auto* cancel
+        = new PillButton(PillKind::outlined, QStringLiteral("close"), QStringLiteral("Cancelar"), _transferRow);
+    cancel->setAccessibleName(QStringLiteral("Cancelar a cópia"));
+    transfer->addWidget(cancel);
+    layout->addWidget(_transferRow);
+
+    _body = new QStackedWidget(this);
+    _error = errorLabel(QString(), _body);
+    _error->setAlignment(Qt::AlignCenter);
+    _error->setContentsMargins(24, 24, 24, 24);
+    auto* spinner = new ThinProgress(_body);
+    spinner->setFixedWidth(160);
+    _loading = centred(_body, spinner);
+    _empty = centred(_body, dimLabel(QStringLiteral("Pasta vazia"), _body, 14));
+    auto* list = new RemoteListView(_body);
+    _list = list;
+    _list->setModel(&files.model());
+    _list->setUniformItemSizes(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setMouseTracking(true);
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setAccessibleName(QStringLiteral("Itens da pasta"));
+    _list->viewport()->setAutoFillBackground(false);
+    _list->setItemDelegate(new RemoteDelegate(
+        files.model(), [this] { return _files && !_files->transferring(); }, _list));
+    list->openRow = [this](int row) {
+        if (_files)
+            _files->open(row);
+    };
+    list->downloadRow = [this](int row) { _download(row); };
+    _body->addWidget(_error);
+    _body->addWidget(_loading);
+    _body->addWidget(_empty);
+    _body->addWidget(_list);
+    layout->addWidget(_body, 1);
+
+    connect(backButton, &QPushButton::clicked, this, [this] { _back(); });
+    connect(_up, &QPushButton::clicked, this, [this] {
+        if (_files)
+            _files->up();
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (_files)
+            _files->refresh();
+    });
+    connect(terminal, &QPushButton::clicked, this, &ServerFiles::_openTerminalHere);
+    connect(_paste, &QPushButton::clicked, this, &ServerFiles::_pasteClicked);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (_files)
+            _files->cancelTransfer();
+    });
+    connect(&files, &RemoteFiles::changed, this, &ServerFiles::_render);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        restyleLabels(this);
+        _render();
+    });
+    _render();
+}
+
+QString ServerFiles::shownState() const
+{
+    QWidget* w = _body->currentWidget();
+    return w == _error  ? QStringLiteral("error")
+        : w == _loading ? QStringLiteral("loading")
+        : w == _empty   ? QStringLiteral("empty")
+                        : QStringLiteral("entries");
+}
+
+QString ServerFiles::transferLine() const
+{
+    return _transferRow->isVisible() ? _transferText->text() : QString();
+}
+
+void ServerFiles::_render()
+{
+    if (!_files)
+        return;
+    const RemoteFiles& f = *_files;
+    _up->setEnabled(f.folder() != QLatin1String("/"));
+    const QString title = f.server().name + QStringLiteral("  ›  ") + displayName(f.folder());
+    _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideMiddle, std::max(40, _title->width())));
+    _title->setToolTip(title);
+    _title->setAccessibleName(title);
+    _paste->setEnabled(f.canPaste());
+
+    _transferRow->setVisible(f.transferring());
+    if (f.transferring()) {
+        QString text = *f.transferText();
+        if (f.transferBytes() > 0)
+            text += QStringLiteral("  ") + formatBytes(f.transferBytes())
+                + (f.transferTotal() > 0 ? QStringLiteral(" de ") + formatBytes(f.transferTotal()) : QString());
+        _transferText->setText(text);
+        _transferBar->setFraction(
+            f.transferTotal() > 0 ? std::min(1.0, double(f.transferBytes()) / double(f.transferTotal())) : -1);
+    }
+
+    if (f.error()) {
+        _error->setText(*f.error());
+        _body->setCurrentWidget(_error);
+    } else if (f.loading()) {
+        _body->setCurrentWidget(_loading);
+    } else if (f.model().size() == 0) {
+        _body->setCurrentWidget(_empty);
+    } else {
+        _body->setCurrentWidget(_list);
+    }
+    _list->viewport()->update();
+}
+
+void ServerFiles::_openTerminalHere()
+{
+    if (!_files || !_openTerminal)
+        return;
+    try {
+        _openTerminal(_files->server().name, Ssh::loginCommand(_files->server().target(), _files->folder()));
+    } catch (...) {
+        MessageBar::instance().show(describeError(std::current_exception()));
+    }
+}
+
+void ServerFiles::_download(int row)
+{
+    if (!_files || _files->transferring() || row < 0 || row >= _files->model().size())
+        return;
+    _files->_download(_files->model().at(row));
+}
+
+void ServerFiles::_pasteClicked()
+{
+    if (!_files || !_files->canPaste())
+        return;
+    const QStringList paths = FileClipboard::instance().paths();
+    if (paths.isEmpty()) {
+        MessageBar::instance().show(
+            QStringLiteral("Copie primeiro um arquivo ou pasta deste computador (Ctrl+C), depois volte aqui."));
+        return;
+    }
+    QStringList names;
+    for (const QString& path : paths)
+        names << baseName(path);
+    const QString destination = _files->folder();
+    QPointer<RemoteFiles> files = _files;
+    askToConfirm(this, QStringLiteral("Enviar para ") + _files->server().name + QLatin1Char('?'),
+        names.join(QStringLiteral(", ")) + QStringLiteral("\n\npara  ") + destination, QStringLiteral("Enviar"),
+        [files, paths, destination] {
+            if (files)
+                files->_paste(paths, destination);
+        });
+}
+
+void ServerFiles::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || (event->key() == Qt::Key_Up && event->modifiers() == Qt::AltModifier)) {
+        if (_files)
+            _files->up();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace pellara
+
+namespace pellara {
+
+void ServerFiles::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _render(); // the title is cut to the new width
+}
+
+} // namespace pellara

@@ -1,0 +1,309 @@
+#include "servers/widgets/servers_page.h"
+
+#include "explorer/widgets/section_pages.h"
+#include "files/file_ops.h"
+#include "platform/ssh.h"
+#include "servers/widgets/card_controls.h"
+#include "servers/widgets/server_dialog.h"
+#include "servers/widgets/server_files.h"
+#include "ui/message_bar.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+namespace {
+
+constexpr int side = 20;
+
+// The state's messages reach the bar even while no page is shown (a copy ending later).
+void forwardMessages(ServersState& state)
+{
+    if (state.property("pellaraMessages").toBool())
+        return;
+    state.setProperty("pellaraMessages", true);
+    QObject::connect(&state, &ServersState::said, &MessageBar::instance(),
+        [](const QString& text) { MessageBar::instance().show(text); });
+}
+
+void say(const QString& text)
+{
+    MessageBar::instance().show(text);
+}
+
+// A command that cannot be built (a key path with control characters) is reported, not typed.
+void typeInTerminal(
+    const ServersPage::OpenTerminal& terminal, const QString& name, const std::function<QString()>& command)
+{
+    if (!terminal)
+        return;
+    try {
+        terminal(name, command());
+    } catch (...) {
+        say(describeError(std::current_exception()));
+    }
+}
+
+} // namespace
+
+_ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& state,
+    ServersPage::OpenTerminal openTerminal, QWidget* parent)
+    : QWidget(parent)
+    , _server(server)
+{
+    setAccessibleName(server.name);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 12, 14);
+    row->setSpacing(12);
+    _dot = new StatusDot(this);
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, 5, 0, 0);
+    dotColumn->addWidget(_dot);
+    dotColumn->addStretch(1);
+    row->addLayout(dotColumn);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(server.name, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setProperty("pellaraTone", QStringLiteral("plain"));
+    QFont nf = name->font();
+    nf.setPixelSize(14);
+    nf.setWeight(QFont::DemiBold);
+    name->setFont(nf);
+    _address = dimLabel(addressText(), this, 12);
+    _failure = errorLabel(QString(), this);
+    _failure->setVisible(false);
+    texts->addWidget(name);
+    texts->addWidget(_address);
+    texts->addWidget(_failure);
+    row->addLayout(texts, 1);
+
+    const ServersPage::OpenTerminal terminal = std::move(openTerminal);
+    auto* files = new PillButton(PillKind::tonal, QStringLiteral("folder_open"), QStringLiteral("Arquivos"), this);
+    auto* login = new PillButton(PillKind::tonal, QStringLiteral("terminal"), QStringLiteral("Terminal"), this);
+    row->addWidget(files, 0, Qt::AlignVCenter);
+    row->addWidget(login, 0, Qt::AlignVCenter);
+    QPointer<ServersPage> pagePtr(&page);
+    connect(files, &QPushButton::clicked, this, [&state, name = server.name] { state.select(name); });
+    connect(login, &QPushButton::clicked, this, [server, terminal] {
+        typeInTerminal(terminal, server.name, [&] { return Ssh::loginCommand(server.target()); });
+    });
+    if (!server.key.isEmpty()) {
+        auto* install = new PillButton(PillKind::icon, QStringLiteral("vpn_key"),
+            QStringLiteral("Instalar chave na VPS (pede a senha dela no terminal)"), this);
+        row->addWidget(install, 0, Qt::AlignVCenter);
+        connect(install, &QPushButton::clicked, this, [server, terminal] {
+            typeInTerminal(terminal, QStringLiteral("Instalar chave · ") + server.name,
+                [&] { return Ssh::installKeyCommand(server.target()); });
+        });
+    } else {
+        row->addSpacing(34 + row->spacing()); // the buttons of every card stay in line
+    }
+    auto* test = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Testar a conexão"), this);
+    auto* edit = new PillButton(PillKind::icon, QStringLiteral("edit"), QStringLiteral("Editar"), this);
+    auto* remove
+        = new PillButton(PillKind::icon, QStringLiteral("delete_outline"), QStringLiteral("Tirar da lista"), this);
+    row->addWidget(test, 0, Qt::AlignVCenter);
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    connect(test, &QPushButton::clicked, this, [&state, server] { state._check(server); });
+    connect(edit, &QPushButton::clicked, this, [pagePtr, server] {
+        if (pagePtr)
+            pagePtr->_edit(server);
+    });
+    connect(remove, &QPushButton::clicked, this, [pagePtr, server] {
+        if (pagePtr)
+            pagePtr->_remove(server);
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyleLabels(this); });
+}
+
+QString _ServerCard::addressText() const
+{
+    QString text = _server.user + QLatin1Char('@') + _server.host;
+    if (_server.port != 22)
+        text += QLatin1Char(':') + QString::number(_server.port);
+    return text;
+}
+
+void _ServerCard::setStatus(const std::optional<QString>& status)
+{
+    _dot->setTone(!status       ? StatusDot::Tone::neutral
+            : status->isEmpty() ? StatusDot::Tone::good
+                                : StatusDot::Tone::bad);
+    const bool failed = status && !status->isEmpty();
+    _failure->setText(failed ? *status : QString());
+    _failure->setVisible(failed);
+    setAccessibleDescription(!status ? QStringLiteral("Testando a conexão")
+            : failed                 ? *status
+                                     : QStringLiteral("Conectada"));
+}
+
+QString _ServerCard::failureText() const
+{
+    return _failure->isVisible() ? _failure->text() : QString();
+}
+
+QString _ServerCard::dotTone() const
+{
+    switch (_dot->tone()) {
+    case StatusDot::Tone::good:
+        return QStringLiteral("good");
+    case StatusDot::Tone::bad:
+        return QStringLiteral("bad");
+    default:
+        return QStringLiteral("neutral");
+    }
+}
+
+PillButton* _ServerCard::button(const QString& accessibleName) const
+{
+    for (PillButton* b : findChildren<PillButton*>())
+        if (b->accessibleName() == accessibleName)
+            return b;
+    return nullptr;
+}
+
+void _ServerCard::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& c = Theme::instance().scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor line = c.outlineVariant;
+    line.setAlphaF(0.7);
+    p.setPen(QPen(line, 1));
+    p.setBrush(c.surfaceContainerLow);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+ServersPage::ServersPage(ServersState& state, OpenTerminal openTerminal, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _openTerminal(std::move(openTerminal))
+{
+    setAccessibleName(QStringLiteral("Servidores"));
+    forwardMessages(state);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _stack = new QStackedWidget(this);
+    outer->addWidget(_stack);
+
+    auto* scroll = new QScrollArea(_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _cardsPage = new QWidget(scroll);
+    _cardsPage->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(_cardsPage);
+    _cardsLayout = new QVBoxLayout(_cardsPage);
+    _cardsLayout->setContentsMargins(side, 16, side, 20);
+    _cardsLayout->setSpacing(10);
+    auto* header = new QHBoxLayout;
+    _headerText = dimLabel(QString(), _cardsPage, 12);
+    _headerText->setWordWrap(true);
+    _add = new PillButton(PillKind::filled, QStringLiteral("add"), QStringLiteral("Adicionar VPS"), _cardsPage);
+    header->addWidget(_headerText, 1);
+    header->addWidget(_add);
+    _cardsLayout->addLayout(header);
+    _cardsLayout->addStretch(1);
+    _stack->addWidget(scroll);
+    connect(_add, &QPushButton::clicked, this, [this] { _edit(std::nullopt); });
+    connect(&_state, &ServersState::changed, this, &ServersPage::_render);
+    connect(&Theme::instance(), &Theme::changed, this, [this] { restyleLabels(this); });
+
+    const std::optional<QString> problem = _state.open();
+    if (problem)
+        QTimer::singleShot(0, this, [problem] { say(*problem); });
+    _render();
+}
+
+ServersPage::~ServersPage() = default;
+
+_ServerCard* ServersPage::card(const QString& name) const
+{
+    const auto it = _cards.find(name);
+    return it == _cards.end() ? nullptr : it->second;
+}
+
+void ServersPage::_render()
+{
+    RemoteFiles* selected = _state.selected();
+    if (selected != _filesShown) {
+        if (_filesView) {
+            // Its back button may be the one emitting: it goes once the event is done.
+            _filesView->hide();
+            _filesView->deleteLater();
+        }
+        _filesView = nullptr;
+        _filesShown = selected;
+        if (selected) {
+            _filesView = new ServerFiles(
+                *selected, [this] { _state.deselect(); }, _openTerminal, _stack);
+            _stack->addWidget(_filesView);
+            _filesView->setFocus();
+        }
+    }
+    _stack->setCurrentWidget(_filesView ? static_cast<QWidget*>(_filesView) : _stack->widget(0));
+    _renderCards();
+}
+
+void ServersPage::_renderCards()
+{
+    const QList<Server>& servers = _state.servers();
+    _headerText->setText(servers.isEmpty() ? QStringLiteral("Nenhuma VPS cadastrada ainda.")
+                                           : QStringLiteral("A conexão é por SSH, com as suas chaves. O Explorer não "
+                                                            "guarda senha."));
+    if (servers != _shownServers) {
+        for (auto& [name, card] : _cards)
+            delete card;
+        _cards.clear();
+        int at = 1;
+        for (const Server& server : servers) {
+            auto* card = new _ServerCard(server, *this, _state, _openTerminal, _cardsPage);
+            _cardsLayout->insertWidget(at++, card);
+            _cards[server.name] = card;
+        }
+        _shownServers = servers;
+    }
+    for (auto& [name, card] : _cards)
+        card->setStatus(_state.status(name));
+}
+
+void ServersPage::_edit(const std::optional<Server>& server)
+{
+    const std::optional<QString> oldName = server ? std::optional(server->name) : std::nullopt;
+    ServersState* state = &_state;
+    askServer(this, server, [state, oldName](const Server& edited) {
+        if (auto problem = state->_edit(oldName, edited))
+            say(*problem);
+    });
+}
+
+void ServersPage::_remove(const Server& server)
+{
+    ServersState* state = &_state;
+    const QString name = server.name;
+    askToConfirm(this, QStringLiteral("Tirar ") + name + QStringLiteral(" da lista?"),
+        QStringLiteral("Só sai do Pellara Explorer. Nada muda na VPS, e a chave SSH continua neste computador."),
+        QStringLiteral("Tirar"), [state, name] {
+            if (auto problem = state->_remove(name))
+                say(*problem);
+        });
+}
+
+QWidget* makeServersPage(const SectionContext& context, QWidget* parent)
+{
+    return new ServersPage(ServersState::instance(), context.openTerminal, parent);
+}
+
+} // namespace pellara

@@ -1,0 +1,76 @@
+#include "space/space_state.h"
+
+#include "platform/system_layer.h"
+#include "servers/server_store.h"
+
+#include <QCoreApplication>
+
+namespace pellara {
+
+SpaceState& SpaceState::instance()
+{
+    static SpaceState* state = [] {
+        auto* s = new SpaceState(ServerStore::defaultPath(systemLayer().home()), systemLayer().home());
+        // Its processes end with the application, not after it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, s, &SpaceState::close);
+        return s;
+    }();
+    return *state;
+}
+
+SpaceState::SpaceState(QString storePath, QString home, QObject* parent)
+    : QObject(parent)
+    , _storePath(std::move(storePath))
+    , _home(std::move(home))
+{
+}
+
+SpaceState::~SpaceState() = default;
+
+void SpaceState::open()
+{
+    close();
+    QList<Server> servers;
+    try {
+        servers = ServerStore(_storePath).load();
+    } catch (...) {
+        servers.clear(); // the cards of this computer still work
+    }
+    _machines.clear();
+    _machines.push_back(std::make_unique<MachineStats>(std::nullopt, _home));
+    for (const Server& server : std::as_const(servers))
+        _machines.push_back(std::make_unique<MachineStats>(server, _home));
+    for (const auto& machine : _machines)
+        machine->_load();
+    Q_EMIT changed();
+}
+
+void SpaceState::close()
+{
+    for (const auto& machine : _machines)
+        machine->cancel();
+    if (_browser) {
+        _browser.reset();
+        Q_EMIT changed();
+    }
+}
+
+void SpaceState::browse(int index)
+{
+    if (index < 0 || index >= int(_machines.size()))
+        return;
+    const std::optional<Server>& server = _machines[size_t(index)]->server();
+    _browser = std::make_unique<SpaceBrowserState>(server, server ? QStringLiteral("/") : _home);
+    Q_EMIT changed();
+}
+
+void SpaceState::closeBrowser()
+{
+    if (!_browser)
+        return;
+    _browser.reset();
+    Q_EMIT changed();
+}
+
+} // namespace pellara

@@ -1,0 +1,262 @@
+#include "space/widgets/space_browser.h"
+
+#include "core/format_bytes.h"
+#include "servers/widgets/card_controls.h"
+#include "ui/material_icon.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace pellara {
+
+namespace {
+
+constexpr int rowHeight = 36;
+constexpr int sizeWidth = 90;
+constexpr int side = 20;
+
+class SizeDelegate : public QStyledItemDelegate {
+public:
+    explicit SizeDelegate(const SpaceBrowserState& state, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , _state(state)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return { 200, rowHeight }; }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ColorScheme& c = Theme::instance().scheme();
+        const Entry& e = _state.model().at(index.row());
+        const QRect row = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected || (option.state & QStyle::State_MouseOver)) {
+            QColor fill = selected ? c.secondaryContainer : c.onSurface;
+            if (!selected)
+                fill.setAlphaF(0.05);
+            p->setPen(Qt::NoPen);
+            p->setBrush(fill);
+            p->drawRoundedRect(QRectF(row).adjusted(side / 2.0, 1, -side / 2.0, -1), 8, 8);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(c.primary, 1.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0 + 0.75, 1.75, -side / 2.0 - 0.75, -1.75), 8, 8);
+        }
+        const QRect icon(row.left() + side, row.top() + (row.height() - 20) / 2, 20, 20);
+        paintMaterialIcon(*p, icon, e.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
+            e.isDir ? QColor(folderBlue) : c.onSurfaceVariant, 20);
+        const QRect sizeRect(row.right() - side - sizeWidth + 1, row.top(), sizeWidth, row.height());
+        const int left = icon.right() + 10;
+        const int rest = std::max(0, sizeRect.left() - 16 - left);
+        const QRect name(left, row.top(), rest * 3 / 5, row.height());
+        const QRectF bar(name.right() + 12, row.top() + (row.height() - 8) / 2.0, std::max(0, rest * 2 / 5 - 12), 8);
+        p->setFont(option.font);
+        p->setPen(selected ? c.onSecondaryContainer : c.onSurface);
+        p->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+            option.fontMetrics.elidedText(displayName(e.name), Qt::ElideRight, name.width()));
+        QColor track = c.onSurface;
+        track.setAlphaF(0.08);
+        p->setPen(Qt::NoPen);
+        p->setBrush(track);
+        p->drawRoundedRect(bar, 4, 4);
+        const double value = std::clamp(double(e.size) / double(_state.scale()), 0.0, 1.0);
+        const qreal filled = bar.width() * value;
+        if (filled >= 1) {
+            const qreal radius = std::min<qreal>(4, filled / 2);
+            p->setBrush(c.primary);
+            p->drawRoundedRect(QRectF(bar.left(), bar.top(), filled, bar.height()), radius, radius);
+        }
+        p->setPen(c.onSurfaceVariant);
+        p->drawText(sizeRect, Qt::AlignVCenter | Qt::AlignRight, formatBytes(e.size));
+        p->restore();
+    }
+
+private:
+    const SpaceBrowserState& _state;
+};
+
+class SizeListView : public QListView {
+public:
+    std::function<void(int)> openRow;
+    using QListView::QListView;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        QListView::mouseReleaseEvent(event);
+        if (index.isValid() && event->button() == Qt::LeftButton)
+            openRow(index.row());
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            openRow(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+SpaceBrowser::SpaceBrowser(
+    SpaceBrowserState& state, std::function<void()> back, std::function<void(const QString&)> navigate, QWidget* parent)
+    : QWidget(parent)
+    , _state(&state)
+    , _back(std::move(back))
+    , _navigate(std::move(navigate))
+{
+    setAccessibleName(QStringLiteral("Espaço de ") + state.title());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(side - 6, 0, side, 0);
+    header->setSpacing(4);
+    auto* backButton = new PillButton(PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar"), this);
+    _up = new PillButton(PillKind::icon, QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima"), this);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont tf = _title->font();
+    tf.setPixelSize(14);
+    tf.setWeight(QFont::DemiBold);
+    _title->setFont(tf);
+    auto* refresh = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Medir de novo"), this);
+    header->addWidget(backButton);
+    header->addWidget(_up);
+    header->addSpacing(6);
+    header->addWidget(_title, 1);
+    header->addWidget(refresh);
+    if (!state.server()) {
+        _explorer = new PillButton(
+            PillKind::outlined, QStringLiteral("folder_open"), QStringLiteral("Abrir no Explorer"), this);
+        header->addSpacing(6);
+        header->addWidget(_explorer);
+        connect(_explorer, &QPushButton::clicked, this, [this] {
+            if (_state && _navigate)
+                _navigate(_state->folder());
+        });
+    }
+    layout->addLayout(header);
+
+    _measuring = new QWidget(this);
+    auto* measuring = new QVBoxLayout(_measuring);
+    measuring->setContentsMargins(side, 0, side, 0);
+    measuring->setSpacing(6);
+    measuring->addWidget(new ThinProgress(_measuring));
+    measuring->addWidget(
+        dimLabel(QStringLiteral("Medindo… as pastas vão aparecendo conforme ficam prontas."), _measuring, 12));
+    layout->addWidget(_measuring);
+
+    _body = new QStackedWidget(this);
+    _error = errorLabel(QString(), _body);
+    _error->setAlignment(Qt::AlignCenter);
+    _error->setContentsMargins(24, 24, 24, 24);
+    _empty = new QWidget(_body);
+    {
+        auto* l = new QVBoxLayout(_empty);
+        l->addStretch(1);
+        l->addWidget(dimLabel(QStringLiteral("Pasta vazia"), _empty, 14), 0, Qt::AlignHCenter);
+        l->addStretch(1);
+    }
+    auto* list = new SizeListView(_body);
+    _list = list;
+    _list->setModel(&state.model());
+    _list->setUniformItemSizes(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setMouseTracking(true);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setAccessibleName(QStringLiteral("Itens por tamanho"));
+    _list->viewport()->setAutoFillBackground(false);
+    _list->setItemDelegate(new SizeDelegate(state, _list));
+    list->openRow = [this](int row) {
+        if (_state)
+            _state->open(row);
+    };
+    _body->addWidget(_error);
+    _body->addWidget(_empty);
+    _body->addWidget(_list);
+    layout->addWidget(_body, 1);
+
+    connect(backButton, &QPushButton::clicked, this, [this] { _back(); });
+    connect(_up, &QPushButton::clicked, this, [this] {
+        if (_state)
+            _state->up();
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (_state)
+            _state->refresh();
+    });
+    connect(&state, &SpaceBrowserState::changed, this, &SpaceBrowser::_render);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        restyleLabels(this);
+        _render();
+    });
+    _render();
+}
+
+QString SpaceBrowser::shownState() const
+{
+    QWidget* w = _body->currentWidget();
+    return w == _error ? QStringLiteral("error") : w == _empty ? QStringLiteral("empty") : QStringLiteral("entries");
+}
+
+bool SpaceBrowser::measuringShown() const
+{
+    return !_measuring->isHidden();
+}
+
+void SpaceBrowser::_render()
+{
+    if (!_state)
+        return;
+    const SpaceBrowserState& s = *_state;
+    _up->setEnabled(s.folder() != QLatin1String("/"));
+    _fullTitle = s.title() + QStringLiteral("  ›  ") + displayName(s.folder());
+    _title->setText(_title->fontMetrics().elidedText(_fullTitle, Qt::ElideMiddle, std::max(40, _title->width())));
+    _title->setToolTip(_fullTitle);
+    _title->setAccessibleName(_fullTitle);
+    _measuring->setVisible(s.measuring());
+    if (s.error()) {
+        _error->setText(*s.error());
+        _body->setCurrentWidget(_error);
+    } else if (s.model().size() == 0 && !s.measuring()) {
+        _body->setCurrentWidget(_empty);
+    } else {
+        _body->setCurrentWidget(_list);
+    }
+    // Every bar is drawn against the largest entry, which may just have changed.
+    _list->viewport()->update();
+}
+
+void SpaceBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _render();
+}
+
+void SpaceBrowser::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || (event->key() == Qt::Key_Up && event->modifiers() == Qt::AltModifier)) {
+        if (_state)
+            _state->up();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace pellara

@@ -1,0 +1,346 @@
+// The servers section's state against a real sshd: connection tests, list edits, a server's
+// files with downloads (also cancelled) and uploads that never overwrite.
+#include "core/app_error.h"
+#include "files/file_clipboard.h"
+#include "qstring_print.h"
+#include "servers/remote_files.h"
+#include "servers/server_store.h"
+#include "servers/servers_state.h"
+#include "sshd_fixture.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pellara;
+using namespace pellara::test;
+
+namespace {
+
+const QString unreachable = "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.";
+const QString refused = "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).";
+
+QStringList names(const RemoteFiles& files)
+{
+    QStringList out;
+    for (const Entry& e : files.model().entries())
+        out << (e.isDir ? e.name + "/" : e.name);
+    return out;
+}
+
+// The last message the state said, once `done` holds.
+QString lastSaid(QSignalSpy& said)
+{
+    return said.isEmpty() ? QString() : said.last().at(0).toString();
+}
+
+void waitListed(RemoteFiles& files)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.loading(); }, 30000));
+}
+
+void waitIdle(RemoteFiles& files)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 60000));
+}
+
+} // namespace
+
+class ServersStateTest : public SshdFixture {
+protected:
+    void SetUp() override
+    {
+        SshdFixture::SetUp();
+        folder = makeFolder(QString("estado-%1").arg(++counter));
+        storePath = folder + "/dados/servers.json";
+        downloads = folder + "/Downloads";
+        QDir().mkpath(downloads);
+    }
+    QString folder, storePath, downloads;
+    static inline int counter = 0;
+};
+
+TEST_F(ServersStateTest, OpenTestsEveryServerAndReportsEachOutcome)
+{
+    Server good = server();
+    Server badKey = serverWithRefusedKey();
+    badKey.name = "chave recusada";
+    Server closed = server();
+    closed.name = "fechada";
+    closed.port = freePort();
+    ServerStore(storePath).save({ good, badKey, closed });
+
+    ServersState state(storePath, downloads);
+    EXPECT_EQ(state.open(), std::nullopt);
+    ASSERT_EQ(state.servers().size(), 3);
+    EXPECT_EQ(state.status(good.name), std::nullopt); // being tested
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state.status(good.name) && state.status(badKey.name) && state.status(closed.name); }, 30000));
+    EXPECT_EQ(*state.status(good.name), "");
+    EXPECT_EQ(*state.status(badKey.name), refused);
+    EXPECT_EQ(*state.status(closed.name), unreachable);
+}
+
+TEST_F(ServersStateTest, AServerThatConnectsAndNeverAnswersFailsAtTheTimeLimit)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    Server hanging = server();
+    hanging.port = silent.serverPort();
+    ServerStore(storePath).save({ hanging });
+    ServersState state(storePath, downloads);
+    state.setCheckTimeLimit(1000); // well inside ssh's own 8-second connect limit
+    state.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.status(hanging.name).has_value(); }, 20000));
+    EXPECT_EQ(*state.status(hanging.name),
+        "A VPS aceitou a conexão mas não respondeu em 1 segundos. Confira se ela está sobrecarregada.");
+}
+
+TEST_F(ServersStateTest, ADamagedFileLeavesAnEmptyListAndAMessage)
+{
+    writeFile(storePath, "[{\"name\": 3}]");
+    ServersState state(storePath, downloads);
+    const auto problem = state.open();
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->startsWith("Não consegui ler as VPS salvas: ")) << problem->toStdString();
+    EXPECT_TRUE(state.servers().isEmpty());
+}
+
+TEST_F(ServersStateTest, EditsKeepNamesUniqueAndSaveInPlace)
+{
+    Server a = server();
+    a.name = "a";
+    Server b = server();
+    b.name = "b";
+    ServersState state(storePath, downloads);
+    state.open();
+    EXPECT_EQ(state._edit(std::nullopt, a), std::nullopt);
+    EXPECT_EQ(state._edit(std::nullopt, b), std::nullopt);
+    const QByteArray saved = readFile(storePath);
+
+    EXPECT_EQ(state._edit(std::nullopt, a), "Já existe uma VPS chamada a.");
+    Server renamed = b;
+    renamed.name = "a";
+    EXPECT_EQ(state._edit(QString("b"), renamed), "Já existe uma VPS chamada a.");
+    EXPECT_EQ(readFile(storePath), saved);
+
+    Server moved = a;
+    moved.port = 2222; // same name: allowed, replaced in place
+    EXPECT_EQ(state._edit(QString("a"), moved), std::nullopt);
+    ASSERT_EQ(ServerStore(storePath).load(), (QList<Server> { moved, b }));
+
+    EXPECT_EQ(state._remove("a"), std::nullopt);
+    EXPECT_EQ(ServerStore(storePath).load(), QList<Server> { b });
+    EXPECT_EQ(state.status("a"), std::nullopt);
+}
+
+TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
+{
+    const QString remote = makeFolder("lista/raiz");
+    QDir().mkpath(remote + "/zeta");
+    QDir().mkpath(remote + "/Alfa");
+    writeFile(remote + "/beta.txt", "b");
+    writeFile(remote + "/Aspas 'e' \"x\".txt", "q");
+    writeFile(remote + "/linha\nnova", "lf");
+
+    ServerStore(storePath).save({ server() });
+    ServersState state(storePath, downloads);
+    state.open();
+    state.select(server().name);
+    RemoteFiles* files = state.selected();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->folder(), "/");
+    files->_go(remote);
+    waitListed(*files);
+    EXPECT_EQ(files->error(), std::nullopt);
+    EXPECT_EQ(names(*files), QStringList({ "Alfa/", "zeta/", "Aspas 'e' \"x\".txt", "beta.txt", "linha\nnova" }));
+    EXPECT_EQ(files->model().data(files->model().index(4)).toString(), "linha?nova");
+
+    files->open(0);
+    waitListed(*files);
+    EXPECT_EQ(files->folder(), remote + "/Alfa");
+    files->up();
+    waitListed(*files);
+    EXPECT_EQ(files->folder(), remote);
+
+    files->_go(remote + "/nada");
+    waitListed(*files);
+    EXPECT_EQ(files->error(), "Não consegui abrir essa pasta.");
+    EXPECT_FALSE(files->canPaste());
+}
+
+TEST_F(ServersStateTest, AFolderOf50000EntriesListsWhole)
+{
+    const QString remote = makeFolder("lista/grande");
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray path = QFile::encodeName(remote + QString("/item-%1").arg(49999 - i, 5, 10, QChar('0')));
+        if (i % 1000 == 0)
+            ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+        else
+            ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
+    }
+    RemoteFiles files(server(), downloads);
+    files._go(remote);
+    waitListed(files);
+    EXPECT_EQ(files.error(), std::nullopt);
+    ASSERT_EQ(files.model().size(), 50000);
+    EXPECT_EQ(files.model().rowCount(), 50000);
+    EXPECT_EQ(files.model().at(0).name, "item-00999"); // folders first
+    EXPECT_TRUE(files.model().at(49).isDir);
+    EXPECT_EQ(files.model().at(50).name, "item-00000");
+    EXPECT_EQ(files.model().at(49999).name, "item-49998"); // item-49999 is a folder
+}
+
+TEST_F(ServersStateTest, ANewListingCancelsTheOneInProgress)
+{
+    const QString remote = makeFolder("lista/segunda");
+    writeFile(remote + "/so-esta", "x");
+    RemoteFiles files(server(), downloads);
+    const qsizetype before = sshPids().size();
+    files._go("/usr/lib");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sshPids().size() > before; }, 10000));
+    const qint64 first = sshPids().last();
+    files._go(remote);
+    EXPECT_NE(::kill(pid_t(first), 0), 0);
+    waitListed(files);
+    EXPECT_EQ(names(files), QStringList { "so-esta" });
+}
+
+TEST_F(ServersStateTest, DownloadsLandUnderFreshNames)
+{
+    const QString remote = makeFolder("baixar/remoto");
+    writeFile(remote + "/notes.txt", "n");
+    writeFile(remote + "/site/index.html", "i");
+    RemoteFiles files(server(), downloads);
+    QSignalSpy said(&files, &RemoteFiles::said);
+    files._go(remote);
+    waitListed(files);
+    ASSERT_EQ(names(files), QStringList({ "site/", "notes.txt" }));
+
+    for (int i = 0; i < 2; ++i) {
+        files._download(files.model().at(1));
+        EXPECT_TRUE(files.transferring());
+        EXPECT_EQ(*files.transferText(), "Baixando notes.txt…");
+        waitIdle(files);
+    }
+    files._download(files.model().at(0));
+    waitIdle(files);
+    EXPECT_EQ(lastSaid(said), "Baixado em " + downloads + "/teste - site");
+    EXPECT_EQ(readFile(downloads + "/teste - notes.txt/notes.txt"), "n");
+    EXPECT_EQ(readFile(downloads + "/teste - notes.txt 2/notes.txt"), "n");
+    EXPECT_EQ(readFile(downloads + "/teste - site/site/index.html"), "i");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({ "teste - notes.txt", "teste - notes.txt 2", "teste - site" }));
+    EXPECT_EQ(RemoteFiles::downloadTarget(downloads, "a/b", "x"), downloads + "/a-b - x");
+}
+
+TEST_F(ServersStateTest, ACancelledDownloadLeavesNothingBehind)
+{
+    const QString remote = makeFolder("baixar/grande");
+    {
+        QFile big(remote + "/grande");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(8) << 30));
+    }
+    RemoteFiles files(server(), downloads);
+    QSignalSpy said(&files, &RemoteFiles::said);
+    files._go(remote);
+    waitListed(files);
+    files._download(files.model().at(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.transferBytes() > 0; }, 20000));
+    EXPECT_EQ(files.transferTotal(), qint64(8) << 30);
+    files.cancelTransfer();
+    waitIdle(files);
+    EXPECT_EQ(lastSaid(said), "Download cancelado. Nada ficou em Downloads.");
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(ServersStateTest, AFailedDownloadSaysWhyAndLeavesNothing)
+{
+    const QString remote = makeFolder("baixar/falha");
+    writeFile(remote + "/a", "a");
+    RemoteFiles files(serverWithRefusedKey(), downloads);
+    QSignalSpy said(&files, &RemoteFiles::said);
+    files._download(Entry { "a", false, 1, std::nullopt });
+    waitIdle(files);
+    EXPECT_EQ(lastSaid(said), refused);
+    EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    // A name whose bytes were not UTF-8 cannot be asked for by name.
+    RemoteFiles other(server(), downloads);
+    QSignalSpy otherSaid(&other, &RemoteFiles::said);
+    other._download(Entry { "bytes-\uFFFD", false, 1, std::nullopt });
+    waitIdle(other);
+    EXPECT_TRUE(lastSaid(otherSaid).startsWith("O nome de “bytes-\uFFFD” não é um texto válido"))
+        << lastSaid(otherSaid).toStdString();
+}
+
+TEST_F(ServersStateTest, PasteSendsInOrderAndStopsAtAnExistingName)
+{
+    const QString local = makeFolder("colar/local");
+    writeFile(local + "/um.txt", "novo 1");
+    writeFile(local + "/dois.txt", "novo 2");
+    writeFile(local + "/tres.txt", "novo 3");
+    const QString remote = makeFolder("colar/remoto");
+    writeFile(remote + "/dois.txt", "antigo");
+
+    RemoteFiles files(server(), downloads);
+    QSignalSpy said(&files, &RemoteFiles::said);
+    files._go(remote);
+    waitListed(files);
+    files._paste({ local + "/um.txt", local + "/dois.txt", local + "/tres.txt" }, remote);
+    EXPECT_EQ(*files.transferText(), "Enviando um.txt…");
+    EXPECT_FALSE(files.canPaste());
+    waitIdle(files);
+    EXPECT_EQ(lastSaid(said), "Já existe “dois.txt” nessa pasta da VPS. Não enviei, para não passar por cima.");
+    EXPECT_EQ(readFile(remote + "/um.txt"), "novo 1");
+    EXPECT_EQ(readFile(remote + "/dois.txt"), "antigo");
+    EXPECT_FALSE(QFile::exists(remote + "/tres.txt"));
+    // The destination is listed again.
+    waitListed(files);
+    EXPECT_EQ(names(files), QStringList({ "dois.txt", "um.txt" }));
+
+    files._paste({ local + "/tres.txt" }, remote);
+    waitIdle(files);
+    EXPECT_EQ(lastSaid(said), "Enviado.");
+}
+
+TEST_F(ServersStateTest, ACopyOutlivesLeavingTheFilesView)
+{
+    const QString remote = makeFolder("ficar/remoto");
+    {
+        QFile big(remote + "/grande");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64(64) << 20));
+    }
+    ServerStore(storePath).save({ server() });
+    ServersState state(storePath, downloads);
+    QSignalSpy said(&state, &ServersState::said);
+    state.open();
+    state.select(server().name);
+    RemoteFiles* files = state.selected();
+    files->_go(remote);
+    waitListed(*files);
+    files->_download(files->model().at(0));
+    QPointer<RemoteFiles> running(files);
+    state.deselect();
+    EXPECT_EQ(state.selected(), nullptr);
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(running->transferring());
+    // Coming back to the same server shows the copy still running.
+    state.select(server().name);
+    EXPECT_EQ(state.selected(), running.data());
+    state.deselect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 60000));
+    EXPECT_EQ(lastSaid(said), "Baixado em " + downloads + "/teste - grande");
+    EXPECT_EQ(QFileInfo(downloads + "/teste - grande/grande").size(), qint64(64) << 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !running; }, 5000)); // an idle view is dropped
+}
