@@ -41,7 +41,7 @@ std::string absoluteOr(const std::string& value, const std::string& fallback)
     return !value.empty() && value[0] == '/' ? cleanLexical(value) : fallback;
 }
 
-// XDG_DOWNLOAD_DIR from user-dirs.dirs; "" when absent, relative or the home folder itself.
+// XDG_DOWNLOAD_DIR from user-dirs.dirs; "" when absent or relative.
 std::string downloadDir(const std::string& home, const std::string& configHome)
 {
     std::ifstream in(configHome + "/user-dirs.dirs");
@@ -62,8 +62,54 @@ std::string downloadDir(const std::string& home, const std::string& configHome)
     }
     if (found.empty() || found[0] != '/')
         return "";
-    found = cleanLexical(found);
-    return found == cleanLexical(home) ? "" : found;
+    return cleanLexical(found);
+}
+
+bool strictlyBelow(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool sameOrAbove(const std::string& path, const std::string& other)
+{
+    return path == other || strictlyBelow(other, path);
+}
+
+// `path` with every link resolved; "" when it cannot be.
+std::string resolved(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    std::string out = real ? real : "";
+    std::free(real);
+    return out;
+}
+
+// A folder the user's settings put under home must lie strictly inside it, be no link and,
+// when it exists, still lie inside home once every link on the way is resolved.
+bool acceptableHomeTarget(const std::string& path, const std::string& home)
+{
+    if (home.empty() || home == "/" || !strictlyBelow(path, home))
+        return false;
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return false;
+    // A missing folder is judged by its nearest existing ancestor (none: nothing to reach).
+    std::string existing = path;
+    while (::lstat(existing.c_str(), &st) != 0) {
+        if (existing == home)
+            return true;
+        existing = common::parentOf(existing);
+    }
+    const std::string realHome = resolved(home);
+    if (realHome.empty())
+        return false;
+    if (existing != path) {
+        const std::string real = resolved(existing);
+        return real == realHome || strictlyBelow(real, realHome);
+    }
+    return strictlyBelow(resolved(path), realHome);
 }
 
 struct Walked {
@@ -232,8 +278,8 @@ std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const
             path = joined;
             break;
         case TargetBase::Absolute:
-            path = row.rel;
-            break;
+            out.push_back({ row.id, row.label, row.rel });
+            continue;
         case TargetBase::Cache:
             path = absoluteOr(e.cacheHome, joined);
             break;
@@ -243,7 +289,8 @@ std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const
             break;
         }
         }
-        out.push_back({ row.id, row.label, path });
+        if (acceptableHomeTarget(path, cleanLexical(home)))
+            out.push_back({ row.id, row.label, path });
     }
     return out;
 }
@@ -312,7 +359,7 @@ ScanResult ScanTarget(const std::string& path)
 }
 
 std::optional<std::string> SafeToRemove(
-    const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside)
+    const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside, const std::string& home)
 {
     if (path.empty() || path[0] != '/')
         return std::string("caminho precisa ser absoluto");
@@ -321,7 +368,13 @@ std::optional<std::string> SafeToRemove(
         const std::string root = cleanLexical(t.path);
         if (root == "/")
             continue; // never a whole file system
-        if (cleaned.size() > root.size() + 1 && cleaned.compare(0, root.size() + 1, root + "/") == 0) {
+        if (strictlyBelow(cleaned, root)) {
+            if (!home.empty() && (sameOrAbove(cleaned, cleanLexical(home)) || sameOrAbove(cleaned, resolved(home))))
+                return cleaned + " contém a pasta pessoal; remoção recusada";
+            for (const auto& other : targets) {
+                if (sameOrAbove(cleaned, cleanLexical(other.path)))
+                    return cleaned + " contém uma pasta de limpeza; remoção recusada";
+            }
             if (inside)
                 *inside = { cleaned, root };
             return std::nullopt;

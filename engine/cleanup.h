@@ -51,7 +51,8 @@ struct TargetEnv {
 };
 std::vector<CleanupTarget> targetsFrom(
     const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& env);
-// The six targets of the platform the engine runs on, in table order.
+// The targets of the platform the engine runs on, in table order. A home-based folder that
+// is home, above or outside it, the root, or a link is left out; system rows stand as fixed.
 std::vector<CleanupTarget> Targets(const std::string& home);
 
 // The engine's home folder: $HOME, else the account's.
@@ -63,14 +64,15 @@ struct ScanResult {
 };
 ScanResult ScanTarget(const std::string& path);
 
-// nullopt when `path` lies strictly inside a target, else the refusal text. `inside`
-// receives the cleaned path and the target it lies in.
+// nullopt when `path` lies strictly inside a target, else the refusal text. A path that is
+// `home` or above it, or holds another target folder, is always refused. `inside` receives
+// the cleaned path and the target it lies in.
 struct Inside {
     std::string path;
     std::string target;
 };
-std::optional<std::string> SafeToRemove(
-    const std::string& path, const std::vector<CleanupTarget>& targets, Inside* inside = nullptr);
+std::optional<std::string> SafeToRemove(const std::string& path, const std::vector<CleanupTarget>& targets,
+    Inside* inside = nullptr, const std::string& home = "");
 
 // Outcome of a removal: status 200 on success, else 403 or 500 with the text.
 struct RemoveResult {

@@ -57,7 +57,7 @@ void handleRemove(const httplib::Request& req, httplib::Response& res)
     }
     const std::string home = homeFolder();
     Inside inside;
-    if (auto refusal = SafeToRemove(path ? path->get<std::string>() : "", Targets(home), &inside)) {
+    if (auto refusal = SafeToRemove(path ? path->get<std::string>() : "", Targets(home), &inside, home)) {
         writeError(res, 403, *refusal);
         return;
     }

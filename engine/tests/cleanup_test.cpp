@@ -80,16 +80,58 @@ TEST(TargetTables, BothPlatformsAsData)
         EXPECT_EQ(plain[i].id, macWant[i].first);
         EXPECT_EQ(plain[i].label, labels[i]);
     }
-    // XDG: an absolute cache home and the user folders file; a relative value is ignored,
-    // and a download folder equal to home is never a cleanup target.
+    // XDG: an absolute cache home and the user folders file; a relative value is ignored.
     writeFile(home / "cfg/user-dirs.dirs", "# x\nXDG_DOWNLOAD_DIR=\"$HOME/Baixados\"\n");
-    auto xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), { "/var/tmp/c", home / "cfg" });
-    EXPECT_EQ(xdg[0].path, "/var/tmp/c");
+    auto xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), { home / "c", home / "cfg" });
+    EXPECT_EQ(xdg[0].path, home / "c");
     EXPECT_EQ(xdg[3].path, home / "Baixados");
-    writeFile(home / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n");
+    writeFile(home / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Transf\"\n");
     xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), { "rel/cache", home / "cfg" });
     EXPECT_EQ(xdg[0].path, home / ".cache");
-    EXPECT_EQ(xdg[3].path, home / "Downloads");
+    EXPECT_EQ(xdg[3].path, home / "Transf");
+}
+
+// Folder settings that would put home, what holds it, or anything outside it up for removal
+// leave that target out; the system rows stay at their fixed places.
+TEST(TargetTables, CarelessSettingsLeaveTheTargetOut)
+{
+    TempDir home;
+    TempDir outside;
+    fs::create_directories(home / "real");
+    fs::create_directory_symlink(home / "real", home / "linked");
+    fs::create_directory_symlink("/", home / "Library");
+    fs::create_directories(home / ".local/state");
+    struct Case {
+        const char* what;
+        std::string cache;
+        std::string downloads; // the user-dirs.dirs value
+        std::vector<std::string> ids;
+    } cases[] = {
+        { "cache is home", home.path(), "$HOME/Downloads", { "user-logs", "downloads" } },
+        { "cache above home", home / "..", "$HOME/Downloads", { "user-logs", "downloads" } },
+        { "cache outside home", outside.path(), "$HOME/Downloads", { "user-logs", "downloads" } },
+        { "cache is the root", "/", "$HOME/Downloads", { "user-logs", "downloads" } },
+        { "cache is a link", home / "linked", "$HOME/Downloads", { "user-logs", "downloads" } },
+        { "downloads above home", home / ".cache", "$HOME/..", { "user-caches", "user-logs" } },
+        { "downloads is home", home / ".cache", "$HOME/", { "user-caches", "user-logs" } },
+        { "downloads is the root", home / ".cache", "/", { "user-caches", "user-logs" } },
+        { "downloads outside", home / ".cache", outside.path(), { "user-caches", "user-logs" } },
+        { "downloads inside a link", home / ".cache", "$HOME/linked/sub", { "user-caches", "user-logs", "downloads" } },
+    };
+    for (const auto& c : cases) {
+        writeFile(home / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + c.downloads + "\"\n");
+        std::vector<std::string> ids;
+        for (const auto& t : engine::targetsFrom(engine::linuxTargetRows(), home.path(), { c.cache, home / "cfg" })) {
+            if (t.id == "system-caches")
+                EXPECT_EQ(t.path, "/var/cache");
+            else if (t.id == "system-logs")
+                EXPECT_EQ(t.path, "/var/log");
+            else
+                ids.push_back(t.id);
+        }
+        // ~/Library links to the root, so the derived-data folder is never offered.
+        EXPECT_EQ(ids, c.ids) << c.what;
+    }
 }
 
 TEST(SafeToRemove, OnlyStrictlyInsideATarget)
@@ -111,6 +153,19 @@ TEST(SafeToRemove, OnlyStrictlyInsideATarget)
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine::SafeToRemove(c.path, targets), c.refusal) << c.path;
+    // Nothing that is home, above it, or holds a target folder goes, even inside a target.
+    const std::vector<engine::CleanupTarget> nested = { { "a", "A", "/var/cache" }, { "b", "B", "/var/cache/h/d/c" } };
+    const std::pair<std::string, std::optional<std::string>> guarded[] = {
+        { "/var/cache/h", "/var/cache/h contém a pasta pessoal; remoção recusada" },
+        { "/var/cache/h/d", "/var/cache/h/d contém a pasta pessoal; remoção recusada" },
+        { "/var/cache/x", std::nullopt },
+    };
+    for (const auto& [path, refusal] : guarded)
+        EXPECT_EQ(engine::SafeToRemove(path, nested, nullptr, "/var/cache/h/d"), refusal) << path;
+    EXPECT_EQ(engine::SafeToRemove("/var/cache/h/d/c", nested, nullptr, "/home/x"),
+        "/var/cache/h/d/c contém uma pasta de limpeza; remoção recusada");
+    EXPECT_EQ(engine::SafeToRemove("/var/cache/h", nested, nullptr, "/home/x"),
+        "/var/cache/h contém uma pasta de limpeza; remoção recusada");
     engine::Inside inside;
     EXPECT_FALSE(engine::SafeToRemove("/h/.cache/sub/../x", targets, &inside));
     EXPECT_EQ(inside.path, "/h/.cache/x");
@@ -210,6 +265,20 @@ TEST_F(Cleanup, RemoveRefusals)
     EXPECT_EQ(get.status, 405);
     EXPECT_EQ(errorOf(get), "use POST");
     EXPECT_TRUE(exists(cache + "/x"));
+}
+
+TEST_F(Cleanup, DownloadsSetAboveHomeNeverOffersHome)
+{
+    writeFile(engine.home() / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/..\"\n");
+    writeFile(cache + "/x", "1");
+    const auto targets = engine.get("/api/v1/cleanup/targets").json();
+    ASSERT_TRUE(targets && targets->is_array());
+    for (const auto& t : *targets)
+        EXPECT_NE(t["id"], "downloads");
+    EXPECT_EQ(engine.get("/api/v1/cleanup/scan?target=downloads").status, 404);
+    const Reply r = remove(body(engine.home().path(), true));
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(exists(cache));
 }
 
 TEST_F(Cleanup, PermanentRemovalNeverFollowsLinks)
