@@ -5,6 +5,7 @@
 #include "common/trash.h"
 #include "common/unique_fd.h"
 #include "core/app_error.h"
+#include "core/path_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,9 +162,10 @@ void copyTree(const QByteArray& from, const QByteArray& to, bool* created = null
         throw errno;
 }
 
+// The path's exact bytes (names that are not UTF-8 arrive as U+DC80..U+DCFF).
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(QDir::cleanPath(path));
+    return pellara::encodePath(QDir::cleanPath(path));
 }
 
 bool isInside(const QString& child, const QString& parent)
@@ -207,11 +209,11 @@ QString trashItem(const QString& path)
     if (path.isEmpty())
         throw AppError(QStringLiteral("Não foi possível mover para a Lixeira: caminho vazio."));
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const std::string item = QFile::encodeName(absolute).toStdString();
+    const std::string item = pellara::encodePath(absolute).toStdString();
     struct stat st { };
     if (::lstat(item.c_str(), &st) != 0)
         fail(verb, path, errno);
-    const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+    const std::string home = pellara::encodePath(QDir::homePath()).toStdString();
     const common::TrashPlace place = common::trashPlaceFor(item, st.st_dev, common::homeTrash(home));
     const UniqueFd folder(::open(common::parentOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
@@ -220,7 +222,7 @@ QString trashItem(const QString& path)
     const common::TrashOutcome moved = common::moveToTrash(folder.get(), item.substr(slash + 1), place, item);
     if (moved.error)
         fail(verb, path, moved.error);
-    return QFile::decodeName(QByteArray::fromStdString(moved.trashed));
+    return pellara::decodePath(QByteArray::fromStdString(moved.trashed));
 }
 
 void untrashItem(const QString& trashedPath, const QString& to)

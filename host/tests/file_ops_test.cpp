@@ -1,4 +1,5 @@
 // Trash, move and copy through the files channel on temporary folders.
+#include "core/path_bytes.h"
 #include "host_test_support.h"
 #include "platform/channels.h"
 #include "platform/method_channel.h"
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using host::test::Answer;
 using pellara::test::readFile;
@@ -59,7 +63,89 @@ void expectTree(const QString& root)
     EXPECT_STREQ(target, "../f.txt"); // the link itself, not a copy of what it points to
 }
 
+// Files named by their exact bytes, the way App names them (U+DCxx for bytes not UTF-8).
+void writeBytes(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(pellara::encodePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << pellara::encodePath(path).toStdString();
+    ASSERT_EQ(::write(fd, data.constData(), data.size()), data.size());
+    ::close(fd);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    const int fd = ::open(pellara::encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return QByteArray(buffer, n > 0 ? n : 0);
+}
+
 } // namespace
+
+// Each odd name sits beside a look-alike; every operation must reach the odd one only.
+TEST_F(HostFiles, OddNamesHitTheirOwnFileAndNeverTheLookAlike)
+{
+    struct Case {
+        const char* what;
+        QByteArray name; // exact bytes
+        QByteArray lookAlike;
+    } cases[] = {
+        { "invalid byte", "name-\xff.txt", "name-\xef\xbf\xbd.txt" },
+        { "U+FFFD itself", "name-\xef\xbf\xbd.txt", "name-\xff.txt" },
+        { "lone continuation", "a\x80b",
+            "a\xef\xbf\xbd"
+            "b" },
+        { "line feed", "linha\nnova", "linha nova" },
+        { "leading dash", "-rf", "rf" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir work { QFile::decodeName(qgetenv("HOME")) + "/odd-XXXXXX" };
+        QDir(work.path()).mkdir("to");
+        const QString name = pellara::decodePath(c.name);
+        const QString odd = work.filePath(name);
+        const QString alike = work.filePath(pellara::decodePath(c.lookAlike));
+        const auto reset = [&] {
+            ::unlink(pellara::encodePath(odd).constData());
+            ::unlink(pellara::encodePath(alike).constData());
+            writeBytes(odd, "odd");
+            writeBytes(alike, "alike");
+        };
+        const auto expect = [&](const Answer& a, const char* op) {
+            EXPECT_EQ(a.kind, Answer::value) << op << ": " << a.message.toStdString();
+            EXPECT_EQ(readBytes(alike), "alike") << op;
+        };
+        reset();
+        const QString copied = work.filePath("to/" + name);
+        expect(files("copy", { { "from", odd }, { "to", copied } }), "copy");
+        EXPECT_EQ(readBytes(copied), "odd");
+        ::unlink(pellara::encodePath(copied).constData());
+
+        expect(files("move", { { "from", odd }, { "to", copied } }), "move");
+        EXPECT_EQ(readBytes(copied), "odd");
+        EXPECT_EQ(readBytes(odd), "<missing>");
+
+        reset();
+        const QString renamed = work.filePath(name + ".novo");
+        expect(files("move", { { "from", odd }, { "to", renamed } }), "rename");
+        EXPECT_EQ(readBytes(renamed), "odd");
+
+        reset();
+        const Answer trashed = files("trash", { { "path", odd } });
+        expect(trashed, "trash");
+        EXPECT_EQ(readBytes(odd), "<missing>");
+        const QString inTrash = trashed.result.toString();
+        EXPECT_EQ(readBytes(inTrash), "odd");
+        EXPECT_EQ(pellara::encodePath(QFileInfo(inTrash).fileName()), c.name);
+        expect(files("untrash", { { "from", inTrash }, { "to", odd } }), "untrash");
+        EXPECT_EQ(readBytes(odd), "odd");
+        EXPECT_EQ(readBytes(inTrash), "<missing>");
+        std::filesystem::remove_all(pellara::encodePath(work.path()).toStdString()); // Qt cannot name them
+    }
+}
 
 TEST_F(HostFiles, TrashAnswersThePathInsideTheTrashAndWritesItsInfo)
 {

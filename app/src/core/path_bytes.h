@@ -1,7 +1,9 @@
 #pragma once
-// File names are bytes; App keeps them in QString. Bytes that are not valid UTF-8 travel as
-// the lone surrogates U+DC80..U+DCFF (one per byte), the form the engine writes in JSON,
-// so such names survive the round trip App → engine → App.
+// Qt faces of common/path_bytes.h: file names as bytes and as QString, byte-exact both ways
+// (bytes that are not UTF-8 travel as U+DC80..U+DCFF). Inline, so the host's channel ends
+// use the very same conversion as App without linking it.
+
+#include "common/path_bytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,8 +11,17 @@
 namespace pellara {
 
 // UTF-8, with each U+DC80..U+DCFF written back as the byte it stands for.
-QByteArray encodePath(const QString& path);
+inline QByteArray encodePath(const QString& path)
+{
+    return QByteArray::fromStdString(
+        common::encodePath(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), path.size())));
+}
+
 // UTF-8 decoding with each byte of an invalid sequence mapped to U+DC00 + byte.
-QString decodePath(const QByteArray& bytes);
+inline QString decodePath(const QByteArray& bytes)
+{
+    const std::u16string text = common::decodePath(std::string_view(bytes.constData(), bytes.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
 
 } // namespace pellara

@@ -2,6 +2,7 @@
 
 #include "common/unique_fd.h"
 #include "core/app_error.h"
+#include "core/path_bytes.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -53,7 +54,7 @@ std::optional<QString> strictUtf8(const char* bytes, qsizetype size)
 
 std::optional<TextSample> readSampleNow(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodePath(path);
     struct stat info { };
     if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
