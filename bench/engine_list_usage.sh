@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Listing of 100,000 files against ls -lU; usage of 200,000 files in 20,000 folders
+# Listing of 100,000 files against ls -lU and find -printf; usage of 200,000 files in 20,000 folders
 # against du -sb (2 cores) and gdu -n -p (all cores). Same warm trees, one run.
 source "$(dirname "$0")/engine_common.sh"
 
@@ -40,6 +40,8 @@ PY
 
 echo "cores: $(nproc)"
 compare "list 100k vs ls -lU" "$WORK/list.json" "$(engine_cmd "$ALL" "/api/v1/list?path=$FLAT")" "sh -c 'ls -lU $FLAT >/dev/null'"
+compare "list 100k vs find -printf" "$WORK/find.json" "$(engine_cmd "$ALL" "/api/v1/list?path=$FLAT")" "sh -c 'find $FLAT -mindepth 1 -maxdepth 1 -printf \"%y %s %T@ %f\\n\" >/dev/null'"
+compare "list 100k vs find -printf (2 cores)" "$WORK/find2.json" "$(engine_cmd "$TWO" "/api/v1/list?path=$FLAT")" "sh -c 'find $FLAT -mindepth 1 -maxdepth 1 -printf \"%y %s %T@ %f\\n\" >/dev/null'" 0,1
 compare "usage vs du -sb (2 cores)" "$WORK/du2.json" "$(engine_cmd "$TWO" "/api/v1/usage?path=$TREE")" "du -sb $TREE" 0,1
 compare "usage vs du -sb (all cores)" "$WORK/du.json" "$(engine_cmd "$ALL" "/api/v1/usage?path=$TREE")" "du -sb $TREE"
 compare "usage vs gdu -n -p (all cores)" "$WORK/gdu.json" "$(engine_cmd "$ALL" "/api/v1/usage?path=$TREE")" "gdu -n -p $TREE"

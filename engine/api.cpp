@@ -336,7 +336,7 @@ void serve(const Router& router, const AccessRules& rules, const httplib::Reques
 {
     const std::string host = req.get_header_value("Host");
     const std::string port = std::to_string(rules.port);
-    if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+    if (req.get_header_value_count("Host") != 1 || (host != "127.0.0.1:" + port && host != "localhost:" + port)) {
         writeError(res, 403, "host não permitido");
         return;
     }
@@ -376,15 +376,7 @@ void serve(const Router& router, const AccessRules& rules, const httplib::Reques
 
 void configureServer(httplib::Server& server)
 {
-    // Each connection holds a worker while it is open; enough of them that long scans never
-    // keep the health check or other requests waiting.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-    // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second
-    // process share a port that is already taken.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // Read timeouts apply to the bodies the worker reads itself (chunked or long ones).
     server.set_read_timeout(5);
     server.set_write_timeout(3600);
     server.set_payload_max_length(1 << 20);

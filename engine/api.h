@@ -12,7 +12,7 @@
 //   raw bytes, percent-encoded (%FF); in a JSON body the same \udcXX escape is accepted.
 // - Access: every route but "/healthz" needs the header X-Explorer-Token equal to the
 //   process's EXPLORER_TOKEN (an unset or empty token refuses them all). Host must be
-//   127.0.0.1:PORT or localhost:PORT; an Origin header or a cross-site Sec-Fetch-Site is
+//   127.0.0.1:PORT or localhost:PORT, given once; an Origin header or a cross-site Sec-Fetch-Site is
 //   refused. All of these answer 403.
 // - A POST carrying a body must say Content-Type: application/json, else 415.
 // - Unknown paths answer 404 with a plain-text body.
@@ -87,7 +87,7 @@ struct AccessRules {
 Router NewHandler();
 // Applies the access rules, then dispatches (404 plain text when no route matches).
 void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res);
-// Socket options, worker pool and time limits; before binding.
+// Body and time limits of the requests httplib reads itself; before serving.
 void configureServer(httplib::Server& server);
 // Wires `router` into `server` with the access rules and the engine's error bodies.
 void installRouter(httplib::Server& server, const Router& router, AccessRules rules);

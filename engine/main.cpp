@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api.h"
+#include "http_server.h"
 #include "startup.h"
 
 namespace {
@@ -45,23 +46,17 @@ int main()
     }
     engine::prepareTables();
     const engine::Router router = engine::NewHandler();
-    httplib::Server server;
+    engine::HttpServer server;
     engine::configureServer(server);
-    rules.port = listen->port;
-    if (listen->port == 0) {
-        rules.port = server.bind_to_any_port(listen->host);
-        if (rules.port <= 0) {
-            logLine("listen tcp " + addr + ": " + std::strerror(errno));
-            return 1;
-        }
-    } else if (!server.bind_to_port(listen->host, listen->port)) {
+    rules.port = server.bindAndListen(listen->host, listen->port);
+    if (rules.port <= 0) {
         logLine("listen tcp " + addr + ": " + std::strerror(errno));
         return 1;
     }
     const std::string shown = listen->host + ":" + std::to_string(rules.port);
     engine::installRouter(server, router, rules);
     logLine("pellara_explorer_engine em " + shown);
-    if (!server.listen_after_bind()) {
+    if (!server.serve()) {
         logLine("listen tcp " + shown + ": " + std::strerror(errno));
         return 1;
     }

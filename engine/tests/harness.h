@@ -74,6 +74,7 @@ public:
     const std::string& log() const { return _log; }
 
     int port() const { return _port; }
+    pid_t pid() const { return _pid; }
     const TempDir& home() const { return *_home; }
     FakeTools& tools() { return *_tools; }
     const std::string& token() const { return _options.token; }
