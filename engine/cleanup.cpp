@@ -17,6 +17,7 @@
 #include "categories.h"
 #include "common/trash.h"
 #include "common/unique_fd.h"
+#include "deep_tree.h"
 #include "scan.h"
 
 namespace engine {
@@ -159,53 +160,49 @@ Walked walkToParent(const Inside& inside)
     return w;
 }
 
-// Removes `name` in `dirfd` and everything below it without following links. Goes on
-// after a failure and keeps the first error.
+// Removes `name` in `dirfd` and everything below it without following links, however deep
+// (through descriptors, a bounded number open). Goes on after a failure and keeps the first
+// error.
 void removeAt(int dirfd, const std::string& name, const std::string& shown, std::string& firstError)
 {
-    const auto fail = [&](const std::string& op, int err) {
+    const auto failAt = [&](const std::string& op, const std::string& where, int err) {
         if (firstError.empty())
-            firstError = sysError(op, shown, err);
+            firstError = sysError(op, where, err);
     };
     struct stat st { };
     if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
-            fail("lstat", errno);
+            failAt("lstat", shown, errno);
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
-            fail("unlinkat", errno);
+            failAt("unlinkat", shown, errno);
         return;
     }
-    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         if (errno == ELOOP || errno == ENOTDIR) { // replaced by a link meanwhile: remove the link
             if (::unlinkat(dirfd, name.c_str(), 0) != 0 && errno != ENOENT)
-                fail("unlinkat", errno);
+                failAt("unlinkat", shown, errno);
         } else if (errno != ENOENT) {
-            fail("open", errno);
+            failAt("open", shown, errno);
         }
         return;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        fail("fdopendir", errno);
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> children;
-    while (const dirent* e = ::readdir(dir)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        children.emplace_back(n);
-    }
-    for (const auto& child : children)
-        removeAt(fd, child, shown + "/" + child, firstError);
-    ::closedir(dir);
+    TreeHooks hooks;
+    hooks.entry = [&](int folderFd, const std::string& folder, const char* entry) {
+        if (::unlinkat(folderFd, entry, 0) != 0 && errno != ENOENT)
+            failAt("unlinkat", joinPath(folder, entry), errno);
+    };
+    hooks.leave = [&](int parentFd, const std::string& parent, const std::string& folder) {
+        if (::unlinkat(parentFd, folder.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            failAt("unlinkat", joinPath(parent, folder), errno);
+    };
+    hooks.failed = [&](const std::string& where, int err) { failAt("open", where, err); };
+    visitTree(std::move(fd), shown, hooks);
     if (::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        fail("unlinkat", errno);
+        failAt("unlinkat", shown, errno);
 }
 
 } // namespace

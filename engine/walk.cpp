@@ -1,7 +1,9 @@
 #include "walk.h"
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -11,6 +13,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
+
+#include "deep_tree.h"
 
 namespace engine {
 
@@ -106,12 +110,33 @@ private:
                     continue;
             }
             if (type == DT_DIR) {
-                found.push_back({ folder.root, prefix + "/" + name });
+                if (prefix.size() + std::strlen(name) + 1 < kLongPath)
+                    found.push_back({ folder.root, prefix + "/" + name });
+                else
+                    walkDeep(worker, folder.root, fd, name, prefix + "/" + name);
             } else if (type == DT_REG && S_ISREG(st.st_mode)) {
                 _onFile(worker, WalkedFile { folder.root, folder.path, name, st });
             }
         }
         ::closedir(dir);
+    }
+
+    // Paths this long are no longer opened whole: the subtree is walked here, through
+    // descriptors, however deep it goes.
+    static constexpr size_t kLongPath = PATH_MAX / 2;
+
+    void walkDeep(size_t worker, size_t root, int parentFd, const char* name, std::string path)
+    {
+        common::UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd)
+            return;
+        TreeHooks hooks;
+        hooks.entry = [&](int dirFd, const std::string& folder, const char* entry) {
+            struct stat st { };
+            if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                _onFile(worker, WalkedFile { root, folder, entry, st });
+        };
+        visitTree(std::move(fd), std::move(path), hooks);
     }
 
     size_t _workers;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,6 +198,10 @@ void Engine::start()
         if (::getppid() != parent)
             ::_exit(127);
         ::dup2(pipeFd[1], 2);
+        if (_options.maxOpenFiles > 0) {
+            const rlimit limit { rlim_t(_options.maxOpenFiles), rlim_t(_options.maxOpenFiles) };
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
         ::execve(exe.c_str(), argv, envp.data());
         ::_exit(127);
     }

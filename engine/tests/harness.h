@@ -64,6 +64,7 @@ public:
         std::string token = "t0k3n-for-tests";
         std::map<std::string, std::string> env; // added to / overriding the defaults
         bool wait = true;
+        long maxOpenFiles = 0; // > 0: the engine's RLIMIT_NOFILE
     };
     Engine();
     explicit Engine(Options options);
