@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/path_bytes.h"
 #include "platform/shell_quote.h"
 #include "platform/ssh.h"
 #include "platform/tool_path.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -102,6 +104,21 @@ bool isPlainName(const QString& name)
         && name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
+// Removes `path` and everything below it, links as links (never followed).
+void removeMade(const QString& path)
+{
+    ::nftw(
+        encodePath(path).constData(),
+        [](const char* p, const struct stat*, int type, FTW*) {
+            if (type == FTW_DP)
+                ::rmdir(p);
+            else
+                ::unlink(p);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
 QString decoded(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes).trimmed();
@@ -129,6 +146,7 @@ struct Transfer::Run {
     int cancelWrite = -1;
     bool cancelled = false;
     bool settled = false;
+    QString made; // a download's new item: removed again when the download fails
 
     ~Run()
     {
@@ -201,6 +219,7 @@ QFuture<void> Transfer::download(
         QStringLiteral("--keep-old-files"), QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
         QStringLiteral("--no-wildcards"), QStringLiteral("--no-unquote"), QStringLiteral("--"), name });
     _claim();
+    _run->made = localFolder + QLatin1Char('/') + name; // checked absent above
     const auto future = _run->promise->future();
     _pipe(std::move(ssh), std::move(tar), true);
     return future;
@@ -392,10 +411,11 @@ void Transfer::_settle()
     _reportProgress();
 
     auto promise = run->promise;
+    std::exception_ptr error;
     if (run->cancelled) {
         promise->future().cancel();
     } else if (!run->startError.isEmpty()) {
-        promise->setException(std::make_exception_ptr(AppError(run->startError)));
+        error = std::make_exception_ptr(AppError(run->startError));
     } else {
         const bool sshIsProducer = run->producerIsSsh;
         const int sshExit = sshIsProducer ? run->producerExit : run->consumerExit;
@@ -405,15 +425,26 @@ void Transfer::_settle()
         // When the local tar stopped reading we killed ssh ourselves: its exit says nothing.
         const bool sshKilledByUs = sshIsProducer && run->relayEnd == RelayEnd::WriteFailed && tarExit != 0;
         if (sshExit != 0 && !sshKilledByUs) {
-            promise->setException(std::make_exception_ptr(AppError(Ssh::explain(decoded(sshErr)))));
+            error = std::make_exception_ptr(AppError(Ssh::explain(decoded(sshErr))));
         } else if (tarExit != 0) {
             const QString text = decoded(tarErr);
-            promise->setException(
-                std::make_exception_ptr(AppError(text.isEmpty() ? QStringLiteral("A cópia falhou.") : text)));
+            error = std::make_exception_ptr(AppError(text.isEmpty() ? QStringLiteral("A cópia falhou.") : text));
         } else if (run->relayEnd != RelayEnd::Done) {
-            promise->setException(std::make_exception_ptr(AppError(QStringLiteral("A cópia falhou."))));
+            error = std::make_exception_ptr(AppError(QStringLiteral("A cópia falhou.")));
         }
     }
+    if (error && !run->made.isEmpty()) {
+        // A failed extraction may have left a partial item, even a link out of the folder;
+        // the transfer stays busy until it is gone.
+        whenFinished(QtConcurrent::run(removeMade, run->made), this, [this, promise, error](const QFuture<void>&) {
+            promise->setException(error);
+            promise->finish();
+            _busy = false;
+        });
+        return;
+    }
+    if (error)
+        promise->setException(error);
     promise->finish();
     _busy = false;
 }

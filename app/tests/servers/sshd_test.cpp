@@ -319,6 +319,10 @@ TEST_F(Sshd, HostileTarStreamsWriteNothingOutsideTheTarget)
         const QString message = failure(Transfer().download(hostileServer(), "/qualquer", "site", target));
         if (c.mustFail) {
             EXPECT_NE(message, "<sem erro>") << c.what;
+            // Nothing the failed extraction made stays behind, links out of the folder least.
+            EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                QStringList())
+                << c.what;
         }
         EXPECT_TRUE(QDir(outside).isEmpty()) << c.what << ": " << tree(outside).join(", ").toStdString();
         EXPECT_FALSE(QFile::exists(root() + "/escape")) << c.what;
