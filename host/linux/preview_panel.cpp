@@ -6,6 +6,7 @@
 
 #include "core/format_bytes.h"
 #include "preview/preview_kind.h"
+#include "services/exact_file.h"
 #include "services/file_icons.h"
 #include "ui/theme.h"
 
@@ -38,22 +39,18 @@ namespace {
 
 enum Page { imagePage, pdfPage, textPage, filePage };
 
-bool isPdf(const QString& path)
+// Files are opened by their exact bytes (services/exact_file.h), never by Qt's file names.
+bool isText(const QString& path, QFile* file)
 {
-    static const QMimeDatabase mimes;
-    return mimes.mimeTypeForFile(path).inherits(QStringLiteral("application/pdf"));
-}
-
-bool isText(const QFileInfo& info)
-{
-    if (const auto kind = pellara::previewKindOf(info.fileName(), false); kind && *kind != pellara::PreviewKind::pdf)
+    if (const auto kind = pellara::previewKindOf(path.section(QLatin1Char('/'), -1), false);
+        kind && *kind != pellara::PreviewKind::pdf)
         return true;
-    static const QMimeDatabase mimes;
-    return mimes.mimeTypeForFile(info).inherits(QStringLiteral("text/plain"));
+    return mimeTypeOf(path, file).inherits(QStringLiteral("text/plain"));
 }
 
-// The head of a text file decoded as the app's own preview does; an environment file's values
-// hidden the same way, since this panel has no control to reveal them.
+// The head of a text file decoded as the app's own preview does (by its exact bytes); an
+// environment file's values hidden the same way, since this panel has no control to reveal
+// them.
 QString textHead(const QString& path)
 {
     const std::optional<pellara::TextSample> sample = pellara::readSampleNow(path);
@@ -357,30 +354,37 @@ void PreviewPanel::_show()
     if (_paths.isEmpty())
         return;
     const QString path = _paths[_index];
-    const QFileInfo info(path);
-    _title->setText(info.fileName());
+    const QString fileName = path.section(QLatin1Char('/'), -1);
+    const std::optional<struct stat> st = statPath(path);
+    std::unique_ptr<QFile> file = st && S_ISREG(st->st_mode) ? openExact(path) : std::make_unique<QFile>();
+    const bool isFile = file->isOpen();
+    _title->setText(fileName);
     QString subtitle = _paths.size() > 1 ? QStringLiteral("%1 de %2").arg(_index + 1).arg(_paths.size()) : QString();
-    if (info.isFile())
-        subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral("  ·  ")) + pellara::formatBytes(info.size());
+    if (isFile)
+        subtitle += (subtitle.isEmpty() ? QString() : QStringLiteral("  ·  ")) + pellara::formatBytes(st->st_size);
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
     _previousButton->setEnabled(_index > 0);
     _nextButton->setEnabled(_index + 1 < _paths.size());
-    setWindowTitle(info.fileName());
+    setWindowTitle(fileName);
 
-    if (info.isFile() && isPdf(path)) {
+    if (isFile && mimeTypeOf(path, file.get()).inherits(QStringLiteral("application/pdf"))) {
         _pdf->close();
-        if (_pdf->load(path) == QPdfDocument::Error::None && _pdf->pageCount() > 0) {
+        _pdfFile = std::move(file); // read by the document while it is shown
+        _pdf->load(_pdfFile.get());
+        if (_pdf->status() == QPdfDocument::Status::Ready && _pdf->pageCount() > 0) {
             _pages->setCurrentIndex(pdfPage);
             return;
         }
+        file = openExact(path);
     }
-    if (info.isFile() && QImageReader(path).canRead()) {
+    if (isFile && QImageReader(file.get()).canRead()) {
         _image->setImage({});
         _pages->setCurrentIndex(imagePage);
         const QSize limit = (screen() ? screen()->availableSize() : QSize(1920, 1080)) * devicePixelRatioF();
         _imageLoad.setFuture(QtConcurrent::run([path, limit] {
-            QImageReader reader(path);
+            const std::unique_ptr<QFile> image = openExact(path);
+            QImageReader reader(image.get());
             reader.setAutoTransform(true);
             const QSize size = reader.size();
             if (size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
@@ -389,7 +393,7 @@ void PreviewPanel::_show()
         }));
         return;
     }
-    if (info.isFile() && isText(info)) {
+    if (isFile && isText(path, file.get())) {
         _text->setPlainText(textHead(path));
         _pages->setCurrentIndex(textPage);
         return;
@@ -398,8 +402,9 @@ void PreviewPanel::_show()
     icon.loadFromData(fileIconPng(path, 128 * devicePixelRatioF()), "PNG");
     icon.setDevicePixelRatio(devicePixelRatioF());
     _fileIcon->setPixmap(icon);
-    _fileName->setText(info.fileName());
-    _fileSize->setText(info.isDir() ? QStringLiteral("Pasta") : pellara::formatBytes(info.size()));
+    _fileName->setText(fileName);
+    _fileSize->setText(
+        st && S_ISDIR(st->st_mode) ? QStringLiteral("Pasta") : pellara::formatBytes(st ? st->st_size : 0));
     _pages->setCurrentIndex(filePage);
 }
 

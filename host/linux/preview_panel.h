@@ -4,10 +4,13 @@
 // and a button that opens the file in its default application. ← and → page through the
 // list; Space and Esc close it.
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPdfDocument;
@@ -60,6 +63,7 @@ private:
     QStackedWidget* _pages;
     PreviewImageView* _image;
     QPdfDocument* _pdf;
+    std::unique_ptr<QFile> _pdfFile; // the shown document's file
     QPdfView* _pdfView;
     QPlainTextEdit* _text;
     QWidget* _filePage;

@@ -1,5 +1,7 @@
 #include "services/file_icons.h"
 
+#include "services/exact_file.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QIcon>
@@ -38,13 +40,13 @@ namespace {
 
 QIcon kindIcon(const QString& path)
 {
-    const QFileInfo info(path);
+    const std::optional<struct stat> st = statPath(path);
     QStringList names;
-    if (info.isDir()) {
+    if (st && S_ISDIR(st->st_mode)) {
         names << QStringLiteral("folder") << QStringLiteral("inode-directory");
     } else {
-        static const QMimeDatabase mimes;
-        const QMimeType mime = mimes.mimeTypeForFile(info);
+        const std::unique_ptr<QFile> file = st && S_ISREG(st->st_mode) ? openExact(path) : nullptr;
+        const QMimeType mime = mimeTypeOf(path, file.get());
         names << mime.iconName() << mime.genericIconName();
         for (const QString& parent : mime.allAncestors())
             names << QMimeDatabase().mimeTypeForName(parent).genericIconName();

@@ -1,5 +1,8 @@
 #include "services/thumbnails.h"
 
+#include "core/path_bytes.h"
+#include "services/exact_file.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,8 +36,12 @@ QString failFolder()
     return thumbnailsRoot() + QStringLiteral("/fail/pellara-explorer");
 }
 
+// The file URI of the exact bytes of the name.
 QString uriOf(const QString& absolutePath)
 {
+    const QByteArray bytes = pellara::encodePath(absolutePath);
+    if (QString::fromUtf8(bytes) != absolutePath) // not UTF-8: the raw bytes, percent-encoded
+        return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
     return QString::fromLatin1(QUrl::fromLocalFile(absolutePath).toEncoded());
 }
 
@@ -100,10 +107,11 @@ QImage onWhite(const QImage& image)
     return out;
 }
 
-QImage renderPdf(const QString& path, int edge)
+QImage renderPdf(QIODevice* source, int edge)
 {
     QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+    document.load(source);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
         return {};
     const QSizeF points = document.pagePointSize(0);
     if (points.isEmpty())
@@ -113,9 +121,9 @@ QImage renderPdf(const QString& path, int edge)
     return page.isNull() ? QImage() : onWhite(page);
 }
 
-QImage renderImage(const QString& path, int edge, bool reducedDecode)
+QImage renderImage(QIODevice* source, int edge, bool reducedDecode)
 {
-    QImageReader reader(path);
+    QImageReader reader(source);
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -179,34 +187,37 @@ QString thumbnailCacheFolder()
 
 QString thumbnailCacheFile(const QString& path)
 {
-    const QString absolute = QFileInfo(path).canonicalFilePath();
+    const QString absolute = canonicalPath(path);
     return thumbnailCacheFolder() + QLatin1Char('/') + md5Name(uriOf(absolute.isEmpty() ? path : absolute));
 }
 
 QImage renderThumbnail(const QString& path, int edge, bool reducedDecode)
 {
-    static const QMimeDatabase mimes;
-    const QMimeType mime = mimes.mimeTypeForFile(path);
+    const std::unique_ptr<QFile> file = openExact(path);
+    if (!file->isOpen())
+        return {};
+    const QMimeType mime = mimeTypeOf(path, file.get());
     if (mime.inherits(QStringLiteral("application/pdf")))
-        return renderPdf(path, edge);
-    return renderImage(path, edge, reducedDecode);
+        return renderPdf(file.get(), edge);
+    return renderImage(file.get(), edge, reducedDecode);
 }
 
 QByteArray thumbnailPng(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    if (path.isEmpty())
         return {};
     Source source;
-    source.path = info.canonicalFilePath();
+    source.path = canonicalPath(path);
+    const std::optional<struct stat> st = source.path.isEmpty() ? std::nullopt : statPath(source.path);
+    if (!st || !S_ISREG(st->st_mode))
+        return {};
     // Pictures inside the cache itself are never thumbnailed.
     if (source.path.startsWith(QDir(thumbnailsRoot()).canonicalPath() + QLatin1Char('/'))
         && QDir(thumbnailsRoot()).exists())
         return {};
-    const QFileInfo resolved(source.path);
     source.uri = uriOf(source.path);
-    source.mtime = QString::number(resolved.lastModified().toSecsSinceEpoch());
-    source.size = QString::number(resolved.size());
+    source.mtime = QString::number(qint64(st->st_mtim.tv_sec));
+    source.size = QString::number(qint64(st->st_size));
     const QString name = md5Name(source.uri);
     const QString cached = thumbnailCacheFolder() + QLatin1Char('/') + name;
     const QString failed = failFolder() + QLatin1Char('/') + name;

@@ -1,4 +1,5 @@
 // The channel protocol as the host answers it: a table of calls and answers.
+#include "core/path_bytes.h"
 #include "host_test_support.h"
 #include "linux/preview_panel.h"
 #include "opened_files.h"
@@ -18,6 +19,8 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using host::test::Answer;
 using host::test::call;
@@ -231,6 +234,26 @@ TEST_F(HostChannels, PreviewPanelControlsFollowTheDarkTheme)
     }
     EXPECT_EQ(checked, 1) << "the close button was not found";
     pellara::Theme::instance().setDark(false);
+}
+
+// A name that is not UTF-8, as App sends it, previews its own file and not the look-alike.
+TEST_F(HostChannels, PreviewReadsANameThatIsNotUtf8ByItsBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = pellara::encodePath(dir.path());
+    pellara::test::writeFile(QString::fromUtf8(folder + "/nota-\xef\xbf\xbd.txt"), "errado\n");
+    FILE* file = std::fopen(folder + "/nota-\xff.txt", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("certo\n", file);
+    std::fclose(file);
+    const QString odd = pellara::decodePath(folder + "/nota-\xff.txt");
+    EXPECT_EQ(
+        call(channels::quicklook, "preview", QVariantMap { { "paths", QVariantList { odd } }, { "index", 0 } }).result,
+        QVariant(true));
+    ASSERT_NE(quickLook.panel(), nullptr);
+    EXPECT_EQ(quickLook.panel()->currentKind(), "text");
+    EXPECT_EQ(quickLook.panel()->shownText(), "certo\n");
+    std::remove(folder + "/nota-\xff.txt");
 }
 
 TEST(HostChannelsWindow, PreviewWithoutTheWindowAnswersFalse)

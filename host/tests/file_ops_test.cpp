@@ -95,9 +95,7 @@ TEST_F(HostFiles, OddNamesHitTheirOwnFileAndNeverTheLookAlike)
     } cases[] = {
         { "invalid byte", "name-\xff.txt", "name-\xef\xbf\xbd.txt" },
         { "U+FFFD itself", "name-\xef\xbf\xbd.txt", "name-\xff.txt" },
-        { "lone continuation", "a\x80b",
-            "a\xef\xbf\xbd"
-            "b" },
+        { "lone continuation", "a\x80-b", "a\xef\xbf\xbd-b" },
         { "line feed", "linha\nnova", "linha nova" },
         { "leading dash", "-rf", "rf" },
     };

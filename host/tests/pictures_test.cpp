@@ -1,5 +1,6 @@
 // Thumbnails through the freedesktop cache: sizes, the current/stale rule, kinds and
 // unreadable files.
+#include "core/path_bytes.h"
 #include "host_test_support.h"
 #include "services/thumbnails.h"
 
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -53,6 +55,31 @@ protected:
 };
 
 } // namespace
+
+// A name that is not UTF-8 (as App carries it) is the picture shown, never its look-alike
+// named with a real U+FFFD.
+TEST_F(HostThumbnails, ANameThatIsNotUtf8IsReadByItsOwnBytes)
+{
+    QImage red(QSize(30, 30), QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const QByteArray folder = pellara::encodePath(dir.path());
+    QFile odd(QString::fromUtf8(folder + "/foto-\xef\xbf\xbd.png"));
+    savePicture(odd.fileName(), QSize(30, 30), Qt::blue); // the look-alike
+    FILE* file = std::fopen(folder + "/foto-\xff.png", "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, bytes.size(), file), size_t(bytes.size()));
+    std::fclose(file);
+    const QImage thumb = decode(host::thumbnailPng(pellara::decodePath(folder + "/foto-\xff.png")));
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_NE(host::thumbnailCacheFile(pellara::decodePath(folder + "/foto-\xff.png")).toStdString(),
+        host::thumbnailCacheFile(odd.fileName()).toStdString());
+    std::remove(folder + "/foto-\xff.png");
+}
 
 TEST_F(HostThumbnails, ImagesShrinkToTheLargeSizeAndAreStoredWithTheirSource)
 {
