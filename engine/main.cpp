@@ -32,6 +32,9 @@ int main()
     // Few malloc arenas: otherwise each of the many workers keeps the memory of its last
     // large answer.
     ::mallopt(M_ARENA_MAX, 4);
+    // Large buffers (listings, answers) get pages of their own, handed back when freed; a fixed
+    // threshold also stops glibc from raising it (and the trim threshold) after each one.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const char* addrEnv = std::getenv("EXPLORER_ADDR");
     const std::string addr = addrEnv && *addrEnv ? addrEnv : "127.0.0.1:8140";
     const char* tokenEnv = std::getenv("EXPLORER_TOKEN");

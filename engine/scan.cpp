@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +60,36 @@ std::string joinPath(const std::string& folder, const std::string& name)
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+namespace {
+
+// One entry of a folder being listed: its name lives in a shared buffer.
+struct Row {
+    uint32_t nameAt = 0;
+    uint32_t nameLength = 0;
+    unsigned char type = DT_UNKNOWN;
+    bool found = false;
+    bool isDir = false;
+    int64_t size = 0;
+    int64_t modTime = 0;
+};
+
+// Metadata of rows [begin, end) of the folder open as `fd`.
+void statRows(int fd, const std::string& names, std::vector<Row>& rows, size_t begin, size_t end)
+{
+    struct stat st { };
+    for (size_t i = begin; i < end; ++i) {
+        Row& r = rows[i];
+        if (::fstatat(fd, names.data() + r.nameAt, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // vanished
+        r.found = true;
+        r.isDir = r.type == DT_UNKNOWN ? S_ISDIR(st.st_mode) : r.type == DT_DIR;
+        r.size = st.st_size;
+        r.modTime = st.st_mtim.tv_sec;
+    }
+}
+
+} // namespace
+
 Listing listFolder(const std::string& folder)
 {
     Listing listing;
@@ -69,36 +101,69 @@ Listing listFolder(const std::string& folder)
             ::close(fd);
         return listing;
     }
-    struct Raw {
-        std::string name;
-        unsigned char type;
-    };
-    std::vector<Raw> raw;
+    // Read once into one compact buffer; the metadata is taken in parallel for large folders.
+    std::string names;
+    std::vector<Row> rows;
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        raw.push_back({ n, e->d_type });
+        const size_t length = std::strlen(n);
+        Row r;
+        r.nameAt = uint32_t(names.size());
+        r.nameLength = uint32_t(length);
+        r.type = e->d_type;
+        rows.push_back(r);
+        names.append(n, length + 1); // NUL-terminated for fstatat
     }
-    listing.entries.reserve(raw.size());
-    struct stat st { };
-    for (auto& r : raw) {
-        if (::fstatat(fd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // vanished
-        Entry e;
-        e.isDir = r.type == DT_UNKNOWN ? S_ISDIR(st.st_mode) : r.type == DT_DIR;
-        e.path = joinPath(folder, r.name);
-        e.name = std::move(r.name);
-        e.size = st.st_size;
-        e.modTime = st.st_mtim.tv_sec;
-        listing.entries.push_back(std::move(e));
+    const size_t workers = std::min(walkWorkers(), rows.size() / 4096 + 1);
+    if (workers <= 1) {
+        statRows(fd, names, rows, 0, rows.size());
+    } else {
+        std::vector<std::thread> helpers;
+        for (size_t w = 1; w < workers; ++w)
+            helpers.emplace_back(
+                [&, w] { statRows(fd, names, rows, rows.size() * w / workers, rows.size() * (w + 1) / workers); });
+        statRows(fd, names, rows, 0, rows.size() / workers);
+        for (auto& t : helpers)
+            t.join();
     }
     ::closedir(dir);
-    std::sort(listing.entries.begin(), listing.entries.end(), [](const Entry& a, const Entry& b) {
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Row& r) { return !r.found; }), rows.end());
+    const auto nameOf = [&names](const Row& r) { return std::string_view(names.data() + r.nameAt, r.nameLength); };
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         if (a.isDir != b.isDir)
             return a.isDir;
-        return a.name < b.name;
+        return nameOf(a) < nameOf(b);
     });
+    // Written straight into the answer, sized up front.
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    size_t estimate = 3;
+    for (const Row& r : rows)
+        estimate += 96 + 2 * size_t(r.nameLength) + prefix.size();
+    std::string& out = listing.json;
+    out.reserve(estimate);
+    out += '[';
+    std::string path = prefix;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (i)
+            out += ',';
+        out += "{\"name\":";
+        appendJSONString(out, nameOf(r));
+        out += ",\"path\":";
+        path.resize(prefix.size());
+        path += nameOf(r);
+        appendJSONString(out, path);
+        out += ",\"isDir\":";
+        appendJSONBool(out, r.isDir);
+        out += ",\"size\":";
+        appendJSONInt(out, r.size);
+        out += ",\"modTime\":";
+        appendJSONInt(out, r.modTime);
+        out += '}';
+    }
+    out += ']';
     return listing;
 }
 
@@ -175,16 +240,7 @@ void handleList(const httplib::Request& req, httplib::Response& res)
         writeError(res, 400, listing.error);
         return;
     }
-    std::string out;
-    out.reserve(listing.entries.size() * 128 + 2);
-    out += '[';
-    for (size_t i = 0; i < listing.entries.size(); ++i) {
-        if (i)
-            out += ',';
-        appendJSON(out, listing.entries[i]);
-    }
-    out += ']';
-    writeJSON(res, 200, std::move(out));
+    writeJSON(res, 200, std::move(listing.json));
 }
 
 void handleUsage(const httplib::Request& req, httplib::Response& res)

@@ -28,9 +28,10 @@ struct Usage {
 void appendJSON(std::string& out, const Entry& entry);
 void appendJSON(std::string& out, const Usage& usage);
 
-// The folder's entries, folders first, then by name bytes; error text on failure.
+// The folder's entries as the list route's JSON array (the `Entry` keys), folders first,
+// then by name bytes; error text on failure.
 struct Listing {
-    std::vector<Entry> entries;
+    std::string json;
     std::string error; // non-empty: the folder could not be read
 };
 Listing listFolder(const std::string& folder);
