@@ -47,3 +47,16 @@ compare "usage vs du -sb (all cores)" "$WORK/du.json" "$(engine_cmd "$ALL" "/api
 compare "usage vs gdu -n -p (all cores)" "$WORK/gdu.json" "$(engine_cmd "$ALL" "/api/v1/usage?path=$TREE")" "gdu -n -p $TREE"
 
 echo "peak memory (KiB): engine $(engine_peak_kib "$ALL_PID"), ls -lU $(peak_kib ls -lU "$FLAT"), du -sb $(peak_kib du -sb "$TREE"), gdu $(peak_kib gdu -n -p "$TREE")"
+
+# Memory of listings in flight, against the answer's size, and what stays held afterwards.
+start_engine MEM all
+base_kib=$(awk '/VmRSS/ {print $2}' "/proc/$MEM_PID/status")
+answer_kib=$(( $(engine_get "$MEM" "/api/v1/list?path=$FLAT" | wc -c) / 1024 ))
+one_kib=$(engine_peak_kib "$MEM_PID")
+listers=()
+for _ in 1 2 3 4 5 6; do engine_get "$MEM" "/api/v1/list?path=$FLAT" >/dev/null & listers+=("$!"); done
+wait "${listers[@]}"
+sleep 1
+echo "listing memory (KiB): answer $answer_kib, at rest $base_kib, one listing peak $one_kib" \
+  "($(( (one_kib - base_kib) * 100 / answer_kib ))% of the answer), six at once peak $(engine_peak_kib "$MEM_PID")," \
+  "held afterwards $(awk '/VmRSS/ {print $2}' "/proc/$MEM_PID/status")"
