@@ -106,6 +106,23 @@ TEST(ServerLimits, SlowAndIdleConnectionsDoNotDelayAnHonestClient)
         ::close(s);
 }
 
+// Beyond 256 connections of one peer still waiting for their headers, the oldest is closed.
+TEST(ServerLimits, APeersWaitingConnectionsAreBounded)
+{
+    Engine engine;
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i)
+        idle.push_back(connectTo(engine.port()));
+    EXPECT_EQ(engine.get("/healthz").status, 200);
+    // The oldest was closed to make room, the newest still waits and is answered.
+    sendAll(idle.front(), request(engine.port(), ""));
+    EXPECT_EQ(readToClose(idle.front()).find("HTTP/1.1 200 "), std::string::npos);
+    sendAll(idle.back(), request(engine.port(), ""));
+    EXPECT_EQ(readToClose(idle.back()).rfind("HTTP/1.1 200 ", 0), 0u);
+    for (int s : idle)
+        ::close(s);
+}
+
 // The header section as a whole has a deadline: a byte every 200 ms does not keep it open.
 TEST(ServerLimits, HeadersTricklingInAreCutOffAtTheirDeadline)
 {
