@@ -353,7 +353,9 @@ struct HttpServer::Loop {
             return;
         Connection& c = it->second;
         char chunk[16384];
-        for (;;) {
+        // A few chunks per turn, so one fast sender cannot keep the loop from the others (the
+        // socket stays readable and comes back on the next turn).
+        for (int turn = 0; turn < 8; ++turn) {
             const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 forget(fd, true);
@@ -362,7 +364,7 @@ struct HttpServer::Loop {
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return; // drained for now
+                return; // nothing more for now
             }
             if (c.draining)
                 continue;
