@@ -54,6 +54,7 @@ public:
             notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
             connect(notifier, &QSocketNotifier::activated, this, [this, pid, fd, notifier, timer] {
                 if (reap(pid)) {
+                    notifier->setEnabled(false);
                     notifier->deleteLater();
                     timer->deleteLater();
                     ::close(fd);

@@ -1,9 +1,12 @@
 // Screenshots of the terminal dock and grid in light and dark (a look by eye, not a test).
 // Usage: terminal_shots OUTPUT_DIR
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/explorer_page.h"
 #include "terminal/terminal_manager.h"
 #include "terminal/widgets/terminal_dialogs.h"
 #include "terminal/widgets/terminal_dock.h"
 #include "terminal/widgets/terminals_view.h"
+#include "test_support.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -25,7 +28,7 @@ void shot(QWidget& w, const QString& path)
 void waitPrompt(TerminalManager& m)
 {
     for (TerminalTab* t : m.tabs())
-        QTest::qWaitFor([t] { return t->session->atPrompt(); }, 10000);
+        (void)QTest::qWaitFor([t] { return t->session->atPrompt(); }, 10000);
     QTest::qWait(300);
 }
 
@@ -36,6 +39,28 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     qputenv("SHELL", "/bin/bash");
+    const bool engine = test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))) > 0;
+    for (const bool dark : { false, true }) {
+        if (!engine)
+            break;
+        Theme::instance().setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        QWidget window;
+        window.resize(1280, 780);
+        auto* page = new ExplorerPage(&window);
+        page->resize(window.size());
+        window.show();
+        page->state()._setLayout(WorkspaceLayout::split);
+        QTest::qWait(1500);
+        shot(window, out + "/page-split" + suffix);
+        page->state()._toggleDockPosition();
+        shot(window, out + "/page-right" + suffix);
+        page->state()._setLayout(WorkspaceLayout::terminalsOnly);
+        shot(window, out + "/page-terminals" + suffix);
+        page->state()._setLayout(WorkspaceLayout::split);
+        page->state()._navigate(QStringLiteral("/usr"));
+        shot(window, out + "/page-followed" + suffix);
+    }
     for (const bool dark : { false, true }) {
         Theme::instance().setDark(dark);
         const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
@@ -50,7 +75,7 @@ int main(int argc, char** argv)
         layout->addWidget(dock);
         window.show();
         dock->setInputs(true, TerminalDockPosition::bottom, QDir::homePath());
-        QTest::qWaitFor([&] { return manager.count() == 1; }, 5000);
+        (void)QTest::qWaitFor([&] { return manager.count() == 1; }, 5000);
         waitPrompt(manager);
         manager.send(manager.active()->id,
             "for i in $(seq 0 255); do printf '\\033[48;5;%dm  ' $i; [ $((i % 32)) = 31 ] && printf '\\033[0m\\n'; "

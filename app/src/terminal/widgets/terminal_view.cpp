@@ -54,7 +54,18 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _bar = new QScrollBar(Qt::Vertical, this);
+    _bar->setCursor(Qt::ArrowCursor);
+    _bar->setStyleSheet(QStringLiteral(
+        "QScrollBar { background: transparent; width: 8px; margin: 0; }"
+        "QScrollBar::handle { background: rgba(255, 255, 255, 70); border-radius: 4px; min-height: 24px; }"
+        "QScrollBar::handle:hover { background: rgba(255, 255, 255, 120); }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    _bar->hide();
+    connect(_bar, &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _syncOverlay(); });
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -138,6 +149,19 @@ void TerminalView::_updateScrollBar()
     bar->setRange(0, t->scrollbackSize());
     bar->setPageStep(t->rows());
     bar->setSingleStep(1);
+    _syncOverlay();
+}
+
+void TerminalView::_syncOverlay()
+{
+    TerminalEmulator* t = _terminal();
+    const QScrollBar* own = verticalScrollBar();
+    const QSignalBlocker block(_bar);
+    _bar->setRange(own->minimum(), own->maximum());
+    _bar->setPageStep(own->pageStep());
+    _bar->setValue(own->value());
+    _bar->setGeometry(width() - 9, 2, 8, height() - 4);
+    _bar->setVisible(t && own->maximum() > 0 && !t->altScreen());
 }
 
 void TerminalView::_scrollToBottom()
@@ -147,6 +171,7 @@ void TerminalView::_scrollToBottom()
         const QSignalBlocker block(bar);
         bar->setValue(bar->maximum());
         viewport()->update();
+        _syncOverlay();
     }
     _stickToBottom = true;
 }
@@ -160,13 +185,22 @@ void TerminalView::scrollContentsBy(int, int)
 void TerminalView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    _fitSize();
+    _syncOverlay();
+    // Once the layouts around have settled: a first size taken from a frame not yet laid out
+    // would reach the shell, which draws its prompt for it.
+    if (_fitPending)
+        return;
+    _fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _fitPending = false;
+        _fitSize();
+    });
 }
 
 void TerminalView::_fitSize()
 {
     TerminalEmulator* t = _terminal();
-    if (!t)
+    if (!t || !isVisible())
         return;
     const int columns = std::max(2, int((viewport()->width() - 2 * padLeft) / _cellWidth));
     const int rows = std::max(1, (viewport()->height() - 2 * padTop) / _cellHeight);
@@ -509,6 +543,12 @@ void TerminalView::wheelEvent(QWheelEvent* event)
         bar->setValue(bar->value() - steps);
     }
     event->accept();
+}
+
+void TerminalView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    QTimer::singleShot(0, this, [this] { _fitSize(); });
 }
 
 void TerminalView::focusInEvent(QFocusEvent* event)

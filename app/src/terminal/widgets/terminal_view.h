@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <optional>
 
+class QScrollBar;
+
 namespace pellara {
 
 class TerminalEmulator;
@@ -39,6 +41,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -68,7 +71,12 @@ private:
     std::pair<int, int> _cellAt(QPointF pos) const; // screen row, column
     bool _selected(int line, int column) const;
 
+    void _syncOverlay();
+
     QPointer<TerminalSession> _session;
+    // A thin bar over the right padding: the area's own bar would change the terminal's width
+    // whenever it came or went (the alternate screen has no scrollback to show).
+    QScrollBar* _bar;
     QFont _font;
     QFont _bold, _italic, _boldItalic;
     qreal _cellWidth = 8;
@@ -77,6 +85,7 @@ private:
     QTimer _frameTimer;
     int _dirtyFirst = 0, _dirtyLast = 0; // screen rows waiting for a repaint
     bool _fullRepaint = true;
+    bool _fitPending = false;
     bool _stickToBottom = true;
     std::optional<Point> _anchor;
     std::optional<Point> _head;
