@@ -52,7 +52,7 @@ public:
         QSocketNotifier* notifier = nullptr;
         if (fd >= 0) {
             notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this, pid, fd, notifier, timer] {
+            connect(notifier, &QSocketNotifier::activated, this, [pid, fd, notifier, timer] {
                 if (reap(pid)) {
                     notifier->setEnabled(false);
                     notifier->deleteLater();
@@ -61,7 +61,7 @@ public:
                 }
             });
         }
-        connect(timer, &QTimer::timeout, this, [this, pid, fd, notifier, timer] {
+        connect(timer, &QTimer::timeout, this, [pid, notifier, timer] {
             ::kill(-pid, SIGKILL);
             ::kill(pid, SIGKILL);
             if (notifier)
