@@ -1,6 +1,7 @@
 #include "platform/pty.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -199,6 +201,8 @@ void Pty::_read()
         return;
     QByteArray chunk;
     char buffer[64 * 1024];
+    QElapsedTimer spent;
+    spent.start();
     while (chunk.size() < readBudget) {
         const ssize_t n = ::read(_master, buffer, sizeof buffer);
         if (n > 0) {
@@ -207,6 +211,14 @@ void Pty::_read()
         }
         if (n < 0 && errno == EINTR)
             continue;
+        // A program pouring output refills the terminal within a moment: waiting a little for
+        // it (a few milliseconds a turn at most) makes one large write to the model instead of
+        // many small ones, each with its own wake-up.
+        if (n < 0 && errno == EAGAIN && !chunk.isEmpty() && spent.elapsed() < readWaitMs) {
+            pollfd p { _master, POLLIN, 0 };
+            if (::poll(&p, 1, 1) > 0)
+                continue;
+        }
         if (n == 0 || errno == EIO) {
             // Every slave end is closed: nothing more will come.
             _hungUp = true;

@@ -46,7 +46,9 @@ public:
     void kill(int signal = 15);
 
     // Most bytes handed to output() per turn of the event loop.
-    static constexpr qsizetype readBudget = 256 * 1024;
+    static constexpr qsizetype readBudget = 1024 * 1024;
+    // Longest a turn waits for more output while a program floods the terminal.
+    static constexpr int readWaitMs = 6;
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);

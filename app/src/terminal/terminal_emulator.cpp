@@ -198,10 +198,7 @@ struct TerminalCallbacks {
                 line.combining.emplace_back(c, std::move(extra));
             }
         }
-        if (int(e._scrollback.size()) >= e._scrollbackLimit)
-            e._scrollback.pop_front();
-        e._scrollback.push_back(std::move(line));
-        ++e._damage.scrolled;
+        e._pushScrollback(std::move(line));
         return 1;
     }
     static int popline(int cols, VTermScreenCell* cells, void* user)
@@ -350,6 +347,10 @@ QByteArray TerminalEmulator::_capCsiArguments(const QByteArray& bytes)
             if (b == '[') {
                 _csi = CsiScan::arguments;
                 _csiSeparators = 0;
+                _csiParams.clear();
+            } else if (b == 'c') {
+                _csi = CsiScan::none;
+                _modes = {}; // a full reset
             } else if (b != 0x1b) {
                 _csi = CsiScan::none;
             }
@@ -358,11 +359,16 @@ QByteArray TerminalEmulator::_capCsiArguments(const QByteArray& bytes)
             if (b == ';' || b == ':') {
                 if (++_csiSeparators >= 16)
                     continue;
+                if (_csiParams.size() < 64)
+                    _csiParams.append(ch);
             } else if (b >= 0x30 && b <= 0x3f) {
                 if (_csiSeparators >= 16)
                     continue;
+                if (_csiParams.size() < 64)
+                    _csiParams.append(ch);
             } else if (b >= 0x40 && b <= 0x7e) {
                 _csi = CsiScan::none;
+                _noteCsi(char(b));
             } else if (b == 0x1b) {
                 _csi = CsiScan::escape;
             } else if (b == 0x18 || b == 0x1a) {
@@ -375,11 +381,138 @@ QByteArray TerminalEmulator::_capCsiArguments(const QByteArray& bytes)
     return out;
 }
 
+void TerminalEmulator::_noteCsi(char final)
+{
+    // The few modes that decide whether plain lines scroll the whole screen.
+    if (_csiParams.startsWith('?') && (final == 'h' || final == 'l')) {
+        for (const QByteArray& n : _csiParams.mid(1).split(';')) {
+            const bool on = final == 'h';
+            if (n == "7")
+                _modes.autowrap = on;
+            else if (n == "6")
+                _modes.origin = on;
+            else if (n == "69")
+                _modes.sideMargins = on;
+        }
+    } else if (final == 'r' && !_csiParams.startsWith('?')) {
+        const QList<QByteArray> args = _csiParams.split(';');
+        const int top = args.value(0).toInt();
+        const int bottom = args.size() > 1 ? args.at(1).toInt() : 0;
+        _modes.fullScrollRegion = top <= 1 && (bottom == 0 || bottom >= _rows);
+    }
+}
+
+bool TerminalEmulator::_penIsDefault() const
+{
+    VTermValue v;
+    for (VTermAttr a : { VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE,
+             VTERM_ATTR_STRIKE, VTERM_ATTR_FONT }) {
+        if (vterm_state_get_penattr(_state, a, &v) && v.number != 0)
+            return false;
+    }
+    if (vterm_state_get_penattr(_state, VTERM_ATTR_FOREGROUND, &v) && !VTERM_COLOR_IS_DEFAULT_FG(&v.color))
+        return false;
+    if (vterm_state_get_penattr(_state, VTERM_ATTR_BACKGROUND, &v) && !VTERM_COLOR_IS_DEFAULT_BG(&v.color))
+        return false;
+    return true;
+}
+
+void TerminalEmulator::_pushScrollback(TerminalLine&& line)
+{
+    if (_scrollbackLimit <= 0)
+        return;
+    if (int(_scrollback.size()) >= _scrollbackLimit)
+        _scrollback.pop_front();
+    _scrollback.push_back(std::move(line));
+    ++_damage.scrolled;
+}
+
+qsizetype TerminalEmulator::_scrollPlainLines(const QByteArray& bytes)
+{
+    // A flood of plain lines (`cat` of a log): the lines that would only pass through the
+    // screen on their way to the scrollback go there directly, and libvterm draws the last
+    // screenful. Only in the state where both give the same cells: main screen, cursor at the
+    // start of the last row, default pen, autowrap, the full scroll region, printable ASCII.
+    if (!fastScroll || _altScreen || _cursorColumn != 0 || _cursorRow != _rows - 1 || !_modes.autowrap || _modes.origin
+        || _modes.sideMargins || !_modes.fullScrollRegion || _csi != CsiScan::none)
+        return 0;
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c == '\n')
+            ++lines;
+        else if (c == '\r') {
+            if (i + 1 >= n || p[i + 1] != '\n')
+                return 0;
+        } else if (c < 0x20 || c > 0x7e)
+            return 0;
+    }
+    // Lines that leave the screen before the last screenful.
+    const qsizetype bypass = lines - _rows;
+    if (bypass <= 0 || !_penIsDefault())
+        return 0;
+    // The cursor's row must be blank: the first line is drawn there. The rows above it scroll
+    // off first.
+    for (int c = 0; c < _columns; ++c) {
+        const TerminalCell cell = this->cell(_rows - 1, c);
+        if (cell.ch != 0 || !cell.has(TerminalCell::defaultBackground) || cell.has(TerminalCell::reverse))
+            return 0;
+    }
+    std::vector<TerminalLine> screen;
+    screen.reserve(size_t(_rows));
+    for (int r = 0; r < _rows - 1; ++r) {
+        TerminalLine l = line(scrollbackSize() + r);
+        while (!l.cells.empty() && l.cells.back().ch == 0 && l.cells.back().has(TerminalCell::defaultBackground)
+            && !l.cells.back().has(TerminalCell::reverse))
+            l.cells.pop_back();
+        screen.push_back(std::move(l));
+    }
+    for (TerminalLine& l : screen)
+        _pushScrollback(std::move(l));
+    const TerminalCell blank { 0, _palette.foreground, _palette.background, 1, TerminalCell::defaultBackground };
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < bypass; ++k) {
+        qsizetype end = at;
+        while (p[end] != '\n')
+            ++end;
+        qsizetype textEnd = end > at && p[end - 1] == '\r' ? end - 1 : end;
+        // Wrapped at the width, as the screen would.
+        qsizetype from = at;
+        do {
+            const qsizetype piece = std::min<qsizetype>(_columns, textEnd - from);
+            TerminalLine l;
+            l.cells.resize(size_t(piece), blank);
+            for (qsizetype c = 0; c < piece; ++c)
+                l.cells[size_t(c)].ch = char32_t(p[from + c]);
+            _pushScrollback(std::move(l));
+            from += piece;
+        } while (from < textEnd);
+        at = end + 1;
+    }
+    // An empty screen with the cursor home, ready for the rest.
+    static const char clear[] = "\x1b[H\x1b[2J";
+    vterm_input_write(_vt, clear, sizeof clear - 1);
+    _damageRows(0, _rows);
+    return at;
+}
+
 void TerminalEmulator::write(const QByteArray& input)
 {
     if (input.isEmpty())
         return;
-    const QByteArray bytes = _capCsiArguments(input);
+    QByteArray bytes = _capCsiArguments(input);
+    if (fastScroll && bytes.size() > 4096) {
+        // Reads end anywhere in a line: finish that line first, the rest may skip the screen.
+        const qsizetype firstEnd = bytes.indexOf('\n') + 1;
+        if (firstEnd > 0 && firstEnd < bytes.size()) {
+            vterm_input_write(_vt, bytes.constData(), size_t(firstEnd));
+            bytes.remove(0, firstEnd);
+        }
+        if (const qsizetype done = _scrollPlainLines(bytes))
+            bytes.remove(0, done);
+    }
     vterm_input_write(_vt, bytes.constData(), size_t(bytes.size()));
     vterm_screen_flush_damage(_screen);
     _flushOutput(); // answers to status queries

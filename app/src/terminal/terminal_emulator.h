@@ -68,6 +68,9 @@ public:
     ~TerminalEmulator() override;
 
     const TerminalPalette& palette() const { return _palette; }
+    // Plain lines that only pass through the screen go straight to the scrollback (on by
+    // default; off to compare with libvterm doing all of it).
+    bool fastScroll = true;
 
     // Bytes from the program: escape sequences and UTF-8 (split characters are joined across
     // writes, malformed ones become U+FFFD).
@@ -134,6 +137,10 @@ Q_SIGNALS:
 private:
     friend struct TerminalCallbacks;
     QByteArray _capCsiArguments(const QByteArray& bytes);
+    void _noteCsi(char final);
+    bool _penIsDefault() const;
+    void _pushScrollback(TerminalLine&& line);
+    qsizetype _scrollPlainLines(const QByteArray& bytes);
     void _damageRows(int first, int last);
     void _flushOutput();
     TerminalCell _convert(const void* screenCell) const;
@@ -161,6 +168,13 @@ private:
     enum class CsiScan { none, escape, arguments };
     CsiScan _csi = CsiScan::none;
     int _csiSeparators = 0;
+    QByteArray _csiParams;
+    struct Modes {
+        bool autowrap = true;
+        bool origin = false;
+        bool sideMargins = false;
+        bool fullScrollRegion = true;
+    } _modes;
 };
 
 } // namespace pellara

@@ -231,3 +231,58 @@ TEST_F(Emulator, MouseReportsOnlyWhenTheProgramAsks)
     t.mouseButton(2, 3, 1, false, Qt::NoModifier);
     EXPECT_EQ(sent, QByteArrayLiteral("\x1b[<0;4;3M\x1b[<0;4;3m"));
 }
+
+namespace {
+
+// Every line's text and every visible cell's look, and the cursor.
+void expectSameScreens(const TerminalEmulator& a, const TerminalEmulator& b)
+{
+    ASSERT_EQ(a.lineCount(), b.lineCount());
+    ASSERT_EQ(a.scrollbackSize(), b.scrollbackSize());
+    EXPECT_EQ(a.cursorRow(), b.cursorRow());
+    EXPECT_EQ(a.cursorColumn(), b.cursorColumn());
+    for (int i = 0; i < a.lineCount(); ++i) {
+        ASSERT_EQ(a.text(i, 0, i + 1, 0), b.text(i, 0, i + 1, 0)) << "line " << i;
+        const TerminalLine la = a.line(i);
+        const TerminalLine lb = b.line(i);
+        for (size_t c = 0; c < std::min(la.cells.size(), lb.cells.size()); ++c)
+            if (la.cells[c].ch > U' ') {
+                ASSERT_EQ(la.cells[c], lb.cells[c]) << "line " << i << " column " << c;
+            }
+    }
+}
+
+} // namespace
+
+TEST(EmulatorFlood, PlainLinesSkippingTheScreenEndAsIfDrawn)
+{
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i)
+        lines += QByteArray(i % 170, char('a' + i % 26)) + "\r\n";
+    const QByteArray streams[] = {
+        "\x1b[31mred prompt\x1b[0m $ " + lines + "tail without end",
+        lines + "\x1b[1mbold\r\n" + lines + "\x1b[0m" + lines,
+        "\x1b[2;10r" + lines + "\x1b[r" + lines,
+        "\x1b[?7l" + lines + "\x1b[?7h" + lines,
+        QByteArray("\x1b[?1049h") + lines + "\x1b[?1049l" + lines,
+        lines + QStringLiteral("ação\r\n").toUtf8() + lines + "x\ry\r\n" + lines,
+    };
+    for (const int scrollback : { 10000, 50 }) {
+        for (const QByteArray& stream : streams) {
+            for (const int piece : { 7, 4096, 1 << 20 }) {
+                SCOPED_TRACE(testing::Message()
+                    << "scrollback " << scrollback << " stream " << (&stream - streams) << " piece " << piece);
+                TerminalEmulator fast(scrollback);
+                TerminalEmulator plain(scrollback);
+                plain.fastScroll = false;
+                fast.resize(83, 20);
+                plain.resize(83, 20);
+                for (qsizetype at = 0; at < stream.size(); at += piece) {
+                    fast.write(stream.mid(at, piece));
+                    plain.write(stream.mid(at, piece));
+                }
+                expectSameScreens(fast, plain);
+            }
+        }
+    }
+}
