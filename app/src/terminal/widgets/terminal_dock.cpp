@@ -7,13 +7,16 @@
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -150,6 +153,25 @@ protected:
         else if (e->button() == Qt::LeftButton && _data.select)
             _data.select();
     }
+    void enterEvent(QEnterEvent* e) override
+    {
+        _hovered.start();
+        QWidget::enterEvent(e);
+    }
+    bool event(QEvent* e) override
+    {
+        // The tab's hint shows after a full second over it.
+        if (e->type() == QEvent::ToolTip && _hovered.isValid() && _hovered.elapsed() < 1000) {
+            const QPoint at = static_cast<QHelpEvent*>(e)->globalPos();
+            QPointer<TabChip> self(this);
+            QTimer::singleShot(1000 - int(_hovered.elapsed()), this, [self, at] {
+                if (self && self->underMouse())
+                    QToolTip::showText(at, self->toolTip(), self);
+            });
+            return true;
+        }
+        return QWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && _data.select)
@@ -165,6 +187,7 @@ protected:
 private:
     TabChipData _data;
     IconButton* _close;
+    QElapsedTimer _hovered;
 };
 
 QLabel* centredText(const QString& text, QWidget* parent)
