@@ -111,7 +111,8 @@ TEST_F(Manager, RefreshShowsTheRunningProgramInTheTitle)
     TerminalTab& a = m.addTab(dir("site"));
     ASSERT_TRUE(waitForPrompt(*a.session));
     m.send(a.id, "sleep 30\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.session->atPrompt(); }, 20000));
+    // Between fork and exec the new group still shows the shell's command line.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.session->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
     QSignalSpy changed(&m, &TerminalManager::changed);
     m.refreshPrograms();
     EXPECT_EQ(a.program, QStringLiteral("sleep"));

@@ -95,7 +95,7 @@ TEST_F(Session, DoesNotFollowWhileTypingOrWhileAProgramRuns)
         20000));
     s->_send("sleep 30\r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s->atPrompt(); }, 20000)) << screenText(*s).toStdString();
-    EXPECT_EQ(s->foregroundProgram(), QStringLiteral("sleep"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
     s->_send("\x03");
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->atPrompt(); }, 20000));
