@@ -104,6 +104,20 @@ int main(int argc, char** argv)
                 shot(*w, out + "/close-dialog" + suffix);
                 w->close();
             }
+        manager.add(QStringLiteral("/etc"), std::nullopt);
+        manager.add(QStringLiteral("/var"), std::nullopt);
+        waitPrompt(manager);
+        manager.select(manager.tabs().at(2));
+        dock->setMode(TerminalDockViewMode::pairs);
+        shot(window, out + "/dock-five-pairs" + suffix);
+        for (TerminalTab* t : manager.tabs())
+            t->followFolder = false;
+        dock->setMode(TerminalDockViewMode::explorer);
+        shot(window, out + "/dock-explorer-none" + suffix);
+        manager.toggleFollow(manager.tabs().at(2), QStringLiteral("/srv"));
+        shot(window, out + "/dock-explorer" + suffix);
+        while (manager.count() > 3)
+            manager.close(manager.tabs().last());
         manager.add(QDir::homePath(), std::nullopt);
         delete dock;
         auto* grid = new TerminalsView(manager, QDir::homePath(), &window);

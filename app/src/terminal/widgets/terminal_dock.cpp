@@ -466,7 +466,9 @@ void TerminalDock::_renderHeader()
     }
     if (count == 2) {
         const bool pairs = mode == TerminalDockViewMode::pairs;
-        auto* split = button(pairs ? QStringLiteral("tab") : QStringLiteral("vertical_split"),
+        auto* split = button(pairs                         ? QStringLiteral("tab")
+                : _position == TerminalDockPosition::right ? QStringLiteral("horizontal_split")
+                                                           : QStringLiteral("vertical_split"),
             pairs ? QStringLiteral("Ver 1 terminal por vez (abas)") : QStringLiteral("Dividir 2 terminais no painel"),
             [this, pairs] { setMode(pairs ? TerminalDockViewMode::single : TerminalDockViewMode::pairs); });
         split->setHighlighted(pairs);
@@ -479,10 +481,11 @@ void TerminalDock::_renderHeader()
             const char* icon;
             const char* tip;
         };
-        static const Item items[] = {
+        const char* pairsIcon = _position == TerminalDockPosition::right ? "horizontal_split" : "vertical_split";
+        const Item items[] = {
             { TerminalDockViewMode::single, "tab", "Ver 1 terminal (aba ativa)" },
             { TerminalDockViewMode::explorer, "link", "Ver terminal que acompanha o Explorer" },
-            { TerminalDockViewMode::pairs, "vertical_split", "Ver por pares de terminais" },
+            { TerminalDockViewMode::pairs, pairsIcon, "Ver por pares de terminais" },
         };
         for (const Item& item : items) {
             auto* b = button(QString::fromLatin1(item.icon), QString::fromUtf8(item.tip), [this, m = item.mode] {
@@ -517,7 +520,7 @@ void TerminalDock::_renderHeader()
     }
     row->addSpacing(4);
     const bool right = _position == TerminalDockPosition::right;
-    row->addWidget(button(right ? QStringLiteral("horizontal_split") : QStringLiteral("vertical_split"),
+    row->addWidget(button(right ? QStringLiteral("call_to_action") : QStringLiteral("view_sidebar"),
         right ? QStringLiteral("Colocar terminais embaixo") : QStringLiteral("Colocar terminais ao lado"),
         _actions.flip));
     row->addWidget(button(
