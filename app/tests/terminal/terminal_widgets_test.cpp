@@ -9,6 +9,7 @@
 #include "terminal/widgets/terminals_view.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -178,6 +179,17 @@ TEST_F(Widgets, DockHeaderForTwoAndFiveTerminals)
         return l && l->text() == QStringLiteral("5") && buttonWithTip(dock.header(), "Próximo par");
     }));
     EXPECT_FALSE(buttonWithTip(dock.header(), "Próximo par")->isEnabled());
+    // The painted tabs read as tabs, the selected one as selected.
+    QStringList tabs;
+    for (QWidget* chip : dock.header()->findChildren<QWidget*>("terminalTab")) {
+        if (!chip->isVisibleTo(dock.header()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::PageTab);
+        tabs << a->text(QAccessible::Name) + (a->state().selected ? "*" : "");
+    }
+    EXPECT_EQ(tabs, (QStringList { "a", "b", "c", "d", "e*" }));
 }
 
 TEST_F(Widgets, GridShowsRowsAndTheMaximisedTerminal)

@@ -1,5 +1,6 @@
 #include "terminal/widgets/terminal_controls.h"
 
+#include "ui/accessible_control.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
@@ -103,6 +104,8 @@ CellHeader::CellHeader(CellHeaderData data, int height, QWidget* parent)
     , _data(std::move(data))
 {
     setFixedHeight(height);
+    const bool selected = _data.selected;
+    setAccessibleControl(this, { QAccessible::PageTab, _data.select, [selected] { return selected; }, {} });
     setAccessibleName(_data.title);
     setToolTip(QStringLiteral("Botão direito para renomear"));
     auto* row = new QHBoxLayout(this);

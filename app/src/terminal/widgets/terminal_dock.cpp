@@ -4,6 +4,7 @@
 #include "terminal/widgets/terminal_box.h"
 #include "terminal/widgets/terminal_controls.h"
 #include "terminal/widgets/terminal_dialogs.h"
+#include "ui/accessible_control.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
@@ -90,6 +91,8 @@ public:
         , _data(std::move(data))
     {
         setObjectName(QStringLiteral("terminalTab"));
+        const bool selected = _data.selected;
+        setAccessibleControl(this, { QAccessible::PageTab, _data.select, [selected] { return selected; }, {} });
         setAccessibleName(_data.title);
         setFocusPolicy(Qt::TabFocus);
         setToolTip(_data.follows ? QStringLiteral("Acompanhando o Explorer · botão direito para renomear")

@@ -2,6 +2,7 @@
 
 #include "terminal/terminal_emulator.h"
 #include "terminal/terminal_session.h"
+#include "ui/accessible_control.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,8 +70,8 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    setAccessibleControl(this, { QAccessible::Terminal, {}, {}, {} });
     setAccessibleName(QStringLiteral("Terminal"));
-    setAccessibleDescription(QStringLiteral("Terminal"));
 
     _font = terminalFont();
     _bold = _font;
