@@ -10,7 +10,7 @@ build="${BUILD:-$root/build/bench}"
 exe="$build/bin/terminal_bench"
 if [ ! -x "$exe" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLARA_BENCH=ON >/dev/null
-  cmake --build "$build" --target terminal_bench >/dev/null
+  cmake --build "$build" --target terminal_bench key_latency >/dev/null
 fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$@"
@@ -54,3 +54,21 @@ for p in "${pids[@]}"; do
 done
 kill "${pids[@]}" 2>/dev/null || true
 printf 'memory 8 x 10,000 lines   ours %8d KB   xterm %8d KB   ratio %.2f\n' "$om" "$xm" "$(echo "$om / $xm" | bc -l)"
+
+# Key press to the echoed character painted, with the screen full (XTest press, XDamage report).
+lat="$build/bin/key_latency"
+if [ -x "$lat" ] && command -v xdotool >/dev/null; then
+  focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; xdotool mousemove --window "$1" 200 200; }
+  "$exe" type & p=$!
+  sleep 3
+  focus "$(xdotool search --name pellara-bench | head -1)"
+  read -r om9 o90 < <("$lat" 60)
+  kill $p
+  xterm -geometry 120x40 -e sh -c 'seq 1 1000; exec sh' 2>/dev/null & p=$!
+  sleep 3
+  focus "$(xdotool search --class xterm | head -1)"
+  read -r xm9 x90 < <("$lat" 60)
+  kill $p
+  printf 'key to paint (median, p90)   ours %s / %s ms   xterm %s / %s ms   ratio %.2f\n' \
+    "$om9" "$o90" "$xm9" "$x90" "$(echo "$om9 / $xm9" | bc -l)"
+fi

@@ -1,6 +1,7 @@
 // Terminal benchmarks run by bench/terminal.sh under Xvfb.
 //   terminal_bench cat FILE     shows one terminal, runs cat FILE in /bin/sh and exits once the
 //                               prompt is back and painted; prints the milliseconds taken.
+//   terminal_bench type         one terminal with a full screen, left running for key_latency.
 //   terminal_bench memory N     fills N terminals with 10,000 lines of scrollback each and
 //                               prints the resident memory in KB.
 #include "terminal/terminal_session.h"
@@ -62,6 +63,21 @@ int main(int argc, char** argv)
         view->viewport()->repaint();
         std::printf("%lld\n", static_cast<long long>(timer.elapsed()));
         return 0;
+    }
+    if (mode == "type") {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("pellara-bench"));
+        window.resize(1000, 700);
+        auto* layout = new QVBoxLayout(&window);
+        TerminalSession session(QStringLiteral("/tmp"));
+        auto* view = new TerminalView(&session, &window);
+        layout->addWidget(view);
+        window.show();
+        view->setFocus();
+        if (!QTest::qWaitFor([&] { return session.atPrompt(); }, 10000))
+            return 1;
+        session._send("seq 1 1000\r");
+        return QApplication::exec();
     }
     if (mode == "memory") {
         const int n = argc > 2 ? std::atoi(argv[2]) : 8;

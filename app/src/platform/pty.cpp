@@ -213,8 +213,8 @@ void Pty::_read()
             continue;
         // A program pouring output refills the terminal within a moment: waiting a little for
         // it (a few milliseconds a turn at most) makes one large write to the model instead of
-        // many small ones, each with its own wake-up.
-        if (n < 0 && errno == EAGAIN && !chunk.isEmpty() && spent.elapsed() < readWaitMs) {
+        // many small ones, each with its own wake-up. Small reads (an echoed key) never wait.
+        if (n < 0 && errno == EAGAIN && chunk.size() >= floodChunk && spent.elapsed() < readWaitMs) {
             pollfd p { _master, POLLIN, 0 };
             if (::poll(&p, 1, 1) > 0)
                 continue;

@@ -49,6 +49,8 @@ public:
     static constexpr qsizetype readBudget = 1024 * 1024;
     // Longest a turn waits for more output while a program floods the terminal.
     static constexpr int readWaitMs = 6;
+    // A read at least this large means a flood: the turn may wait for more.
+    static constexpr qsizetype floodChunk = 4096;
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);

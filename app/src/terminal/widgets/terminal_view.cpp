@@ -86,7 +86,7 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
     _ascent = int(std::round((_cellHeight - metrics.height()) / 2 + metrics.ascent()));
 
     _frameTimer.setSingleShot(true);
-    connect(&_frameTimer, &QTimer::timeout, this, &TerminalView::_frame);
+    connect(&_frameTimer, &QTimer::timeout, this, [this] { _frame(false); });
     if (TerminalEmulator* t = _terminal())
         connect(t, &TerminalEmulator::changed, this, &TerminalView::_onChanged);
     _updateScrollBar();
@@ -120,13 +120,21 @@ void TerminalView::_onChanged()
             _dirtyLast = std::max(_dirtyLast, d.last);
         }
     }
-    // A flood of output repaints once per frame, not once per read.
-    if (!_frameTimer.isActive())
-        _frameTimer.start(frameInterval);
+    // At most one repaint per frame: at once after a quiet spell (an echoed key), else when
+    // the frame's time has come (a flood repaints once per frame, not once per read).
+    if (_frameTimer.isActive())
+        return;
+    const qint64 since = _lastFrame.isValid() ? _lastFrame.elapsed() : frameInterval;
+    if (since >= frameInterval) {
+        _frame(true);
+        return;
+    }
+    _frameTimer.start(int(frameInterval - since));
 }
 
-void TerminalView::_frame()
+void TerminalView::_frame(bool now)
 {
+    _lastFrame.restart();
     _updateScrollBar();
     if (_stickToBottom)
         _scrollToBottom();
@@ -134,7 +142,12 @@ void TerminalView::_frame()
         viewport()->update();
     } else if (_dirtyFirst < _dirtyLast) {
         const int y = padTop + _dirtyFirst * _cellHeight;
-        viewport()->update(QRect(0, y, viewport()->width(), (_dirtyLast - _dirtyFirst) * _cellHeight));
+        const QRect rows(0, y, viewport()->width(), (_dirtyLast - _dirtyFirst) * _cellHeight);
+        // A few rows after a quiet spell (an echoed key) are painted right away.
+        if (now && isVisible())
+            viewport()->repaint(rows);
+        else
+            viewport()->update(rows);
     }
     _fullRepaint = false;
     _dirtyFirst = _dirtyLast = 0;

@@ -63,7 +63,7 @@ private:
     };
     TerminalEmulator* _terminal() const;
     void _onChanged();
-    void _frame();
+    void _frame(bool now);
     void _fitSize();
     void _updateScrollBar();
     void _scrollToBottom();
@@ -83,6 +83,7 @@ private:
     int _cellHeight = 16;
     int _ascent = 12;
     QTimer _frameTimer;
+    QElapsedTimer _lastFrame;
     int _dirtyFirst = 0, _dirtyLast = 0; // screen rows waiting for a repaint
     bool _fullRepaint = true;
     bool _fitPending = false;
