@@ -7,6 +7,7 @@
 #include "terminal/widgets/terminal_dock.h"
 #include "terminal/widgets/terminal_view.h"
 #include "terminal/widgets/terminals_view.h"
+#include "ui/message_bar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -250,4 +251,10 @@ TEST_F(Widgets, DroppedFilesAreTypedIntoTheTerminal)
     box.dropPaths({ "/srv/one file", "/srv/two" });
     EXPECT_TRUE(waitForText(*tab.session, QStringLiteral("'/srv/one file' '/srv/two'")));
     EXPECT_TRUE(tab.session->typing());
+    // A name with a line break is not typed, and the user is told.
+    MessageBar::instance().hide();
+    box.dropPaths({ "/srv/bad\nname" });
+    EXPECT_EQ(MessageBar::instance().text(),
+        QStringLiteral("\"bad name\" tem caracteres de controle no nome e não foi colado no terminal."));
+    EXPECT_FALSE(screenText(*tab.session).contains(QStringLiteral("bad")));
 }
