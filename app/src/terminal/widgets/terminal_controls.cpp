@@ -11,7 +11,8 @@
 
 namespace pellara {
 
-IconButton::IconButton(QString icon, const QString& tooltip, std::function<void()> action, int size, QWidget* parent)
+CompactButton::CompactButton(
+    QString icon, const QString& tooltip, std::function<void()> action, int size, QWidget* parent)
     : QAbstractButton(parent)
     , _icon(std::move(icon))
     , _action(std::move(action))
@@ -27,13 +28,13 @@ IconButton::IconButton(QString icon, const QString& tooltip, std::function<void(
     });
 }
 
-void IconButton::setTooltipText(const QString& text)
+void CompactButton::setTooltipText(const QString& text)
 {
     setToolTip(text);
     setAccessibleName(text);
 }
 
-void IconButton::setLabel(const QString& text, bool tonal)
+void CompactButton::setLabel(const QString& text, bool tonal)
 {
     _label = text;
     _tonal = tonal;
@@ -41,7 +42,7 @@ void IconButton::setLabel(const QString& text, bool tonal)
     updateGeometry();
 }
 
-QSize IconButton::sizeHint() const
+QSize CompactButton::sizeHint() const
 {
     if (_label.isEmpty())
         return { _size, _size };
@@ -50,7 +51,7 @@ QSize IconButton::sizeHint() const
     return { int(QFontMetrics(f).horizontalAdvance(_label)) + _size + 22, std::max(_size, 32) };
 }
 
-void IconButton::paintEvent(QPaintEvent*)
+void CompactButton::paintEvent(QPaintEvent*)
 {
     const ColorScheme& s = Theme::instance().scheme();
     QPainter p(this);
@@ -91,9 +92,9 @@ void IconButton::paintEvent(QPaintEvent*)
     p.drawText(QRectF(16 + iconSize, 0, width() - iconSize - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
 }
 
-IconButton* followButton(bool follows, std::function<void()> toggle, QWidget* parent, int size)
+CompactButton* followButton(bool follows, std::function<void()> toggle, QWidget* parent, int size)
 {
-    auto* b = new IconButton(follows ? QStringLiteral("link") : QStringLiteral("link_off"),
+    auto* b = new CompactButton(follows ? QStringLiteral("link") : QStringLiteral("link_off"),
         follows ? followingTip : lockedTip, std::move(toggle), size, parent);
     b->setHighlighted(follows);
     return b;

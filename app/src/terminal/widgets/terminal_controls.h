@@ -11,10 +11,10 @@ class QHBoxLayout;
 
 namespace pellara {
 
-class IconButton : public QAbstractButton {
+class CompactButton : public QAbstractButton {
     Q_OBJECT
 public:
-    IconButton(
+    CompactButton(
         QString icon, const QString& tooltip, std::function<void()> action, int size = 26, QWidget* parent = nullptr);
     void setIcon(const QString& icon)
     {
@@ -82,7 +82,7 @@ private:
 };
 
 // The follow toggle: a link icon and its two tooltips.
-IconButton* followButton(bool follows, std::function<void()> toggle, QWidget* parent, int size = 22);
+CompactButton* followButton(bool follows, std::function<void()> toggle, QWidget* parent, int size = 22);
 inline const QString followingTip = QStringLiteral("Acompanhando pasta do Explorer (clique para travar)");
 inline const QString lockedTip = QStringLiteral("Pasta travada (clique para acompanhar o Explorer)");
 

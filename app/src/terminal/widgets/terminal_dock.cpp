@@ -98,7 +98,7 @@ public:
         setToolTip(_data.follows ? QStringLiteral("Acompanhando o Explorer · botão direito para renomear")
                                  : QStringLiteral("Botão direito para renomear"));
         setFixedHeight(26);
-        _close = new IconButton(QStringLiteral("close"), QStringLiteral("Fechar o terminal"), _data.close, 18, this);
+        _close = new CompactButton(QStringLiteral("close"), QStringLiteral("Fechar o terminal"), _data.close, 18, this);
         QFont f = font();
         f.setWeight(_data.selected ? QFont::DemiBold : QFont::Normal);
         setFont(f);
@@ -189,7 +189,7 @@ protected:
 
 private:
     TabChipData _data;
-    IconButton* _close;
+    CompactButton* _close;
     QElapsedTimer _hovered;
 };
 
@@ -457,7 +457,7 @@ void TerminalDock::_renderHeader()
         strip->ensureWidgetVisible(selectedChip, 8, 0);
 
     auto button = [this](const QString& icon, const QString& tip, std::function<void()> action) {
-        auto* b = new IconButton(icon, tip, std::move(action), 26, _header);
+        auto* b = new CompactButton(icon, tip, std::move(action), 26, _header);
         return b;
     };
     row->addWidget(
@@ -572,7 +572,7 @@ QWidget* TerminalDock::_paneCell(TerminalTab* tab, bool selected, const QString&
     auto* header = new CellHeader(std::move(d), 22, cell);
     header->addButton(followButton(
         tab->followFolder, [this, id] { _manager.toggleFollow(_manager.tab(id), _folder); }, header, 20));
-    header->addButton(new IconButton(
+    header->addButton(new CompactButton(
         QStringLiteral("close"), QStringLiteral("Fechar o terminal"),
         [this, id] { closeTerminal(this, _manager, _manager.tab(id)); }, 20, header));
     column->addWidget(header);
@@ -605,7 +605,7 @@ void TerminalDock::_renderBody()
             layout->addWidget(icon);
             layout->addWidget(centredText(QStringLiteral("Nenhum terminal acompanhando o Explorer"), body));
             const int id = active->id;
-            auto* link = new IconButton(
+            auto* link = new CompactButton(
                 QStringLiteral("link"), QString(), [this, id] { _manager.toggleFollow(_manager.tab(id), _folder); }, 18,
                 body);
             link->setLabel(QStringLiteral("Vincular \"%1\" ao Explorer").arg(active->title()), true);

@@ -31,7 +31,7 @@ TerminalsView::TerminalsView(TerminalManager& manager, const QString& folder, QW
     f.setWeight(QFont::DemiBold);
     _count->setFont(f);
     header->addWidget(_count, 1);
-    auto* add = new IconButton(
+    auto* add = new CompactButton(
         QStringLiteral("add"), QString(),
         [this] {
             _maximised.reset();
@@ -108,15 +108,15 @@ QWidget* TerminalsView::_cell(TerminalTab* tab, QWidget* parent)
     auto* header = new CellHeader(std::move(d), 28, cell);
     header->addButton(followButton(
         tab->followFolder, [this, id] { _manager.toggleFollow(_manager.tab(id), _folder); }, header, 24));
-    header->addButton(new IconButton(
+    header->addButton(new CompactButton(
         QStringLiteral("edit"), QStringLiteral("Renomear"),
         [this, id] { renameTerminal(this, _manager, _manager.tab(id)); }, 24, header));
     const bool isMax = _maximised == id;
-    header->addButton(new IconButton(
+    header->addButton(new CompactButton(
         isMax ? QStringLiteral("fullscreen_exit") : QStringLiteral("fullscreen"),
         isMax ? QStringLiteral("Voltar à divisão") : QStringLiteral("Ver só este"),
         [this, id, isMax] { setMaximised(isMax ? std::nullopt : std::optional<int>(id)); }, 24, header));
-    header->addButton(new IconButton(
+    header->addButton(new CompactButton(
         QStringLiteral("close"), QStringLiteral("Fechar o terminal"),
         [this, id] { closeTerminal(this, _manager, _manager.tab(id)); }, 24, header));
     column->addWidget(header);
