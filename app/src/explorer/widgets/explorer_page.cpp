@@ -19,6 +19,9 @@
 #include "files/widgets/name_dialog.h"
 #include "platform/system_layer.h"
 #include "preview/widgets/file_viewer.h"
+#include "terminal/terminal_manager.h"
+#include "terminal/widgets/terminal_dock.h"
+#include "terminal/widgets/terminals_view.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
@@ -77,13 +80,14 @@ ExplorerPage::ExplorerPage(QWidget* parent)
 }
 
 ExplorerPage::ExplorerPage(
-    ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals, DriveSyncInterface* drive)
+    ClientFactory makeClient, QWidget* parent, TerminalManager* terminals, DriveSyncInterface* drive)
     : QWidget(parent)
 {
     if (!terminals) {
-        _ownTerminals = std::make_unique<NoTerminals>();
+        _ownTerminals = std::make_unique<TerminalManager>();
         terminals = _ownTerminals.get();
     }
+    _terminals = terminals;
     if (!drive) {
         _ownDrive = std::make_unique<NoDriveSync>();
         drive = _ownDrive.get();
@@ -129,11 +133,8 @@ ExplorerPage::ExplorerPage(
     _workArea = new QWidget(_filesSection);
     auto* work = new QVBoxLayout(_workArea);
     work->setContentsMargins(0, 0, 0, 0);
-    _dock = new QSplitter(Qt::Vertical, _workArea);
-    _dock->setHandleWidth(1);
-    _dock->setChildrenCollapsible(false);
-    // The files area with the details panel at its right.
-    auto* filesRow = new QWidget(_dock);
+    // The files area with the details panel at its right, wrapped by the terminal dock.
+    auto* filesRow = new QWidget;
     auto* filesRowLayout = new QHBoxLayout(filesRow);
     filesRowLayout->setContentsMargins(0, 0, 0, 0);
     filesRowLayout->setSpacing(0);
@@ -142,12 +143,10 @@ ExplorerPage::ExplorerPage(
     _detailsPane = new DetailsPane;
     _details = new DetailsSide(_detailsPane, filesRow);
     filesRowLayout->addWidget(_details);
-    _terminalsArea = new Surface(&ColorScheme::surfaceContainerLow, _dock);
-    _terminalsArea->setMinimumSize(160, 120);
-    _dock->addWidget(filesRow);
-    _dock->addWidget(_terminalsArea);
-    _dock->setStretchFactor(0, 3);
-    _dock->setStretchFactor(1, 2);
+    _dock = new TerminalDock(*_terminals, filesRow,
+        { [this] { _state->_setLayout(WorkspaceLayout::filesOnly); }, [this] { _state->_toggleDockPosition(); },
+            [this] { _state->_setLayout(WorkspaceLayout::terminalsOnly); } },
+        _workArea);
     work->addWidget(_dock);
     files->addWidget(_workArea, 1);
     _columns = new ColumnsView(
@@ -209,6 +208,7 @@ ExplorerPage::ExplorerPage(
         _search->selectAll();
     });
     connect(&Theme::instance(), &Theme::changed, this, [this] { update(); });
+    connect(_terminals, &TerminalManager::changed, this, [this] { _render(); });
     _state->start();
     _pane = _makePane();
     _paneIdentity = _state->paneIdentity();
@@ -219,8 +219,11 @@ ExplorerPage::ExplorerPage(
 
 ExplorerPage::~ExplorerPage()
 {
-    // The pane refers to the state's selection and operations; it goes first.
+    // The pane refers to the state's selection and operations; it goes first. The terminal
+    // views go before the manager that owns their sessions.
     delete _pane;
+    delete _terminalsView;
+    delete _dock;
 }
 
 FilesPane* ExplorerPage::_makePane()
@@ -281,9 +284,20 @@ void ExplorerPage::_renderWorkArea()
     if (!_pane || _state->section() != Dest::files)
         return; // the pane stays, hidden with the files section
     const WorkspaceLayout layout = _state->layout();
-    _dock->setOrientation(_state->dockPosition() == TerminalDockPosition::right ? Qt::Horizontal : Qt::Vertical);
-    _filesArea->parentWidget()->setVisible(layout != WorkspaceLayout::terminalsOnly);
-    _terminalsArea->setVisible(layout != WorkspaceLayout::filesOnly);
+    if (layout == WorkspaceLayout::terminalsOnly) {
+        // The grid replaces the dock, which starts afresh when it comes back.
+        if (!_terminalsView) {
+            _dock->resetState();
+            _terminalsView = new TerminalsView(*_terminals, _state->currentTab().path, _workArea);
+            _workArea->layout()->addWidget(_terminalsView);
+        }
+        _terminalsView->setFolder(_state->currentTab().path);
+        _dock->hide();
+    } else {
+        delete _terminalsView;
+        _dock->show();
+        _dock->setInputs(layout == WorkspaceLayout::split, _state->dockPosition(), _state->currentTab().path);
+    }
 
     const ViewMode mode = _state->viewMode();
     const bool columns = mode == ViewMode::columns;

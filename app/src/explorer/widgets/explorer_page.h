@@ -26,6 +26,9 @@ class FilesToolbar;
 class SearchBox;
 class Sidebar;
 class TabStrip;
+class TerminalDock;
+class TerminalManager;
+class TerminalsView;
 class ToolButton;
 
 class ExplorerPage : public QWidget {
@@ -35,8 +38,8 @@ public:
 
     // The page with the client of the running engine.
     explicit ExplorerPage(QWidget* parent = nullptr);
-    // `terminals` and `drive` (not owned) default to managers that do nothing yet.
-    ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManagerInterface* terminals = nullptr,
+    // `terminals` (not owned) defaults to the page's own manager; `drive` to one that does nothing yet.
+    ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManager* terminals = nullptr,
         DriveSyncInterface* drive = nullptr);
     ~ExplorerPage() override;
 
@@ -60,7 +63,8 @@ private:
     void _openFile(const FileEntry& entry, bool inApp);
     void _renderDetails();
 
-    std::unique_ptr<TerminalManagerInterface> _ownTerminals;
+    std::unique_ptr<TerminalManager> _ownTerminals;
+    TerminalManager* _terminals;
     std::unique_ptr<DriveSyncInterface> _ownDrive;
     EngineClient* _client; // child
     std::unique_ptr<ExplorerPageState> _state;
@@ -79,9 +83,9 @@ private:
     SearchBox* _search;
     FilesToolbar* _toolbar;
     QWidget* _workArea;
-    QSplitter* _dock; // files area and the terminals' place in split layout
+    TerminalDock* _dock; // the files area with the terminals' panel
     QStackedWidget* _filesArea;
-    QWidget* _terminalsArea;
+    QPointer<TerminalsView> _terminalsView; // only in the terminals-only layout
     FilesPane* _pane = nullptr; // child, made once
     ColumnsView* _columns;
     DetailsSide* _details;

@@ -1,0 +1,97 @@
+#pragma once
+// Draws a session's emulator model: cells with their colours and attributes, the block
+// cursor, the selection and the scrollback, repainting only damaged rows at most once per
+// frame. Turns keys, pastes, the mouse and the wheel into input for the session, and its own
+// size into the terminal's columns and rows.
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+
+class QScrollBar;
+
+namespace pellara {
+
+class TerminalEmulator;
+class TerminalSession;
+
+class TerminalView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TerminalView(TerminalSession* session, QWidget* parent = nullptr);
+
+    TerminalSession* session() const { return _session; }
+    // The first line shown, counted like TerminalEmulator::line.
+    int topLine() const;
+    QSizeF cellSize() const { return { _cellWidth, qreal(_cellHeight) }; }
+    // The selected text, empty when nothing is selected.
+    QString selectedText() const;
+    void selectAll();
+    void copy();
+    void pasteClipboard(bool primarySelection = false);
+
+    static constexpr int padLeft = 10;
+    static constexpr int padTop = 4;
+    static constexpr int frameInterval = 16; // ms between repaints at most
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Point {
+        int line = 0;
+        int column = 0;
+        auto operator<=>(const Point&) const = default;
+    };
+    TerminalEmulator* _terminal() const;
+    void _onChanged();
+    void _frame(bool now);
+    void _fitSize();
+    void _updateScrollBar();
+    void _scrollToBottom();
+    Point _pointAt(QPointF pos) const;
+    std::pair<int, int> _cellAt(QPointF pos) const; // screen row, column
+    bool _selected(int line, int column) const;
+
+    void _syncOverlay();
+
+    QPointer<TerminalSession> _session;
+    // A thin bar over the right padding: the area's own bar would change the terminal's width
+    // whenever it came or went (the alternate screen has no scrollback to show).
+    QScrollBar* _bar;
+    QFont _font;
+    QFont _bold, _italic, _boldItalic;
+    qreal _cellWidth = 8;
+    int _cellHeight = 16;
+    int _ascent = 12;
+    QTimer _frameTimer;
+    QElapsedTimer _lastFrame;
+    int _dirtyFirst = 0, _dirtyLast = 0; // screen rows waiting for a repaint
+    bool _fullRepaint = true;
+    bool _fitPending = false;
+    bool _stickToBottom = true;
+    std::optional<Point> _anchor;
+    std::optional<Point> _head;
+    bool _selecting = false;
+    int _mouseButtons = 0; // reported buttons held
+};
+
+} // namespace pellara

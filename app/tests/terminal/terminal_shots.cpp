@@ -1,0 +1,132 @@
+// Screenshots of the terminal dock and grid in light and dark (a look by eye, not a test).
+// Usage: terminal_shots OUTPUT_DIR
+#include "engine_client/engine_launcher.h"
+#include "explorer/widgets/explorer_page.h"
+#include "terminal/terminal_manager.h"
+#include "terminal/widgets/terminal_dialogs.h"
+#include "terminal/widgets/terminal_dock.h"
+#include "terminal/widgets/terminals_view.h"
+#include "test_support.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace pellara;
+
+namespace {
+
+void shot(QWidget& w, const QString& path)
+{
+    QTest::qWait(600);
+    w.grab().save(path);
+}
+
+void waitPrompt(TerminalManager& m)
+{
+    for (TerminalTab* t : m.tabs())
+        (void)QTest::qWaitFor([t] { return t->session->atPrompt(); }, 10000);
+    QTest::qWait(300);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    qputenv("SHELL", "/bin/bash");
+    const bool engine = test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))) > 0;
+    for (const bool dark : { false, true }) {
+        if (!engine)
+            break;
+        Theme::instance().setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        QWidget window;
+        window.resize(1280, 780);
+        auto* page = new ExplorerPage(&window);
+        page->resize(window.size());
+        window.show();
+        page->state()._setLayout(WorkspaceLayout::split);
+        QTest::qWait(1500);
+        shot(window, out + "/page-split" + suffix);
+        page->state()._toggleDockPosition();
+        shot(window, out + "/page-right" + suffix);
+        page->state()._setLayout(WorkspaceLayout::terminalsOnly);
+        shot(window, out + "/page-terminals" + suffix);
+        page->state()._setLayout(WorkspaceLayout::split);
+        page->state()._navigate(QStringLiteral("/usr"));
+        shot(window, out + "/page-followed" + suffix);
+    }
+    for (const bool dark : { false, true }) {
+        Theme::instance().setDark(dark);
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        TerminalManager manager;
+        QWidget window;
+        window.resize(1200, 760);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QLabel(QStringLiteral("conteúdo do Explorer"));
+        content->setAlignment(Qt::AlignCenter);
+        auto* dock = new TerminalDock(manager, content, { [] {}, [] {}, [] {} }, &window);
+        layout->addWidget(dock);
+        window.show();
+        dock->setInputs(true, TerminalDockPosition::bottom, QDir::homePath());
+        (void)QTest::qWaitFor([&] { return manager.count() == 1; }, 5000);
+        waitPrompt(manager);
+        manager.send(manager.active()->id,
+            "for i in $(seq 0 255); do printf '\\033[48;5;%dm  ' $i; [ $((i % 32)) = 31 ] && printf '\\033[0m\\n'; "
+            "done; "
+            "printf '\\033[0m\\033[1mnegrito\\033[0m \\033[3mitálico\\033[0m \\033[4msublinhado\\033[0m "
+            "\\033[7minverso\\033[0m \\033[38;2;255;128;0mtrue colour\\033[0m 日本語\\n'\r");
+        shot(window, out + "/dock-bottom" + suffix);
+        dock->setInputs(true, TerminalDockPosition::right, QDir::homePath());
+        shot(window, out + "/dock-right" + suffix);
+        manager.add(QStringLiteral("/usr"), std::nullopt);
+        manager.add(QStringLiteral("/tmp"), std::nullopt);
+        waitPrompt(manager);
+        dock->setInputs(true, TerminalDockPosition::bottom, QDir::homePath());
+        dock->setMode(TerminalDockViewMode::pairs);
+        manager.select(manager.tabs().at(0));
+        shot(window, out + "/dock-pairs" + suffix);
+        manager.send(manager.tabs().at(1)->id, "vim -u NONE /etc/passwd\r");
+        manager.select(manager.tabs().at(1));
+        QTest::qWait(800);
+        manager.refreshPrograms();
+        shot(window, out + "/dock-vim" + suffix);
+        closeTerminal(dock, manager, manager.tabs().at(1));
+        QTest::qWait(300);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("pellara::_CloseTerminalDialog")) {
+                shot(*w, out + "/close-dialog" + suffix);
+                w->close();
+            }
+        manager.add(QStringLiteral("/etc"), std::nullopt);
+        manager.add(QStringLiteral("/var"), std::nullopt);
+        waitPrompt(manager);
+        manager.select(manager.tabs().at(2));
+        dock->setMode(TerminalDockViewMode::pairs);
+        shot(window, out + "/dock-five-pairs" + suffix);
+        for (TerminalTab* t : manager.tabs())
+            t->followFolder = false;
+        dock->setMode(TerminalDockViewMode::explorer);
+        shot(window, out + "/dock-explorer-none" + suffix);
+        manager.toggleFollow(manager.tabs().at(2), QStringLiteral("/srv"));
+        shot(window, out + "/dock-explorer" + suffix);
+        while (manager.count() > 3)
+            manager.close(manager.tabs().last());
+        manager.add(QDir::homePath(), std::nullopt);
+        delete dock;
+        auto* grid = new TerminalsView(manager, QDir::homePath(), &window);
+        layout->addWidget(grid);
+        waitPrompt(manager);
+        manager.send(manager.tabs().at(0)->id, "htop\r");
+        QTest::qWait(1200);
+        manager.refreshPrograms();
+        shot(window, out + "/grid" + suffix);
+    }
+    return 0;
+}

@@ -1,0 +1,260 @@
+// The view, dock, grid and dialogs offscreen, over real sessions running /bin/sh.
+#include "terminal_test_env.h"
+
+#include "terminal/terminal_manager.h"
+#include "terminal/widgets/terminal_box.h"
+#include "terminal/widgets/terminal_dialogs.h"
+#include "terminal/widgets/terminal_dock.h"
+#include "terminal/widgets/terminal_view.h"
+#include "terminal/widgets/terminals_view.h"
+#include "ui/message_bar.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace pellara;
+using namespace pellara::test;
+
+namespace {
+
+QAbstractButton* buttonWithTip(QWidget* root, const QString& tip)
+{
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->toolTip() == tip && b->isVisibleTo(root))
+            return b;
+    return nullptr;
+}
+
+QLabel* pairLabel(QWidget* root)
+{
+    for (QLabel* l : root->findChildren<QLabel*>("pairLabel"))
+        if (l->isVisibleTo(root))
+            return l;
+    return nullptr;
+}
+
+// Waits for the deferred redraws and for `done`.
+bool settle(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+} // namespace
+
+TEST(TerminalViewTest, DrawsCellsWithTheirColours)
+{
+    ShellEnv env;
+    const QString script = env.home.filePath("paint.sh");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '\\033[41m  \\033[0m\\033[1;32mGGGG\\033[0m ready'\nexec sleep 100\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("SHELL", script.toUtf8());
+    TerminalSession session(env.home.path());
+    TerminalView view(&session);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(waitForText(session, QStringLiteral("ready")));
+    ASSERT_TRUE(settle([&] { return session.terminal().columns() < 80; }));
+    const QImage image = view.viewport()->grab().toImage();
+    const QSizeF cell = view.cellSize();
+    const auto at = [&](qreal col, qreal row) {
+        return image.pixelColor(
+            QPointF(TerminalView::padLeft + col * cell.width(), TerminalView::padTop + row * cell.height()).toPoint()
+            * image.devicePixelRatio());
+    };
+    EXPECT_EQ(at(0.5, 0.5), QColor(0xCD, 0x31, 0x31)); // red background
+    EXPECT_EQ(at(1.5, 0.9), QColor(0xCD, 0x31, 0x31));
+    EXPECT_EQ(at(20, 5), QColor(0x1E, 0x1E, 0x1E)); // the terminal's background
+    // Some pixels of the bold green letters are the bright green.
+    int green = 0;
+    for (int x = int(TerminalView::padLeft + 2 * cell.width()); x < TerminalView::padLeft + 6 * cell.width(); ++x)
+        for (int y = TerminalView::padTop; y < TerminalView::padTop + cell.height(); ++y)
+            if (image.pixelColor(x, y) == QColor(0x23, 0xD1, 0x8B))
+                ++green;
+    EXPECT_GT(green, 4);
+}
+
+TEST(TerminalViewTest, KeysGoToTheShellAndShortcutsOfThePageStayOut)
+{
+    ShellEnv env;
+    TerminalSession session(env.home.path());
+    TerminalView view(&session);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(waitForPrompt(session));
+    QTest::keyClicks(&view, "echo typed-$((2+3))");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_TRUE(waitForText(session, QStringLiteral("typed-5")));
+    QKeyEvent ctrlR(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &ctrlR);
+    EXPECT_TRUE(ctrlR.isAccepted());
+    QKeyEvent toggle(QEvent::ShortcutOverride, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    toggle.ignore();
+    QApplication::sendEvent(&view, &toggle);
+    EXPECT_FALSE(toggle.isAccepted());
+}
+
+struct Widgets : ::testing::Test {
+    ShellEnv env;
+    TerminalManager manager;
+    QString dir(const QString& name)
+    {
+        const QString path = env.home.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+TEST_F(Widgets, DockOpensOneTerminalAndFollowsOnlyWhileShown)
+{
+    TerminalDock dock(manager, new QWidget, {}); // takes the content
+    dock.resize(1000, 700);
+    dock.show();
+    dock.setInputs(false, TerminalDockPosition::bottom, dir("a"));
+    QTest::qWait(0);
+    EXPECT_EQ(manager.count(), 0);
+    dock.setInputs(false, TerminalDockPosition::bottom, dir("b")); // hidden: not passed on
+    dock.setInputs(true, TerminalDockPosition::bottom, dir("b"));
+    ASSERT_TRUE(settle([&] { return manager.count() == 1; }));
+    TerminalTab* tab = manager.active();
+    EXPECT_TRUE(tab->followFolder);
+    EXPECT_EQ(tab->folder, dir("b"));
+    ASSERT_TRUE(waitForPrompt(*tab->session));
+    dock.setInputs(true, TerminalDockPosition::bottom, dir("c"));
+    EXPECT_EQ(tab->folder, dir("c"));
+    ASSERT_TRUE(settle([&] { return dock.findChild<TerminalBox*>() != nullptr; }));
+    EXPECT_EQ(dock.panelExtent(), 280);
+}
+
+TEST_F(Widgets, DockSizesFollowTheirLimits)
+{
+    TerminalDock dock(manager, new QWidget, {}); // takes the content
+    dock.resize(1000, 400);
+    dock.setInputs(true, TerminalDockPosition::bottom, dir("a"));
+    EXPECT_EQ(dock.panelExtent(), 260);
+    dock.dragBy(500);
+    EXPECT_EQ(dock.panelExtent(), 140);
+    dock.setInputs(true, TerminalDockPosition::right, dir("a"));
+    EXPECT_EQ(dock.panelExtent(), 480);
+    dock.dragBy(-1000);
+    EXPECT_EQ(dock.panelExtent(), 720);
+    dock.dragBy(1000);
+    EXPECT_EQ(dock.panelExtent(), 300);
+}
+
+TEST_F(Widgets, DockHeaderForTwoAndFiveTerminals)
+{
+    TerminalDock dock(manager, new QWidget, {}); // takes the content
+    dock.resize(1200, 700);
+    dock.show();
+    manager.add(dir("a"), std::nullopt);
+    manager.add(dir("b"), std::nullopt);
+    dock.setMode(TerminalDockViewMode::explorer);
+    dock.setInputs(true, TerminalDockPosition::bottom, dir("a"));
+    ASSERT_TRUE(settle([&] { return buttonWithTip(dock.header(), "Dividir 2 terminais no painel"); }));
+    EXPECT_EQ(dock.effectiveMode(), TerminalDockViewMode::single);
+    EXPECT_FALSE(buttonWithTip(dock.header(), "Ver por pares de terminais"));
+
+    for (const char* name : { "c", "d", "e" })
+        manager.add(dir(name), std::nullopt);
+    manager.select(manager.tabs().at(2));
+    dock.setMode(TerminalDockViewMode::pairs);
+    ASSERT_TRUE(settle([&] { return pairLabel(dock.header()); }));
+    QLabel* label = pairLabel(dock.header());
+    EXPECT_EQ(label->text(), QStringLiteral("3–4"));
+    EXPECT_EQ(label->toolTip(), QStringLiteral("Par 2 de 3"));
+    ASSERT_TRUE(settle([&] { return buttonWithTip(dock.header(), "Próximo par"); }));
+    buttonWithTip(dock.header(), "Próximo par")->click();
+    EXPECT_EQ(manager.activeIndex(), 4);
+    ASSERT_TRUE(settle([&] {
+        QLabel* l = pairLabel(dock.header());
+        return l && l->text() == QStringLiteral("5") && buttonWithTip(dock.header(), "Próximo par");
+    }));
+    EXPECT_FALSE(buttonWithTip(dock.header(), "Próximo par")->isEnabled());
+    // The painted tabs read as tabs, the selected one as selected.
+    QStringList tabs;
+    for (QWidget* chip : dock.header()->findChildren<QWidget*>("terminalTab")) {
+        if (!chip->isVisibleTo(dock.header()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chip);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::PageTab);
+        tabs << a->text(QAccessible::Name) + (a->state().selected ? "*" : "");
+    }
+    EXPECT_EQ(tabs, (QStringList { "a", "b", "c", "d", "e*" }));
+}
+
+TEST_F(Widgets, GridShowsRowsAndTheMaximisedTerminal)
+{
+    for (int i = 0; i < 6; ++i)
+        manager.add(dir(QString::number(i)), std::nullopt);
+    TerminalsView view(manager, dir("x"));
+    view.resize(1200, 800);
+    view.show();
+    auto boxes = [&] { return view.grid()->findChildren<TerminalBox*>().size(); };
+    auto rowsOf = [&] {
+        QList<int> tops;
+        for (TerminalBox* b : view.grid()->findChildren<TerminalBox*>())
+            if (!tops.contains(b->mapTo(&view, QPoint()).y()))
+                tops.append(b->mapTo(&view, QPoint()).y());
+        return tops.size();
+    };
+    ASSERT_TRUE(settle([&] { return boxes() == 6 && rowsOf() == 2; }));
+    EXPECT_EQ(view.countLabel()->text(), QStringLiteral("6 terminais"));
+    const int id = manager.tabs().at(1)->id;
+    view.setMaximised(id);
+    ASSERT_TRUE(settle([&] { return boxes() == 1; }));
+    manager.close(manager.tab(id));
+    ASSERT_TRUE(settle([&] { return boxes() == 5 && rowsOf() == 2; }));
+    EXPECT_EQ(view.maximised(), std::nullopt);
+}
+
+TEST_F(Widgets, ClosingAsksOnlyWhileAProgramRuns)
+{
+    QWidget window;
+    TerminalTab& idle = manager.addTab(dir("idle"));
+    TerminalTab& busy = manager.addTab(dir("busy"));
+    ASSERT_TRUE(waitForPrompt(*idle.session));
+    ASSERT_TRUE(waitForPrompt(*busy.session));
+    closeTerminal(&window, manager, &idle);
+    EXPECT_EQ(manager.count(), 1);
+    busy.session->_send("sleep 60\r");
+    ASSERT_TRUE(settle([&] { return !busy.session->atPrompt(); }));
+    closeTerminal(&window, manager, &busy);
+    _CloseTerminalDialog* dialog = nullptr;
+    ASSERT_TRUE(settle([&] { return (dialog = window.findChild<_CloseTerminalDialog*>()) != nullptr; }));
+    EXPECT_EQ(manager.count(), 1);
+    bool mentions = false;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        mentions |= l->text() == QStringLiteral("Tem um programa rodando em \"busy\". Fechar o terminal encerra ele.");
+    EXPECT_TRUE(mentions);
+    dialog->closeButton()->click();
+    EXPECT_EQ(manager.count(), 0);
+}
+
+TEST_F(Widgets, DroppedFilesAreTypedIntoTheTerminal)
+{
+    TerminalTab& tab = manager.addTab(dir("a"));
+    TerminalBox box(tab.session, {});
+    box.resize(700, 300);
+    box.show();
+    ASSERT_TRUE(waitForPrompt(*tab.session)) << screenText(*tab.session).toStdString();
+    box.dropPaths({ "/srv/one file", "/srv/two" });
+    EXPECT_TRUE(waitForText(*tab.session, QStringLiteral("'/srv/one file' '/srv/two'")));
+    EXPECT_TRUE(tab.session->typing());
+    // A name with a line break is not typed, and the user is told.
+    MessageBar::instance().hide();
+    box.dropPaths({ "/srv/bad\nname" });
+    EXPECT_EQ(MessageBar::instance().text(),
+        QStringLiteral("\"bad name\" tem caracteres de controle no nome e não foi colado no terminal."));
+    EXPECT_FALSE(screenText(*tab.session).contains(QStringLiteral("bad")));
+}
