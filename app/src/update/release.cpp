@@ -1,0 +1,64 @@
+#include "update/release.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace pellara {
+
+std::optional<Release> Release::parse(const QByteArray& text, const QString& siteHost)
+{
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject obj = doc.object();
+    const QJsonValue version = obj.value(QLatin1String("version"));
+    const QJsonValue url = obj.value(QLatin1String("url"));
+    const QJsonValue sha = obj.value(QLatin1String("sha256"));
+    const QJsonValue notes = obj.value(QLatin1String("notes"));
+    if (!version.isString() || !url.isString() || !sha.isString())
+        return std::nullopt;
+    if (!notes.isUndefined() && !notes.isString())
+        return std::nullopt;
+
+    static const QRegularExpression versionRule(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"));
+    static const QRegularExpression digestRule(QStringLiteral("^[0-9a-f]{64}$"));
+    Release release { version.toString(), url.toString(), sha.toString().toLower(), notes.toString() };
+    if (!versionRule.match(release.version).hasMatch())
+        return std::nullopt;
+    const QUrl parsed(release.url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty()
+        || parsed.host().compare(siteHost, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    if (!digestRule.match(release.sha256).hasMatch())
+        return std::nullopt;
+    return release;
+}
+
+QList<long long> parts(const QString& version)
+{
+    QList<long long> out;
+    for (const QString& piece : version.split(QLatin1Char('.'))) {
+        bool ok = false;
+        const long long n = piece.toLongLong(&ok, 10);
+        out.append(ok ? n : 0);
+    }
+    return out;
+}
+
+bool isNewer(const QString& candidate, const QString& current)
+{
+    const QList<long long> a = parts(candidate);
+    const QList<long long> b = parts(current);
+    for (int i = 0; i < 3; ++i) {
+        const long long x = i < a.size() ? a[i] : 0;
+        const long long y = i < b.size() ? b[i] : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+} // namespace pellara

@@ -1,0 +1,71 @@
+#include "release_site_fixture.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
+#include <stdexcept>
+
+namespace pellara::test {
+
+QByteArray run(const QString& program, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QLatin1String(": ")
+            + QString::fromLocal8Bit(p.readAllStandardError()))
+                                     .toStdString());
+    return p.readAllStandardOutput();
+}
+
+ReleaseSite::ReleaseSite(bool withoutLength)
+{
+    const QString cert = _keys.filePath(QStringLiteral("cert.pem"));
+    const QString key = _keys.filePath(QStringLiteral("key.pem"));
+    run(QStringLiteral("openssl"),
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+            QStringLiteral("-out"), cert });
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(QSslCertificate::fromPath(cert));
+    QSslConfiguration::setDefaultConfiguration(conf);
+
+    QStringList args { _root.path(), cert, key };
+    if (withoutLength)
+        args << QStringLiteral("--sem-tamanho");
+    _server.start(binDir() + QStringLiteral("/release_site"), args);
+    if (!QTest::qWaitFor([this] { return _server.canReadLine() || _server.state() == QProcess::NotRunning; }, 10000)
+        || !_server.canReadLine())
+        throw std::runtime_error("release_site did not start");
+    const QByteArray line = _server.readLine().trimmed();
+    _base = QUrl(QStringLiteral("https://127.0.0.1:") + QString::fromLatin1(line.mid(6)));
+}
+
+ReleaseSite::~ReleaseSite()
+{
+    _server.kill();
+    _server.waitForFinished();
+}
+
+void ReleaseSite::publish(const QString& path, const QByteArray& contents) const
+{
+    writeFile(_root.path() + path, contents);
+}
+
+void ReleaseSite::publishFeed(const QString& version, const QString& url, const QString& sha256) const
+{
+    const QJsonObject feed { { QStringLiteral("version"), version }, { QStringLiteral("url"), url },
+        { QStringLiteral("sha256"), sha256 } };
+    publish(QStringLiteral("/downloads/explorer/latest.json"), QJsonDocument(feed).toJson());
+}
+
+} // namespace pellara::test

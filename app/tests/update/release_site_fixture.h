@@ -1,0 +1,35 @@
+#pragma once
+// The release site stand-in (tools/release_site) over HTTPS on loopback with a certificate
+// made for the test, which the process's default TLS configuration then trusts.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace pellara::test {
+
+class ReleaseSite {
+public:
+    explicit ReleaseSite(bool withoutLength = false);
+    ~ReleaseSite();
+
+    QUrl base() const { return _base; }
+    QString root() const { return _root.path(); }
+    // Puts a file on the site at `path` ("/downloads/...").
+    void publish(const QString& path, const QByteArray& contents) const;
+    // The feed with these fields.
+    void publishFeed(const QString& version, const QString& url, const QString& sha256) const;
+
+private:
+    QTemporaryDir _keys;
+    QTemporaryDir _root;
+    QProcess _server;
+    QUrl _base;
+};
+
+// Runs a program and returns its standard output; throws on a non-zero exit.
+QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {});
+
+} // namespace pellara::test

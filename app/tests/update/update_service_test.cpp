@@ -1,0 +1,157 @@
+#include "update/update_service.h"
+
+#include "release_site_fixture.h"
+#include "test_support.h"
+
+#include "core/async.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace pellara;
+using pellara::test::ReleaseSite;
+
+namespace {
+
+template <typename T> QFuture<T> futureOf(QCoro::Task<T> task)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    auto body = [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<> {
+        try {
+            p->addResult(co_await std::move(t));
+        } catch (...) {
+            p->setException(std::current_exception());
+        }
+        p->finish();
+    };
+    detach(body(std::move(task), promise));
+    return promise->future();
+}
+
+QString hexSha(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+QString errorOf(QFuture<DownloadedRelease> f)
+{
+    try {
+        test::await(f);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(UpdateService, LatestReadsTheFeedFromTheSite)
+{
+    ReleaseSite site;
+    UpdateService service(site.base());
+    const QString url = site.base().toString() + QStringLiteral("/downloads/explorer/a.tar.gz");
+    site.publishFeed(QStringLiteral("1.5.0"), url, QString(64, QLatin1Char('b')));
+    const auto release = test::await(futureOf(service.latest()));
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->version, QStringLiteral("1.5.0"));
+    EXPECT_EQ(release->url, url);
+
+    // A download URL on another host is no release.
+    site.publishFeed(
+        QStringLiteral("1.5.0"), QStringLiteral("https://localhost:1/a.tar.gz"), QString(64, QLatin1Char('b')));
+    EXPECT_FALSE(test::await(futureOf(service.latest())));
+}
+
+TEST(UpdateService, LatestFailsWithTheStatusAndRefusesPlainHttp)
+{
+    ReleaseSite site; // nothing published: 404
+    UpdateService service(site.base());
+    try {
+        test::await(futureOf(service.latest()));
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("resposta 404"));
+    }
+    QUrl plain = site.base();
+    plain.setScheme(QStringLiteral("http"));
+    UpdateService insecure(plain);
+    EXPECT_THROW(test::await(futureOf(insecure.latest())), AppError);
+}
+
+TEST(UpdateService, DownloadStreamsWithProgressIntoAPrivateFolder)
+{
+    ReleaseSite site;
+    UpdateService service(site.base());
+    const QByteArray body(300 * 1024, 'x');
+    site.publish(QStringLiteral("/downloads/explorer/p.tar.gz"), body);
+    site.publish(QStringLiteral("/downloads/explorer/p.tar.gz.sig"), "assinatura");
+    const Release release { QStringLiteral("2.0.0"),
+        site.base().toString() + QStringLiteral("/downloads/explorer/p.tar.gz"), hexSha(body), {} };
+    QList<std::optional<double>> seen;
+    const DownloadedRelease got
+        = test::await(futureOf(service.download(release, [&](std::optional<double> p) { seen.append(p); })));
+    EXPECT_TRUE(got.archive.endsWith(QStringLiteral("/Pellara-Explorer-2.0.0.tar.gz")));
+    EXPECT_EQ(test::readFile(got.archive), body);
+    EXPECT_EQ(test::readFile(got.signature), QByteArray("assinatura"));
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(got.folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_FALSE(seen.isEmpty());
+    for (const auto& p : seen)
+        ASSERT_TRUE(p);
+    EXPECT_DOUBLE_EQ(*seen.last(), 1.0);
+    QDir(got.folder).removeRecursively();
+}
+
+TEST(UpdateService, DownloadWithoutLengthReportsNoFraction)
+{
+    ReleaseSite site(true);
+    UpdateService service(site.base());
+    const QByteArray body(100 * 1024, 'y');
+    site.publish(QStringLiteral("/d/p.tar.gz"), body);
+    site.publish(QStringLiteral("/d/p.tar.gz.sig"), "s");
+    const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
+        hexSha(body), {} };
+    QList<std::optional<double>> seen;
+    const auto got = test::await(futureOf(service.download(release, [&](std::optional<double> p) { seen.append(p); })));
+    ASSERT_FALSE(seen.isEmpty());
+    for (const auto& p : seen)
+        EXPECT_FALSE(p);
+    QDir(got.folder).removeRecursively();
+}
+
+TEST(UpdateService, DownloadRefusesAWrongDigestAndLeavesNothing)
+{
+    ReleaseSite site;
+    UpdateService service(site.base());
+    QTemporaryDir tmpRoot;
+    qputenv("TMPDIR", QFile::encodeName(tmpRoot.path()));
+    site.publish(QStringLiteral("/d/p.tar.gz"), "conteúdo trocado");
+    site.publish(QStringLiteral("/d/p.tar.gz.sig"), "s");
+    const QString tmp = QDir::tempPath();
+    const QStringList before = QDir(tmp).entryList({ QStringLiteral("pellara-atualizacao-*") }, QDir::Dirs);
+    const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
+        hexSha("o publicado"), {} };
+    EXPECT_EQ(errorOf(futureOf(service.download(release, {}))),
+        QStringLiteral("O arquivo baixado não confere com o publicado."));
+    EXPECT_EQ(QDir(tmp).entryList({ QStringLiteral("pellara-atualizacao-*") }, QDir::Dirs), before);
+    EXPECT_TRUE(before.isEmpty());
+
+    // Off the site or over plain HTTP: refused before anything is fetched.
+    for (const QString& url :
+        { QStringLiteral("https://localhost:1/p.tar.gz"), QStringLiteral("http://127.0.0.1:1/p.tar.gz") }) {
+        const Release off { QStringLiteral("2.0.0"), url, hexSha("x"), {} };
+        EXPECT_EQ(errorOf(futureOf(service.download(off, {}))),
+            QStringLiteral("O arquivo baixado não confere com o publicado."));
+    }
+    // A missing archive fails with its status.
+    const Release missing { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/nada.tar.gz"),
+        hexSha("x"), {} };
+    EXPECT_EQ(errorOf(futureOf(service.download(missing, {}))), QStringLiteral("resposta 404"));
+}
