@@ -1,0 +1,64 @@
+#pragma once
+// Installs a downloaded release over the running install folder on Linux. The install folder
+// holds bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so and the version
+// marker. A release is a .tar.gz with an Ed25519 detached signature beside it (".sig"): it is
+// verified, its members checked, unpacked into the download's private folder, checked again,
+// and a detached shell script swaps the folders once this process has ended.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace pellara {
+
+// What the install folder holds, relative to it.
+namespace install_layout {
+inline const QString host = QStringLiteral("bin/Pellara_Explorer");
+inline const QString engine = QStringLiteral("bin/pellara_explorer_engine");
+inline const QString library = QStringLiteral("lib/libApp.so");
+inline const QString marker = QStringLiteral("share/pellara-explorer/VERSION");
+} // namespace install_layout
+
+// A release unpacked and checked, with the digest of its tree as it was unpacked.
+struct StagedRelease {
+    QString path;
+    QByteArray treeDigest;
+};
+
+class Updater {
+public:
+    // The signing key (PEM) and the running executable default to the build's and this process's.
+    Updater();
+    Updater(QByteArray publicKeyPem, QString executable);
+
+    // The install folder of the running executable, none when it runs from elsewhere (a build
+    // tree, for instance).
+    std::optional<QString> bundlePath() const;
+    // The version compiled in, none without an install folder.
+    std::optional<QString> appVersion() const;
+
+    // Verifies `archive` against archive + ".sig", checks its members and unpacks it into
+    // folder + "/Pellara Explorer". Runs off the calling thread.
+    QFuture<StagedRelease> stage(const QString& archive, const QString& folder) const;
+
+    // Stages `archive` beside it, checks signature and tree again, then starts the replacement
+    // script detached. The caller ends the application once this succeeds.
+    QFuture<void> install(const QString& archive) const;
+
+    // The fixed replacement script: positional arguments process id, fresh folder, target
+    // folder, opener and (optionally) how many times to test for the process (default 120).
+    static const QString& replacementScript();
+
+    // Blocking parts, exposed for tests.
+    static bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem);
+    static StagedRelease stageNow(const QString& archive, const QString& folder, const QByteArray& publicKeyPem);
+    static QByteArray treeDigest(const QString& root);
+
+private:
+    QByteArray _publicKey;
+    QString _executable;
+};
+
+} // namespace pellara
