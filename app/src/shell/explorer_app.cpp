@@ -8,6 +8,8 @@
 
 #include "ui/message_bar.h"
 
+#include "update/widgets/update_prompt.h"
+
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -36,6 +38,8 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         page);
     // Short results and failures of every page, over the bottom of the window.
     new MessageBarView(this);
+    // Update checks for the life of the main screen.
+    new UpdatePrompt(this);
 }
 
 } // namespace pellara

@@ -1,6 +1,7 @@
 #include "update/update_service.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -54,6 +55,15 @@ QString privateFolder()
 
 } // namespace
 
+#ifndef PELLARA_RELEASES_URL
+#define PELLARA_RELEASES_URL "https://pellara.tech"
+#endif
+
+QUrl UpdateService::defaultBaseUrl()
+{
+    return QUrl(QStringLiteral(PELLARA_RELEASES_URL));
+}
+
 UpdateService::UpdateService(QUrl baseUrl, QObject* parent)
     : QObject(parent)
     , _base(std::move(baseUrl))
@@ -82,8 +92,31 @@ QCoro::Task<std::optional<Release>> UpdateService::latest()
     co_return Release::parse(reply->readAll(), siteHost());
 }
 
-QCoro::Task<DownloadedRelease> UpdateService::download(
-    Release release, std::function<void(std::optional<double>)> onProgress)
+QFuture<DownloadedRelease> UpdateService::download(
+    const Release& release, std::function<void(std::optional<double>)> onProgress)
+{
+    auto promise = std::make_shared<QPromise<DownloadedRelease>>();
+    promise->start();
+    QFuture<DownloadedRelease> future = promise->future();
+    detach(_download(promise, release, std::move(onProgress)));
+    return future;
+}
+
+// Settles `promise` and lets no error escape: an exception leaving a coroutine that has
+// parameters is not safe with this compiler.
+QCoro::Task<> UpdateService::_download(std::shared_ptr<QPromise<DownloadedRelease>> promise, Release release,
+    std::function<void(std::optional<double>)> onProgress)
+{
+    try {
+        promise->addResult(co_await _fetch(release, onProgress));
+    } catch (...) {
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
+QCoro::Task<DownloadedRelease> UpdateService::_fetch(
+    const Release& release, const std::function<void(std::optional<double>)>& onProgress)
 {
     const QUrl url(release.url, QUrl::StrictMode);
     if (!_onSite(url))
@@ -93,9 +126,16 @@ QCoro::Task<DownloadedRelease> UpdateService::download(
     out.folder = privateFolder();
     out.archive = out.folder + QStringLiteral("/Pellara-Explorer-") + release.version + QStringLiteral(".tar.gz");
     out.signature = out.archive + QStringLiteral(".sig");
-    auto removeFolder = [&out] { QDir(out.folder).removeRecursively(); };
-
-    try {
+    // Removes the folder unless the download completes.
+    struct Cleanup {
+        QString folder;
+        ~Cleanup()
+        {
+            if (!folder.isEmpty())
+                QDir(folder).removeRecursively();
+        }
+    } cleanup { out.folder };
+    {
         QFile file(out.archive);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
@@ -135,10 +175,8 @@ QCoro::Task<DownloadedRelease> UpdateService::download(
         const QByteArray sigBytes = sig->readAll();
         if (!sigFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || sigFile.write(sigBytes) != sigBytes.size())
             throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
-    } catch (...) {
-        removeFolder();
-        throw;
     }
+    cleanup.folder.clear();
     co_return out;
 }
 

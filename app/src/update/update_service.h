@@ -5,11 +5,14 @@
 #include "update/release.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPromise>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellara {
@@ -29,6 +32,9 @@ public:
     // `baseUrl` is the release site (https://host[:port]); only HTTPS is accepted.
     explicit UpdateService(QUrl baseUrl, QObject* parent = nullptr);
 
+    // The release site of the build settings.
+    static QUrl defaultBaseUrl();
+
     const QUrl& baseUrl() const { return _base; }
     QString siteHost() const { return _base.host(); }
 
@@ -36,9 +42,14 @@ public:
     QCoro::Task<std::optional<Release>> latest();
 
     // `onProgress` gets received ÷ length after each chunk, or none when no length is known.
-    QCoro::Task<DownloadedRelease> download(Release release, std::function<void(std::optional<double>)> onProgress);
+    QFuture<DownloadedRelease> download(const Release& release, std::function<void(std::optional<double>)> onProgress);
 
 private:
+    QCoro::Task<> _download(std::shared_ptr<QPromise<DownloadedRelease>> promise, Release release,
+        std::function<void(std::optional<double>)> onProgress);
+    // Reference parameters: they live in _download's frame until this completes.
+    QCoro::Task<DownloadedRelease> _fetch(
+        const Release& release, const std::function<void(std::optional<double>)>& onProgress);
     bool _onSite(const QUrl& url) const;
 
     QUrl _base;

@@ -47,37 +47,36 @@ QCoro::Task<> UpdateWatcher::_check(bool asked)
     if (_showing)
         co_return;
     QPointer self(this);
-    _lastCheck = _hooks.now();
+    _lastCheck = _hooks.now(); // a failed check counts too
+    const std::optional<QString> current = _hooks.appVersion ? _hooks.appVersion() : std::nullopt;
+    if (!current) {
+        Q_EMIT checked();
+        co_return;
+    }
+    // No co_return inside the try block: this compiler then destroys the frame's locals twice.
+    std::optional<Release> release;
     bool failed = false;
     try {
-        const std::optional<QString> current = _hooks.appVersion ? _hooks.appVersion() : std::nullopt;
-        if (!current) {
-            Q_EMIT checked();
-            co_return;
-        }
-        const std::optional<Release> release = co_await _service.latest();
-        if (!self)
-            co_return;
-        if (_showing) {
-            Q_EMIT checked();
-            co_return;
-        }
-        if (release && isNewer(release->version, *current)) {
-            if (asked || release->version != _dismissed) {
-                _showing = true;
-                _offered = release->version;
-                Q_EMIT offer(*release);
-            }
-        } else if (asked) {
-            _say(QStringLiteral("Você já está na versão mais nova (%1).").arg(*current));
-        }
+        release = co_await _service.latest();
     } catch (const std::exception&) {
         failed = true;
     }
     if (!self)
         co_return;
-    if (failed && asked)
-        _say(QStringLiteral("Não consegui procurar atualização agora."));
+    if (_showing) {
+        // The dialog opened meanwhile.
+    } else if (failed) {
+        if (asked)
+            _say(QStringLiteral("Não consegui procurar atualização agora."));
+    } else if (release && isNewer(release->version, *current)) {
+        if (asked || release->version != _dismissed) {
+            _showing = true;
+            _offered = release->version;
+            Q_EMIT offer(*release);
+        }
+    } else if (asked) {
+        _say(QStringLiteral("Você já está na versão mais nova (%1).").arg(*current));
+    }
     Q_EMIT checked();
 }
 

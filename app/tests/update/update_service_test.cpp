@@ -95,7 +95,7 @@ TEST(UpdateService, DownloadStreamsWithProgressIntoAPrivateFolder)
         site.base().toString() + QStringLiteral("/downloads/explorer/p.tar.gz"), hexSha(body), {} };
     QList<std::optional<double>> seen;
     const DownloadedRelease got
-        = test::await(futureOf(service.download(release, [&](std::optional<double> p) { seen.append(p); })));
+        = test::await((service.download(release, [&](std::optional<double> p) { seen.append(p); })));
     EXPECT_TRUE(got.archive.endsWith(QStringLiteral("/Pellara-Explorer-2.0.0.tar.gz")));
     EXPECT_EQ(test::readFile(got.archive), body);
     EXPECT_EQ(test::readFile(got.signature), QByteArray("assinatura"));
@@ -119,7 +119,7 @@ TEST(UpdateService, DownloadWithoutLengthReportsNoFraction)
     const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
         hexSha(body), {} };
     QList<std::optional<double>> seen;
-    const auto got = test::await(futureOf(service.download(release, [&](std::optional<double> p) { seen.append(p); })));
+    const auto got = test::await((service.download(release, [&](std::optional<double> p) { seen.append(p); })));
     ASSERT_FALSE(seen.isEmpty());
     for (const auto& p : seen)
         EXPECT_FALSE(p);
@@ -138,8 +138,8 @@ TEST(UpdateService, DownloadRefusesAWrongDigestAndLeavesNothing)
     const QStringList before = QDir(tmp).entryList({ QStringLiteral("pellara-atualizacao-*") }, QDir::Dirs);
     const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
         hexSha("o publicado"), {} };
-    EXPECT_EQ(errorOf(futureOf(service.download(release, {}))),
-        QStringLiteral("O arquivo baixado não confere com o publicado."));
+    EXPECT_EQ(
+        errorOf((service.download(release, {}))), QStringLiteral("O arquivo baixado não confere com o publicado."));
     EXPECT_EQ(QDir(tmp).entryList({ QStringLiteral("pellara-atualizacao-*") }, QDir::Dirs), before);
     EXPECT_TRUE(before.isEmpty());
 
@@ -147,11 +147,11 @@ TEST(UpdateService, DownloadRefusesAWrongDigestAndLeavesNothing)
     for (const QString& url :
         { QStringLiteral("https://localhost:1/p.tar.gz"), QStringLiteral("http://127.0.0.1:1/p.tar.gz") }) {
         const Release off { QStringLiteral("2.0.0"), url, hexSha("x"), {} };
-        EXPECT_EQ(errorOf(futureOf(service.download(off, {}))),
-            QStringLiteral("O arquivo baixado não confere com o publicado."));
+        EXPECT_EQ(
+            errorOf((service.download(off, {}))), QStringLiteral("O arquivo baixado não confere com o publicado."));
     }
     // A missing archive fails with its status.
     const Release missing { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/nada.tar.gz"),
         hexSha("x"), {} };
-    EXPECT_EQ(errorOf(futureOf(service.download(missing, {}))), QStringLiteral("resposta 404"));
+    EXPECT_EQ(errorOf((service.download(missing, {}))), QStringLiteral("resposta 404"));
 }
