@@ -142,6 +142,7 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
         QCryptographicHash hash(QCryptographicHash::Sha256);
 
         std::unique_ptr<QNetworkReply> reply(_client.get(requestFor(url)));
+        reply->setReadBufferSize(1 << 20); // streamed: at most this much waits in memory
         qint64 received = 0;
         bool writeFailed = false;
         auto drain = [&] {

@@ -18,7 +18,8 @@ UpdateDialog::UpdateDialog(UpdateDialogState& state, QWidget* parent)
     setWindowTitle(QStringLiteral("Pellara Explorer ") + state.release().version);
     setAccessibleName(windowTitle());
     setModal(true);
-    setFixedWidth(380 + 48);
+    const int contentWidth = 380;
+    setFixedWidth(contentWidth + 48);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
@@ -27,11 +28,13 @@ UpdateDialog::UpdateDialog(UpdateDialogState& state, QWidget* parent)
                                            "estiver rodando no terminal dele é encerrado."),
         this);
     text->setWordWrap(true);
+    text->setFixedWidth(contentWidth);
     text->setAccessibleName(text->text());
     layout->addWidget(text);
 
     _notes = new QLabel(state.release().notes, this);
     _notes->setWordWrap(true);
+    _notes->setFixedWidth(contentWidth);
     _notes->setAccessibleName(QStringLiteral("Novidades"));
     _notes->setVisible(!state.release().notes.isEmpty());
     layout->addWidget(_notes);
@@ -39,11 +42,13 @@ UpdateDialog::UpdateDialog(UpdateDialogState& state, QWidget* parent)
     _bar = new QProgressBar(this);
     _bar->setTextVisible(false);
     _bar->setFixedHeight(6);
+    _bar->setFixedWidth(contentWidth);
     _bar->setAccessibleName(QStringLiteral("Progresso da atualização"));
     layout->addWidget(_bar);
 
     _error = new QLabel(this);
     _error->setWordWrap(true);
+    _error->setFixedWidth(contentWidth);
     _error->setAccessibleName(QStringLiteral("Erro"));
     layout->addWidget(_error);
 
@@ -75,6 +80,9 @@ void UpdateDialog::_refresh()
     const ColorScheme& scheme = Theme::instance().scheme();
     _notes->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+    _bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                                       "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+                            .arg(scheme.surfaceContainerHighest.name(), scheme.primary.name()));
 
     const bool busy = _state.busy();
     _bar->setVisible(busy);
