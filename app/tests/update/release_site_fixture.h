@@ -2,6 +2,8 @@
 // The release site stand-in (tools/release_site) over HTTPS on loopback with a certificate
 // made for the test, which the process's default TLS configuration then trusts.
 
+#include "core/async.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -28,6 +30,23 @@ private:
     QProcess _server;
     QUrl _base;
 };
+
+// A coroutine's outcome as a future, for test::await.
+template <typename T> QFuture<T> futureOf(QCoro::Task<T> task)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    auto body = [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<> {
+        try {
+            p->addResult(co_await std::move(t));
+        } catch (...) {
+            p->setException(std::current_exception());
+        }
+        p->finish();
+    };
+    detach(body(std::move(task), promise));
+    return promise->future();
+}
 
 // Runs a program and returns its standard output; throws on a non-zero exit.
 QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {});

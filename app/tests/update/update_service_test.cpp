@@ -18,22 +18,6 @@ using pellara::test::ReleaseSite;
 
 namespace {
 
-template <typename T> QFuture<T> futureOf(QCoro::Task<T> task)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    promise->start();
-    auto body = [](QCoro::Task<T> t, std::shared_ptr<QPromise<T>> p) -> QCoro::Task<> {
-        try {
-            p->addResult(co_await std::move(t));
-        } catch (...) {
-            p->setException(std::current_exception());
-        }
-        p->finish();
-    };
-    detach(body(std::move(task), promise));
-    return promise->future();
-}
-
 QString hexSha(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
@@ -57,7 +41,7 @@ TEST(UpdateService, LatestReadsTheFeedFromTheSite)
     UpdateService service(site.base());
     const QString url = site.base().toString() + QStringLiteral("/downloads/explorer/a.tar.gz");
     site.publishFeed(QStringLiteral("1.5.0"), url, QString(64, QLatin1Char('b')));
-    const auto release = test::await(futureOf(service.latest()));
+    const auto release = test::await(test::futureOf(service.latest()));
     ASSERT_TRUE(release);
     EXPECT_EQ(release->version, QStringLiteral("1.5.0"));
     EXPECT_EQ(release->url, url);
@@ -65,7 +49,7 @@ TEST(UpdateService, LatestReadsTheFeedFromTheSite)
     // A download URL on another host is no release.
     site.publishFeed(
         QStringLiteral("1.5.0"), QStringLiteral("https://localhost:1/a.tar.gz"), QString(64, QLatin1Char('b')));
-    EXPECT_FALSE(test::await(futureOf(service.latest())));
+    EXPECT_FALSE(test::await(test::futureOf(service.latest())));
 }
 
 TEST(UpdateService, LatestFailsWithTheStatusAndRefusesPlainHttp)
@@ -73,7 +57,7 @@ TEST(UpdateService, LatestFailsWithTheStatusAndRefusesPlainHttp)
     ReleaseSite site; // nothing published: 404
     UpdateService service(site.base());
     try {
-        test::await(futureOf(service.latest()));
+        test::await(test::futureOf(service.latest()));
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("resposta 404"));
@@ -81,7 +65,7 @@ TEST(UpdateService, LatestFailsWithTheStatusAndRefusesPlainHttp)
     QUrl plain = site.base();
     plain.setScheme(QStringLiteral("http"));
     UpdateService insecure(plain);
-    EXPECT_THROW(test::await(futureOf(insecure.latest())), AppError);
+    EXPECT_THROW(test::await(test::futureOf(insecure.latest())), AppError);
 }
 
 TEST(UpdateService, DownloadStreamsWithProgressIntoAPrivateFolder)
