@@ -24,7 +24,6 @@ void UpdateDialogState::_update()
 
 QCoro::Task<> UpdateDialogState::_run()
 {
-    // No co_return inside a try block: this compiler then destroys the frame's locals twice.
     QPointer self(this);
     _busy = true;
     _progress.reset();
@@ -32,7 +31,7 @@ QCoro::Task<> UpdateDialogState::_run()
     Q_EMIT changed();
     std::optional<DownloadedRelease> file;
     QString failure;
-    // Named, not a temporary of the awaiting expression (this compiler destroys those twice).
+    // Named, not built inside the co_await operand (GCC 12 destroys such lambdas twice).
     std::function<void(std::optional<double>)> onProgress = [self](std::optional<double> p) {
         if (!self)
             return;

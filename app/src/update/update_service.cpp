@@ -102,8 +102,7 @@ QFuture<DownloadedRelease> UpdateService::download(
     return future;
 }
 
-// Settles `promise` and lets no error escape: an exception leaving a coroutine that has
-// parameters is not safe with this compiler.
+// Runs the download and settles `promise` with its file or its error.
 QCoro::Task<> UpdateService::_download(std::shared_ptr<QPromise<DownloadedRelease>> promise, Release release,
     std::function<void(std::optional<double>)> onProgress)
 {

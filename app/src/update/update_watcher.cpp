@@ -53,7 +53,6 @@ QCoro::Task<> UpdateWatcher::_check(bool asked)
         Q_EMIT checked();
         co_return;
     }
-    // No co_return inside the try block: this compiler then destroys the frame's locals twice.
     std::optional<Release> release;
     bool failed = false;
     try {
