@@ -1,0 +1,283 @@
+#include "store.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace drive_service {
+
+std::string sha256Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string isoTime(std::int64_t ms)
+{
+    const std::time_t seconds = ms / 1000;
+    std::tm tm {};
+    gmtime_r(&seconds, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    char full[64];
+    std::snprintf(full, sizeof full, "%s.%03dZ", text, int(ms % 1000));
+    return full;
+}
+
+namespace {
+
+nlohmann::json toJson(const Item& item)
+{
+    return { { "id", item.id }, { "workspace", item.workspace }, { "parent_id", item.parentId },
+        { "name", item.name }, { "folder", item.folder }, { "size", item.size }, { "created", item.createdMs },
+        { "checksum", item.checksum }, { "trashed", item.trashed } };
+}
+
+} // namespace
+
+Store::Store(std::string folder)
+    : _folder(std::move(folder))
+{
+    fs::create_directories(fs::path(_folder) / "blobs");
+    std::ifstream in(fs::path(_folder) / "items.json");
+    if (!in)
+        return;
+    const auto table = nlohmann::json::parse(in, nullptr, false);
+    if (!table.is_object())
+        return;
+    _next = table.value("next", std::uint64_t(1));
+    for (const auto& j : table.value("items", nlohmann::json::array())) {
+        Item item { j.at("id"), j.at("workspace"), j.at("parent_id"), j.at("name"), j.at("folder"), j.at("size"),
+            j.at("created"), j.at("checksum"), j.at("trashed") };
+        _lastMs = std::max(_lastMs, item.createdMs);
+        _items[item.id] = item;
+    }
+}
+
+std::string Store::_newId()
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "it%08llu", static_cast<unsigned long long>(_next++));
+    return id;
+}
+
+std::int64_t Store::_now()
+{
+    // Strictly increasing, so the creation order of the stand-in's items is never a tie.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    _lastMs = std::max<std::int64_t>(_lastMs + 1, now);
+    return _lastMs;
+}
+
+void Store::_save() const
+{
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& [id, item] : _items)
+        items.push_back(toJson(item));
+    const nlohmann::json table = { { "next", _next }, { "items", items } };
+    const fs::path path = fs::path(_folder) / "items.json";
+    {
+        std::ofstream out(path.string() + ".tmp", std::ios::trunc);
+        out << table.dump();
+    }
+    fs::rename(path.string() + ".tmp", path);
+}
+
+std::vector<Item> Store::children(const std::string& workspace, const std::string& parentId, bool withTrashed) const
+{
+    std::lock_guard lock(_mutex);
+    std::vector<Item> out;
+    for (const auto& [id, item] : _items)
+        if (item.workspace == workspace && item.parentId == parentId && (withTrashed || !item.trashed))
+            out.push_back(item);
+    return out;
+}
+
+std::optional<Item> Store::find(const std::string& id) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _items.find(id);
+    if (it == _items.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> Store::content(const std::string& id) const
+{
+    std::ifstream in(fs::path(_folder) / "blobs" / id, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::int64_t Store::usedBytes() const
+{
+    std::lock_guard lock(_mutex);
+    std::int64_t total = 0;
+    for (const auto& [id, item] : _items)
+        if (!item.trashed)
+            total += item.size;
+    return total;
+}
+
+void Store::_checkParent(const std::string& workspace, const std::string& parentId) const
+{
+    if (parentId.empty())
+        return;
+    const auto it = _items.find(parentId);
+    if (it == _items.end() || !it->second.folder || it->second.workspace != workspace || it->second.trashed)
+        throw std::invalid_argument("parent not found");
+}
+
+Item Store::addFile(const std::string& workspace, const std::string& parentId, const std::string& name,
+                    const std::string& bytes, std::optional<std::int64_t> createdMs)
+{
+    std::lock_guard lock(_mutex);
+    _checkParent(workspace, parentId);
+    Item item { _newId(), workspace, parentId, name, false, std::int64_t(bytes.size()), createdMs.value_or(_now()),
+        sha256Hex(bytes), false };
+    {
+        std::ofstream out(fs::path(_folder) / "blobs" / item.id, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    _items[item.id] = item;
+    _save();
+    return item;
+}
+
+Item Store::addFolder(const std::string& workspace, const std::string& parentId, const std::string& name)
+{
+    std::lock_guard lock(_mutex);
+    _checkParent(workspace, parentId);
+    Item item { _newId(), workspace, parentId, name, true, 0, _now(), "", false };
+    _items[item.id] = item;
+    _save();
+    return item;
+}
+
+Item Store::replaceContent(const std::string& id, const std::string& bytes)
+{
+    std::lock_guard lock(_mutex);
+    Item& item = _items.at(id);
+    {
+        std::ofstream out(fs::path(_folder) / "blobs" / item.id, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    item.size = std::int64_t(bytes.size());
+    item.checksum = sha256Hex(bytes);
+    _save();
+    return item;
+}
+
+void Store::rename(const std::string& id, const std::string& name)
+{
+    std::lock_guard lock(_mutex);
+    _items.at(id).name = name;
+    _save();
+}
+
+void Store::move(const std::string& id, const std::string& parentId)
+{
+    std::lock_guard lock(_mutex);
+    Item& item = _items.at(id);
+    _checkParent(item.workspace, parentId);
+    for (std::string up = parentId; !up.empty(); up = _items.at(up).parentId)
+        if (up == id)
+            throw std::invalid_argument("a folder cannot move into itself");
+    item.parentId = parentId;
+    _save();
+}
+
+void Store::trash(const std::string& id)
+{
+    std::lock_guard lock(_mutex);
+    _items.at(id).trashed = true;
+    _save();
+}
+
+std::optional<Item> Store::atPath(const std::string& workspace, const std::string& path) const
+{
+    std::lock_guard lock(_mutex);
+    std::string parent;
+    std::optional<Item> found;
+    std::stringstream segments(path);
+    for (std::string name; std::getline(segments, name, '/');) {
+        found.reset();
+        for (const auto& [id, item] : _items)
+            if (item.workspace == workspace && item.parentId == parent && item.name == name && !item.trashed) {
+                found = item;
+                break;
+            }
+        if (!found)
+            return std::nullopt;
+        parent = found->id;
+    }
+    return found;
+}
+
+std::string Store::folderPath(const std::string& workspace, const std::string& path)
+{
+    std::lock_guard lock(_mutex);
+    std::string parent;
+    std::string sofar;
+    std::stringstream segments(path);
+    for (std::string name; std::getline(segments, name, '/');) {
+        if (name.empty())
+            continue;
+        sofar += (sofar.empty() ? "" : "/") + name;
+        const auto existing = atPath(workspace, sofar);
+        parent = existing ? existing->id : addFolder(workspace, parent, name).id;
+    }
+    return parent;
+}
+
+std::string Store::_pathOf(const Item& item) const
+{
+    std::string path = item.name;
+    for (std::string up = item.parentId; !up.empty();) {
+        const Item& parent = _items.at(up);
+        path = parent.name + "/" + path;
+        up = parent.parentId;
+    }
+    return path;
+}
+
+nlohmann::json Store::dump(const std::string& workspace) const
+{
+    std::lock_guard lock(_mutex);
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& [id, item] : _items) {
+        if (item.workspace != workspace || item.trashed)
+            continue;
+        bool live = true;
+        for (std::string up = item.parentId; !up.empty(); up = _items.at(up).parentId)
+            live = live && !_items.at(up).trashed;
+        if (!live)
+            continue;
+        out.push_back({ { "id", item.id }, { "path", _pathOf(item) }, { "folder", item.folder },
+            { "checksum", item.checksum }, { "size", item.size } });
+    }
+    return out;
+}
+
+} // namespace drive_service

@@ -1,0 +1,72 @@
+#pragma once
+// The stand-in's drive: items of every workspace in memory, their contents as files in a
+// folder, and the item table saved beside them after each change.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drive_service {
+
+struct Item {
+    std::string id;
+    std::string workspace; // "personal" or the X-Workspace-ID value
+    std::string parentId; // "" at the top level
+    std::string name;
+    bool folder = false;
+    std::int64_t size = 0;
+    std::int64_t createdMs = 0;
+    std::string checksum; // lower-case SHA-256
+    bool trashed = false;
+};
+
+std::string sha256Hex(const std::string& bytes);
+std::string isoTime(std::int64_t ms);
+
+class Store {
+public:
+    // Loads the item table from `folder` when one is there.
+    explicit Store(std::string folder);
+
+    std::vector<Item> children(const std::string& workspace, const std::string& parentId, bool withTrashed) const;
+    std::optional<Item> find(const std::string& id) const;
+    std::optional<std::string> content(const std::string& id) const;
+    std::int64_t usedBytes() const;
+
+    // Fail with an error text on a missing parent or item of another workspace.
+    Item addFile(const std::string& workspace, const std::string& parentId, const std::string& name,
+                 const std::string& bytes, std::optional<std::int64_t> createdMs = {});
+    Item addFolder(const std::string& workspace, const std::string& parentId, const std::string& name);
+    // Same id, new content.
+    Item replaceContent(const std::string& id, const std::string& bytes);
+    void rename(const std::string& id, const std::string& name);
+    void move(const std::string& id, const std::string& parentId);
+    void trash(const std::string& id);
+
+    // By path of names below the workspace's top ("a/b.txt"); trashed items are not found.
+    std::optional<Item> atPath(const std::string& workspace, const std::string& path) const;
+    // Creates missing folders; returns the id of the last ("" for the top).
+    std::string folderPath(const std::string& workspace, const std::string& path);
+    // Every live item of a workspace with its path.
+    nlohmann::json dump(const std::string& workspace) const;
+
+private:
+    std::string _newId();
+    std::int64_t _now();
+    void _checkParent(const std::string& workspace, const std::string& parentId) const;
+    void _save() const;
+    std::string _pathOf(const Item& item) const;
+
+    std::string _folder;
+    mutable std::recursive_mutex _mutex;
+    std::map<std::string, Item> _items;
+    std::uint64_t _next = 1;
+    std::int64_t _lastMs = 0;
+};
+
+} // namespace drive_service
