@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 
 namespace pellara {
@@ -19,6 +20,10 @@ public:
     virtual QFuture<void> setEnvForApps(const QString& name, const QString& value) const = 0;
     // PATH of a fresh login shell, element by element.
     virtual QFuture<QStringList> loginPath() const = 0;
+    // Opens `url` in the user's default application (a web address: the browser), outside
+    // the application; false when the desktop reports a failure. Not pure, so existing
+    // fakes keep building.
+    virtual bool openUrl(const QUrl& url) const;
 };
 
 } // namespace pellara

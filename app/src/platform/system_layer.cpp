@@ -11,6 +11,8 @@
 #include "platform/linux_search.h"
 #include "platform/ssh.h"
 
+#include <QDesktopServices>
+
 namespace pellara {
 
 namespace {
@@ -53,6 +55,7 @@ public:
         return use(&SystemFacilities::environment).setEnvForApps(name, value);
     }
     QFuture<QStringList> loginPath() const override { return use(&SystemFacilities::environment).loginPath(); }
+    bool openUrl(const QUrl& url) const override { return use(&SystemFacilities::environment).openUrl(url); }
 
     QFuture<void> copy(const QString& from, const QString& to) const override
     {
@@ -121,6 +124,11 @@ public:
 QFuture<QString> SystemProcesses::createSshKey(const QString& serverName) const
 {
     return Ssh::createKey(systemLayer().home(), serverName);
+}
+
+bool SystemEnvironment::openUrl(const QUrl& url) const
+{
+    return QDesktopServices::openUrl(url);
 }
 
 QFuture<void> SystemFiles::untrash(const QString&, const QString&) const

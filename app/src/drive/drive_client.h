@@ -1,0 +1,41 @@
+#pragma once
+// The drive page's small client: the items of a folder and the bytes of a file, for one
+// workspace (none: the personal one). Its calls have no time limit.
+
+#include "drive/drive_records.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QMap>
+#include <QNetworkAccessManager>
+
+#include <memory>
+#include <optional>
+
+namespace pellara::drive {
+
+class DriveClient {
+public:
+    DriveClient(QString token, std::optional<QString> workspaceId, QString baseUrl);
+
+    const QString& token() const { return _token; }
+    const std::optional<QString>& workspaceId() const { return _workspaceId; }
+    const QString& baseUrl() const { return _baseUrl; }
+
+    // Children of `parentId`, or of the workspace's top level; folders first.
+    QCoro::Task<QList<DriveItem>> list(std::optional<QString> parentId = std::nullopt) const;
+    QCoro::Task<QByteArray> download(QString id) const;
+
+    QMap<QByteArray, QByteArray> _headers() const;
+    // GET /api/v1/items: the `data` of an enveloped answer (Undefined when absent), else the value.
+    QCoro::Task<QJsonValue> _get(QMap<QString, QString> query) const;
+
+private:
+    QString _token;
+    std::optional<QString> _workspaceId;
+    QString _baseUrl;
+    std::unique_ptr<QNetworkAccessManager> _http; // one per client
+};
+
+} // namespace pellara::drive

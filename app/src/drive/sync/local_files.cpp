@@ -1,0 +1,270 @@
+#include "local_files.h"
+
+#include "core/async.h"
+#include "drive/drive_errors.h"
+#include "drive/sync/decide.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellara::drive {
+
+namespace {
+
+FaultHook& faultHook()
+{
+    static FaultHook hook;
+    return hook;
+}
+
+int injected(FileOp op, const QString& path)
+{
+    return faultHook() ? faultHook()(op, path) : 0;
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void fail(const char* message, const QString& path, int error)
+{
+    throw FileSystemError(QString::fromUtf8(message), path, systemText(error));
+}
+
+int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+{
+    return type == FTW_DP ? ::rmdir(path) : ::unlink(path);
+}
+
+} // namespace
+
+void LocalFiles::setFaultHook(FaultHook hook)
+{
+    faultHook() = std::move(hook);
+}
+
+std::optional<QString> hashFile(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        if (::stat(native(path).constData(), &st) == 0)
+            return S_ISREG(st.st_mode) ? std::nullopt : std::optional<QString>(notAFile);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notAFile;
+    }
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        sha.addData(QByteArrayView(buffer.constData(), n));
+    }
+    ::close(fd);
+    return QString::fromLatin1(sha.result().toHex());
+}
+
+LocalFiles::LocalFiles(QString root)
+    : root(std::move(root))
+{
+}
+
+QString LocalFiles::full(const QString& rel) const
+{
+    return root + QLatin1Char('/') + rel;
+}
+
+bool LocalFiles::exists(const QString& rel) const
+{
+    struct stat st {};
+    return ::stat(native(full(rel)).constData(), &st) == 0;
+}
+
+QCoro::Task<std::optional<QString>> LocalFiles::hash(QString rel) const
+{
+    const QString path = full(rel);
+    if (const int error = injected(FileOp::read, path))
+        fail("não foi possível ler o arquivo", path, error);
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<std::optional<QString>> work = QtConcurrent::run([path] { return hashFile(path); });
+    std::optional<QString> digest = co_await settled(std::move(work));
+    co_return digest;
+}
+
+std::optional<Stamp> LocalFiles::stamp(const QString& rel) const
+{
+    struct stat st {};
+    if (::stat(native(full(rel)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return Stamp { qint64(st.st_size), ms };
+}
+
+void LocalFiles::ensureFolder(const QString& rel) const
+{
+    QString prefix = root;
+    for (const QString& segment : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + segment;
+        struct stat st {};
+        if (::stat(native(prefix).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            throw FileSystemError(QStringLiteral("já existe algo que não é uma pasta"), prefix);
+        }
+        int error = injected(FileOp::makeFolder, prefix);
+        if (!error && ::mkdir(native(prefix).constData(), 0755) != 0 && errno != EEXIST)
+            error = errno;
+        if (error)
+            fail("não foi possível criar a pasta", prefix, error);
+        if (::stat(native(prefix).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw FileSystemError(QStringLiteral("já existe algo que não é uma pasta"), prefix);
+    }
+}
+
+QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool()> stop, QString checksum, qint64 size)
+{
+    ensureFolder(QStringLiteral(".pellara/tmp"));
+    const QString path = full(QStringLiteral(".pellara/tmp/%1-%2.part").arg(QCoreApplication::applicationPid()).arg(counter));
+    ++counter;
+    int fd = -1;
+    if (const int error = injected(FileOp::openWrite, path))
+        fail("não foi possível gravar o arquivo", path, error);
+    fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        fail("não foi possível gravar o arquivo", path, errno);
+    const auto cleanup = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        ::unlink(native(path).constData());
+    };
+    try {
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        qint64 count = 0;
+        for (;;) {
+            const std::optional<QByteArray> chunk = co_await stream.next();
+            if (!chunk)
+                break;
+            if (stop())
+                throw SyncCancelled();
+            int error = injected(FileOp::write, path);
+            qsizetype done = 0;
+            while (!error && done < chunk->size()) {
+                const ssize_t n = ::write(fd, chunk->constData() + done, size_t(chunk->size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    error = errno;
+                else
+                    done += n;
+            }
+            if (error)
+                fail("não foi possível gravar o arquivo", path, error);
+            sha.addData(*chunk);
+            count += chunk->size();
+        }
+        const QString digest = QString::fromLatin1(sha.result().toHex());
+        if (checksum.isEmpty() ? count != size : digest != checksum)
+            throw FormatError(QStringLiteral("o conteúdo baixado não confere com o da nuvem"));
+        if (::fsync(fd) != 0)
+            fail("não foi possível gravar o arquivo", path, errno);
+        ::close(fd);
+        fd = -1;
+        co_return Received { path, digest };
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+}
+
+void LocalFiles::replaceWith(const QString& temporary, const QString& rel) const
+{
+    const QString target = full(rel);
+    int error = injected(FileOp::rename, target);
+    if (!error && ::rename(native(temporary).constData(), native(target).constData()) != 0)
+        error = errno;
+    if (error)
+        fail("não foi possível pôr o arquivo no lugar", target, error);
+}
+
+bool LocalFiles::placeNew(const QString& temporary, const QString& rel) const
+{
+    const QString target = full(rel);
+    int error = injected(FileOp::rename, target);
+    if (!error
+        && ::renameat2(AT_FDCWD, native(temporary).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE)
+            != 0)
+        error = errno;
+    if (error == EEXIST)
+        return false;
+    if (error)
+        fail("não foi possível pôr o arquivo no lugar", target, error);
+    return true;
+}
+
+void LocalFiles::move(const QString& from, const QString& to) const
+{
+    const QString source = full(from);
+    const QString target = full(to);
+    int error = injected(FileOp::rename, target);
+    if (!error
+        && ::renameat2(AT_FDCWD, native(source).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE)
+            != 0)
+        error = errno;
+    if (error == EEXIST) {
+        // Only the same file under another letter case may stand there.
+        struct stat a {}, b {};
+        if (::lstat(native(source).constData(), &a) == 0 && ::lstat(native(target).constData(), &b) == 0
+            && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+            error = ::rename(native(source).constData(), native(target).constData()) == 0 ? 0 : errno;
+        }
+    }
+    if (error)
+        fail("não foi possível mover o arquivo", target, error);
+}
+
+void LocalFiles::discard(const QString& temporary) const
+{
+    ::unlink(native(temporary).constData());
+}
+
+void LocalFiles::removeTemporaries() const
+{
+    const QByteArray path = native(full(QStringLiteral(".pellara/tmp")));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) { // a link or a file in its place: only that goes
+        ::unlink(path.constData());
+        return;
+    }
+    if (::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT) != 0)
+        fail("não foi possível limpar a pasta temporária", full(QStringLiteral(".pellara/tmp")), errno);
+}
+
+} // namespace pellara::drive

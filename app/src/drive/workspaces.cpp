@@ -1,0 +1,27 @@
+#include "workspaces.h"
+
+#include "drive/drive_errors.h"
+#include "drive/http_wait.h"
+#include "drive/service_urls.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+
+namespace pellara::drive {
+
+QCoro::Task<QList<DriveWorkspace>> fetchWorkspaces(QNetworkAccessManager& http, QString accountsUrl, QString token)
+{
+    QNetworkRequest request(serviceUrl(accountsUrl, QStringLiteral("/sso/workspaces")));
+    request.setRawHeader("X-Auth-Token", token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    const QByteArray body = co_await readWhole(reply.get(), 15000);
+    const int status = statusOf(reply.get());
+    if (status != 200)
+        throw HttpStatusError(status, QStringLiteral("o SSO respondeu %1").arg(status));
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isArray())
+        throw FormatError(QStringLiteral("lista de workspaces ilegível"));
+    co_return workspacesFrom(document.array());
+}
+
+} // namespace pellara::drive

@@ -1,0 +1,105 @@
+#include "drive_service_fixture.h"
+
+#include "test_support.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+namespace pellara::test {
+
+DriveService::DriveService(QStringList arguments)
+{
+    _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _process.start(binDir() + QStringLiteral("/pellara_drive_service"),
+        QStringList { QStringLiteral("--data"), _data.path(), QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--token"), token }
+            + arguments);
+    if (!_process.waitForStarted(10000))
+        throw std::runtime_error("drive service did not start");
+    while (!_process.canReadLine())
+        if (!_process.waitForReadyRead(10000))
+            throw std::runtime_error("drive service printed no address");
+    const QString line = QString::fromUtf8(_process.readLine()).trimmed();
+    _url = line.section(QLatin1Char(' '), 1);
+}
+
+DriveService::~DriveService()
+{
+    _process.kill();
+    _process.waitForFinished(5000);
+}
+
+QByteArray DriveService::raw(const QByteArray& method, const QString& path, const QJsonValue& body)
+{
+    QNetworkAccessManager http;
+    QNetworkRequest request(QUrl(_url + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QByteArray payload;
+    if (body.isObject())
+        payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+        payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    QNetworkReply* reply = http.sendCustomRequest(request, method, payload);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray answer = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    if (status != 200)
+        throw std::runtime_error("control " + path.toStdString() + " answered " + std::to_string(status) + ": "
+                                 + answer.toStdString());
+    return answer;
+}
+
+QJsonValue DriveService::control(const QByteArray& method, const QString& path, const QJsonValue& body)
+{
+    const QByteArray answer = raw(method, path, body);
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    if (document.isArray())
+        return document.array();
+    if (document.isObject())
+        return document.object();
+    return QJsonValue(QString::fromUtf8(answer));
+}
+
+int DriveService::requests()
+{
+    return control("GET", QStringLiteral("/_control/requests")).toObject().value(QLatin1String("count")).toInt();
+}
+
+QString DriveService::put(const QString& path, const QByteArray& data, const QString& workspace)
+{
+    return control("POST", QStringLiteral("/_control/put"),
+        QJsonObject { { QStringLiteral("workspace"), workspace }, { QStringLiteral("path"), path },
+            { QStringLiteral("data"), QString::fromUtf8(data) } })
+        .toObject()
+        .value(QLatin1String("id"))
+        .toString();
+}
+
+QJsonArray DriveService::dump(const QString& workspace)
+{
+    return control("GET", QStringLiteral("/_control/dump?workspace=") + QString::fromLatin1(QUrl::toPercentEncoding(workspace)))
+        .toArray();
+}
+
+QMap<QString, QByteArray> DriveService::files(const QString& workspace)
+{
+    QMap<QString, QByteArray> out;
+    for (const QJsonValue& value : dump(workspace)) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QLatin1String("folder")).toBool())
+            continue;
+        out.insert(item.value(QLatin1String("path")).toString(),
+            raw("GET", QStringLiteral("/_control/content/") + item.value(QLatin1String("id")).toString()));
+    }
+    return out;
+}
+
+} // namespace pellara::test

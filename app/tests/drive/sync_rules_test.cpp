@@ -1,0 +1,185 @@
+// Names, decisions, reports and error texts of the sync, as tables.
+#include "drive/drive_errors.h"
+#include "drive/sync/decide.h"
+#include "drive/sync/describe_error.h"
+#include "drive/sync/names.h"
+#include "drive/sync/reports.h"
+
+#include <gtest/gtest.h>
+
+using namespace pellara::drive;
+
+namespace {
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+TEST(SyncNames, SafeName)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "a/b:c", "a_b_c" },
+        { "  ", "_" },
+        { "..", "_" },
+        { ".", "_" },
+        { "", "_" },
+        { ".PELLARA", "_.PELLARA" },
+        { ".pellara", "_.pellara" },
+        { "\t", "_" },
+        { QString("a") + QChar(0) + "b", "a_b" },
+        { "back\\slash", "back_slash" },
+        { QString(QChar(0xFEFF)) + " nota " + QChar(0x00A0), "nota" },
+        { "Relatório.pdf", "Relatório.pdf" },
+        { ".bashrc", ".bashrc" },
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(s(safeName(name)), s(expected)) << s(name);
+}
+
+TEST(SyncNames, LimitKeepsShortExtensionsAndCutsAtCodePoints)
+{
+    const QString longBase(296, QLatin1Char('a'));
+    const QString kept = _limit(longBase + ".pdf");
+    EXPECT_EQ(kept.toUtf8().size(), 200);
+    EXPECT_TRUE(kept.endsWith(".pdf"));
+
+    // A two-byte character that would cross the limit goes whole: 199 bytes.
+    const QString accented = QString(195, QLatin1Char('b')) + QString(60, QChar(0x00E9)) + ".pdf";
+    const QString cut = _limit(accented);
+    EXPECT_EQ(cut.toUtf8().size(), 199);
+    EXPECT_EQ(cut, QString(195, QLatin1Char('b')) + ".pdf");
+
+    // A four-byte character is never split.
+    const QString emoji = QString(197, QLatin1Char('c')) + QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    const QString noSplit = _limit(emoji);
+    EXPECT_EQ(noSplit.toUtf8().size(), 197);
+    EXPECT_FALSE(noSplit.back().isHighSurrogate());
+
+    const QString longExtension = QString(280, QLatin1Char('d')) + "." + QString(29, QLatin1Char('e'));
+    const QString dropped = _limit(longExtension);
+    EXPECT_EQ(dropped.toUtf8().size(), 200);
+    EXPECT_EQ(dropped, QString(200, QLatin1Char('d')));
+
+    EXPECT_EQ(s(_limit("curto.txt")), "curto.txt");
+    // A 1,000-byte name through safeName.
+    EXPECT_EQ(safeName(QString(1000, QLatin1Char('x'))).toUtf8().size(), 200);
+}
+
+TEST(SyncNames, SplitExtension)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        { ".bashrc", ".bashrc", "" },
+        { "archive.tar.gz", "archive.tar", ".gz" },
+        { "LEIAME", "LEIAME", "" },
+        { "ponto.", "ponto", "." },
+    };
+    for (const auto& [name, base, extension] : cases) {
+        const auto [b, e] = splitExtension(name);
+        EXPECT_EQ(s(b), s(base));
+        EXPECT_EQ(s(e), s(extension));
+    }
+}
+
+TEST(SyncNames, UniqueNameCountsPastTakenNamesInAnyCase)
+{
+    QSet<QString> taken { "foto.jpg" };
+    EXPECT_EQ(s(uniqueName("Foto.JPG", taken)), "Foto (2).JPG");
+    EXPECT_EQ(s(uniqueName("Foto.JPG", taken)), "Foto (3).JPG");
+    EXPECT_TRUE(taken.contains("foto (2).jpg"));
+    EXPECT_TRUE(taken.contains("foto (3).jpg"));
+    EXPECT_EQ(s(uniqueName("novo", taken)), "novo");
+}
+
+TEST(SyncNames, CloudCopyPath)
+{
+    EXPECT_EQ(s(cloudCopyPath("Notas/plano.pdf", 2)), "Notas/plano (versão da nuvem 2).pdf");
+    EXPECT_EQ(s(cloudCopyPath("Notas/plano.pdf", 1)), "Notas/plano (versão da nuvem).pdf");
+    EXPECT_EQ(s(cloudCopyPath("Notas/LEIAME", 1)), "Notas/LEIAME (versão da nuvem)");
+    EXPECT_EQ(s(cloudCopyPath("topo.txt", 3)), "topo (versão da nuvem 3).txt");
+}
+
+TEST(SyncDecide, EveryRow)
+{
+    using O = std::optional<QString>;
+    struct Case {
+        O known;
+        QString cloud;
+        O local;
+        SyncAction expected;
+    };
+    const Case cases[] = {
+        { O("k"), "c", std::nullopt, SyncAction::download }, // 1
+        { std::nullopt, "c", std::nullopt, SyncAction::download }, // 1 without entry
+        { O("k"), "c", O("c"), SyncAction::upToDate }, // 2
+        { std::nullopt, "c", O("c"), SyncAction::upToDate }, // 2 adopts without entry
+        { std::nullopt, "c", O("l"), SyncAction::conflict }, // 3
+        { std::nullopt, "", O("l"), SyncAction::conflict }, // 3: no checksum, no entry
+        { O("k"), "c", O("k"), SyncAction::update }, // 4
+        { O("k"), "", O("k"), SyncAction::update }, // 4 without cloud checksum
+        { O("k"), "k", O("l"), SyncAction::keepLocalEdit }, // 5
+        { O("k"), "c", O("l"), SyncAction::conflict }, // 6
+        { O("k"), "", O("l"), SyncAction::conflict }, // 6 without cloud checksum
+        { O("k"), "c", O(notAFile), SyncAction::conflict }, // a folder where the file was
+        { O("k"), "k", O(notAFile), SyncAction::keepLocalEdit },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(decide(c.known, c.cloud, c.local)), int(c.expected))
+            << s(c.known.value_or("none")) << " " << s(c.cloud) << " " << s(c.local.value_or("none"));
+}
+
+TEST(SyncReports, Summaries)
+{
+    SyncReport empty;
+    EXPECT_EQ(s(empty.summary()), "Download da nuvem concluído: nenhum arquivo para baixar");
+
+    SyncReport full;
+    full.downloaded = 2;
+    full.moved = 1;
+    full.alreadyThere = 3;
+    full.conflicts = { "a" };
+    full.localEdits = { "b", "c" };
+    full.outsideCloud = { "d" };
+    full.forbidden = { "Equipe" };
+    EXPECT_EQ(s(full.summary()),
+        "Download da nuvem concluído: 2 baixado(s), 1 movido(s), 3 já na pasta, 1 em conflito, "
+        "2 alterado(s) só aqui (não enviados), 1 fora da nuvem (mantidos aqui), 1 workspace(s) sem acesso");
+    full.failures = { "x: falhou" };
+    EXPECT_TRUE(full.failed());
+    EXPECT_TRUE(full.summary().startsWith("Sincronização incompleta: "));
+    EXPECT_TRUE(full.summary().contains("1 falha(s), 1 workspace"));
+    full.stopped = true;
+    EXPECT_TRUE(full.summary().startsWith("Sincronização interrompida: "));
+
+    UploadReport upload;
+    EXPECT_EQ(s(upload.summary()), "");
+    upload.sent = 2;
+    upload.renamed = 1;
+    upload.failures = { "a.txt: sem espaço no Drive", "b.txt: outra" };
+    EXPECT_EQ(s(upload.summary()), "2 enviado(s), 1 renomeado(s) na nuvem, 2 falha(s) ao enviar: a.txt: sem espaço no Drive");
+    upload.updated = 4;
+    EXPECT_TRUE(upload.summary().contains("4 atualizado(s) na nuvem"));
+}
+
+TEST(SyncErrors, DescribeAndTextForm)
+{
+    using pellara::AppError;
+    EXPECT_EQ(s(describeError(FileSystemError("já existe algo que não é uma pasta", "/r/A"))),
+        "já existe algo que não é uma pasta");
+    EXPECT_EQ(s(describeError(FileSystemError("não foi possível gravar o arquivo", "/r/x", "No space left on device"))),
+        "não foi possível gravar o arquivo (No space left on device)");
+    EXPECT_EQ(s(describeError(FormatError("o conteúdo baixado não confere com o da nuvem"))),
+        "o conteúdo baixado não confere com o da nuvem");
+    EXPECT_EQ(s(describeError(TimeoutError())), "o servidor demorou demais");
+    EXPECT_EQ(s(describeError(AppError("o servidor respondeu 500"))), "o servidor respondeu 500");
+    EXPECT_EQ(s(describeError(HttpStatusError(500, "o servidor respondeu 500"))), "o servidor respondeu 500");
+    EXPECT_EQ(s(describeError(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
+    EXPECT_FALSE(describeError(WorkspaceForbidden()).isEmpty());
+
+    EXPECT_EQ(s(textForm(AppError("Login cancelado."))), "Exception: Login cancelado.");
+    EXPECT_EQ(s(textForm(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
+    EXPECT_TRUE(textForm(FileSystemError("m", "/p", "os")).contains("m"));
+    EXPECT_TRUE(textForm(FormatError("ruim")).contains("ruim"));
+}
