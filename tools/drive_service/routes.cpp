@@ -489,7 +489,7 @@ void installRoutes(httplib::Server& server, Service& service)
     }));
     server.Get("/_control/dump", control([&service](const auto& req, auto& res) {
         const std::string ws = req.has_param("workspace") ? req.get_param_value("workspace") : "personal";
-        sendJson(res, 200, service.store.dump(ws));
+        sendJson(res, 200, service.store.dump(ws, req.get_param_value("trashed") == "1"));
     }));
     server.Get(R"(/_control/content/([^/]+))", control([&service](const auto& req, auto& res) {
         const auto bytes = service.store.content(req.matches[1]);

@@ -262,20 +262,20 @@ std::string Store::_pathOf(const Item& item) const
     return path;
 }
 
-nlohmann::json Store::dump(const std::string& workspace) const
+nlohmann::json Store::dump(const std::string& workspace, bool withTrashed) const
 {
     std::lock_guard lock(_mutex);
     nlohmann::json out = nlohmann::json::array();
     for (const auto& [id, item] : _items) {
-        if (item.workspace != workspace || item.trashed)
+        if (item.workspace != workspace)
             continue;
-        bool live = true;
+        bool live = !item.trashed;
         for (std::string up = item.parentId; !up.empty(); up = _items.at(up).parentId)
             live = live && !_items.at(up).trashed;
-        if (!live)
+        if (!live && !withTrashed)
             continue;
         out.push_back({ { "id", item.id }, { "path", _pathOf(item) }, { "folder", item.folder },
-            { "checksum", item.checksum }, { "size", item.size } });
+            { "checksum", item.checksum }, { "size", item.size }, { "trashed", !live } });
     }
     return out;
 }

@@ -53,7 +53,7 @@ public:
     // Creates missing folders; returns the id of the last ("" for the top).
     std::string folderPath(const std::string& workspace, const std::string& path);
     // Every live item of a workspace with its path.
-    nlohmann::json dump(const std::string& workspace) const;
+    nlohmann::json dump(const std::string& workspace, bool withTrashed = false) const;
 
 private:
     std::string _newId();

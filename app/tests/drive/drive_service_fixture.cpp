@@ -83,10 +83,22 @@ QString DriveService::put(const QString& path, const QByteArray& data, const QSt
         .toString();
 }
 
-QJsonArray DriveService::dump(const QString& workspace)
+QJsonArray DriveService::dump(const QString& workspace, bool withTrashed)
 {
-    return control("GET", QStringLiteral("/_control/dump?workspace=") + QString::fromLatin1(QUrl::toPercentEncoding(workspace)))
+    return control("GET", QStringLiteral("/_control/dump?workspace=") + QString::fromLatin1(QUrl::toPercentEncoding(workspace))
+            + (withTrashed ? QStringLiteral("&trashed=1") : QString()))
         .toArray();
+}
+
+QList<QByteArray> DriveService::everyContent(const QString& workspace)
+{
+    QList<QByteArray> out;
+    for (const QJsonValue& value : dump(workspace, true)) {
+        const QJsonObject item = value.toObject();
+        if (!item.value(QLatin1String("folder")).toBool())
+            out.append(raw("GET", QStringLiteral("/_control/content/") + item.value(QLatin1String("id")).toString()));
+    }
+    return out;
 }
 
 QMap<QString, QByteArray> DriveService::files(const QString& workspace)

@@ -38,7 +38,9 @@ public:
     QString put(const QString& path, const QByteArray& data, const QString& workspace = QStringLiteral("personal"));
     // path → content of every live file of the workspace.
     QMap<QString, QByteArray> files(const QString& workspace = QStringLiteral("personal"));
-    QJsonArray dump(const QString& workspace = QStringLiteral("personal"));
+    QJsonArray dump(const QString& workspace = QStringLiteral("personal"), bool withTrashed = false);
+    // Contents of every file the service holds, its trash included.
+    QList<QByteArray> everyContent(const QString& workspace = QStringLiteral("personal"));
 
 private:
     QTemporaryDir _data;

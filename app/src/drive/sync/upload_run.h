@@ -1,0 +1,37 @@
+#pragma once
+// The upload half: per workspace, a plan of what to send (local moves and renames, files
+// edited here, new files) from the local files, the state and the cloud tree, and the run
+// that carries the plans out. Local deletions are never sent; the previous cloud version of
+// an edited file goes to the drive's trash only once the new one's checksum matches.
+
+#include "drive/drive_records.h"
+#include "drive/sync/cloud_tree.h"
+#include "drive/sync/download_run.h"
+#include "drive/sync/ordered_map.h"
+#include "drive/sync/reports.h"
+#include "drive/sync/sync_state.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace pellara::drive {
+
+struct UploadPlan {
+    SyncWorkspace workspace;
+    QString folder;
+    CloudTree tree;
+    QStringList newFiles; // sorted by code units
+    OrderedMap<CloudFile> updates; // path → the cloud file its upload replaces
+    OrderedMap<CloudFile> moves; // new path → the cloud file moved or renamed there
+};
+
+bool neverUpload(const QString& name);
+// Sorted relative paths of the uploadable regular files of a workspace folder (links are
+// not followed). Runs off the UI thread; a listing failure fails it.
+QCoro::Task<QStringList> localFilesUnder(QString root, QString folder);
+QCoro::Task<std::optional<UploadPlan>> planUploads(QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state);
+QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString root, QList<SyncWorkspace> wanted);
+QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QList<UploadPlan> plans, StopTest stop);
+
+} // namespace pellara::drive

@@ -1,0 +1,56 @@
+#pragma once
+// A drive folder and the stand-in service side by side, for end-to-end sync runs: local
+// files written with distinct old stamps, the cloud shaped through the control routes, and
+// snapshots of every content on both sides.
+
+#include "drive/sync/download_run.h"
+#include "drive/sync/upload_run.h"
+#include "drive_service_fixture.h"
+
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace pellara::test {
+
+class SyncWorld {
+public:
+    explicit SyncWorld(QStringList serviceArguments = {});
+
+    static inline const QString folder = QStringLiteral("Arquivos Pessoais");
+    DriveService service;
+    QTemporaryDir dir;
+    QString root;
+    drive::HttpUploadRemote remote;
+
+    // Local file under the personal workspace's folder, with a stamp in the past that no
+    // other write shares.
+    void write(const QString& rel, const QByteArray& content);
+    QByteArray read(const QString& rel) const;
+    bool has(const QString& rel) const;
+    void remove(const QString& rel);
+    void rename(const QString& from, const QString& to);
+    QString path(const QString& rel) const { return root + QLatin1Char('/') + folder + QLatin1Char('/') + rel; }
+
+    // path (below the workspace folder) → content, .pellara left out.
+    QMap<QString, QByteArray> localFiles() const;
+    QMap<QString, QByteArray> cloudFiles() { return service.files(); }
+
+    drive::SyncReport down(drive::StopTest stop = {});
+    drive::UploadReport up(drive::StopTest stop = {});
+    // Upload then download, as one sync does.
+    void sync(drive::StopTest stop = {});
+
+    // Every content present anywhere: local files, live cloud files, the cloud's trash.
+    QSet<QByteArray> everything();
+    // Contents in `before` that are found nowhere now.
+    QStringList lost(const QSet<QByteArray>& before);
+    // Cloud files missing here or different here, and local files (not cloud copies) that
+    // the cloud lacks or holds otherwise.
+    QStringList differences();
+
+private:
+    qint64 _nextStamp;
+};
+
+} // namespace pellara::test
