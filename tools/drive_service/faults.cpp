@@ -6,9 +6,9 @@ namespace drive_service {
 
 Fault faultFromJson(const nlohmann::json& j)
 {
-    static const std::pair<const char*, FaultKind> kinds[] = { { "slow", FaultKind::slow },
-        { "drop", FaultKind::drop }, { "500", FaultKind::error500 }, { "401", FaultKind::unauthorized },
-        { "corrupt", FaultKind::corrupt }, { "full", FaultKind::full } };
+    static const std::pair<const char*, FaultKind> kinds[]
+        = { { "slow", FaultKind::slow }, { "drop", FaultKind::drop }, { "500", FaultKind::error500 },
+              { "401", FaultKind::unauthorized }, { "corrupt", FaultKind::corrupt }, { "full", FaultKind::full } };
     Fault fault;
     const std::string kind = j.at("kind").get<std::string>();
     bool known = false;

@@ -80,7 +80,7 @@ void dropMidBody(httplib::Response& res, std::string body, const char* type)
 }
 
 std::string redirectWithCode(Service& service, const std::string& redirectUri, const std::string& state,
-                             const std::string& challenge, const std::string& email)
+    const std::string& challenge, const std::string& email)
 {
     const std::string code = randomText(24);
     {
@@ -101,11 +101,20 @@ std::string htmlEscape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -135,7 +144,7 @@ void signInPage(Service& service, const httplib::Request& req, httplib::Response
                        "<label>E-mail <input name=email value=\""
         + htmlEscape(config.email) + "\"></label>";
     for (const auto& [key, value] :
-         { std::pair { "redirect_uri", redirectUri }, { "state", state }, { "code_challenge", challenge } })
+        { std::pair { "redirect_uri", redirectUri }, { "state", state }, { "code_challenge", challenge } })
         page += std::string("<input type=hidden name=") + key + " value=\"" + htmlEscape(value) + "\">";
     page += "<button>Entrar</button></form>";
     res.set_content(page, "text/html; charset=utf-8");
@@ -295,9 +304,8 @@ void applyConfig(Service& service, const json& j)
 void installRoutes(httplib::Server& server, Service& service)
 {
     // Accounts service.
-    server.Get("/entrar", [&service](const httplib::Request& req, httplib::Response& res) {
-        signInPage(service, req, res);
-    });
+    server.Get(
+        "/entrar", [&service](const httplib::Request& req, httplib::Response& res) { signInPage(service, req, res); });
     server.Post("/entrar", [&service](const httplib::Request& req, httplib::Response& res) {
         const std::string redirectUri = req.get_param_value("redirect_uri");
         if (!loopbackRedirect(redirectUri)) {
@@ -348,26 +356,27 @@ void installRoutes(httplib::Server& server, Service& service)
             items.push_back(itemJson(item, call.config, wrong));
         answer(res, call, { { "success", true }, { "data", items } });
     }));
-    server.Get(R"(/api/v1/files/([^/]+)/download)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
-        const auto item = ownItem(service, call, req.matches[1], res);
-        if (!item)
-            return;
-        auto bytes = service.store.content(item->id);
-        if (item->folder || !bytes) {
-            sendJson(res, 404, { { "success", false }, { "error", "não é um arquivo" } });
-            return;
-        }
-        if (call.fault && call.fault->kind == FaultKind::corrupt) {
-            if (bytes->empty())
-                *bytes = "x";
+    server.Get(
+        R"(/api/v1/files/([^/]+)/download)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
+            const auto item = ownItem(service, call, req.matches[1], res);
+            if (!item)
+                return;
+            auto bytes = service.store.content(item->id);
+            if (item->folder || !bytes) {
+                sendJson(res, 404, { { "success", false }, { "error", "não é um arquivo" } });
+                return;
+            }
+            if (call.fault && call.fault->kind == FaultKind::corrupt) {
+                if (bytes->empty())
+                    *bytes = "x";
+                else
+                    (*bytes)[0] = char((*bytes)[0] ^ 0x55);
+            }
+            if (call.fault && call.fault->kind == FaultKind::drop)
+                dropMidBody(res, *bytes, "application/octet-stream");
             else
-                (*bytes)[0] = char((*bytes)[0] ^ 0x55);
-        }
-        if (call.fault && call.fault->kind == FaultKind::drop)
-            dropMidBody(res, *bytes, "application/octet-stream");
-        else
-            res.set_content(*bytes, "application/octet-stream");
-    }));
+                res.set_content(*bytes, "application/octet-stream");
+        }));
     server.Get("/api/v1/ai/exclusions", drive(service, [](const auto&, auto& res, DriveCall& call) {
         json ids = json::array();
         const auto found = call.config.aiExcluded.find(call.workspace);
@@ -400,29 +409,32 @@ void installRoutes(httplib::Server& server, Service& service)
         const Item item = service.store.addFolder(call.workspace, parentField(body, "parent_id"), name);
         answer(res, call, { { "success", true }, { "data", itemJson(item, call.config, false) } });
     }));
-    server.Patch(R"(/api/v1/items/([^/]+)/rename)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
-        const json body = parseBody(req);
-        if (!ownItem(service, call, req.matches[1], res))
-            return;
-        const std::string name = body.at("new_name");
-        if (name.empty() || name.find('/') != std::string::npos)
-            throw std::invalid_argument("bad new_name");
-        service.store.rename(req.matches[1], name);
-        answer(res, call, { { "success", true } });
-    }));
-    server.Patch(R"(/api/v1/items/([^/]+)/move)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
-        const json body = parseBody(req);
-        if (!ownItem(service, call, req.matches[1], res))
-            return;
-        service.store.move(req.matches[1], parentField(body, "new_parent_id"));
-        answer(res, call, { { "success", true } });
-    }));
-    server.Post(R"(/api/v1/items/([^/]+)/trash)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
-        if (!ownItem(service, call, req.matches[1], res))
-            return;
-        service.store.trash(req.matches[1]);
-        answer(res, call, { { "success", true } });
-    }));
+    server.Patch(
+        R"(/api/v1/items/([^/]+)/rename)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
+            const json body = parseBody(req);
+            if (!ownItem(service, call, req.matches[1], res))
+                return;
+            const std::string name = body.at("new_name");
+            if (name.empty() || name.find('/') != std::string::npos)
+                throw std::invalid_argument("bad new_name");
+            service.store.rename(req.matches[1], name);
+            answer(res, call, { { "success", true } });
+        }));
+    server.Patch(
+        R"(/api/v1/items/([^/]+)/move)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
+            const json body = parseBody(req);
+            if (!ownItem(service, call, req.matches[1], res))
+                return;
+            service.store.move(req.matches[1], parentField(body, "new_parent_id"));
+            answer(res, call, { { "success", true } });
+        }));
+    server.Post(
+        R"(/api/v1/items/([^/]+)/trash)", drive(service, [&service](const auto& req, auto& res, DriveCall& call) {
+            if (!ownItem(service, call, req.matches[1], res))
+                return;
+            service.store.trash(req.matches[1]);
+            answer(res, call, { { "success", true } });
+        }));
 
     // Control routes for tests and local trials.
     server.Post("/_control/config", control([&service](const auto& req, auto& res) {
@@ -450,6 +462,11 @@ void installRoutes(httplib::Server& server, Service& service)
         const auto existing = service.store.atPath(ws, path);
         Item item;
         if (existing && !existing->folder && !body.value("new", false)) {
+            // The version it replaces stays in the trash, as a drive keeps old versions.
+            if (const auto old = service.store.content(existing->id)) {
+                const Item version = service.store.addFile(ws, existing->parentId, existing->name, *old);
+                service.store.trash(version.id);
+            }
             item = service.store.replaceContent(existing->id, data);
         } else {
             const auto slash = path.rfind('/');
@@ -458,13 +475,15 @@ void installRoutes(httplib::Server& server, Service& service)
             std::optional<std::int64_t> created;
             if (body.contains("created_ms"))
                 created = body.at("created_ms").get<std::int64_t>();
-            item = service.store.addFile(ws, parent, slash == std::string::npos ? path : path.substr(slash + 1), data, created);
+            item = service.store.addFile(
+                ws, parent, slash == std::string::npos ? path : path.substr(slash + 1), data, created);
         }
         sendJson(res, 200, { { "id", item.id }, { "checksum", item.checksum } });
     }));
     server.Post("/_control/folder", control([&service](const auto& req, auto& res) {
         const json body = parseBody(req);
-        sendJson(res, 200, { { "id", service.store.folderPath(body.value("workspace", "personal"), body.at("path")) } });
+        sendJson(
+            res, 200, { { "id", service.store.folderPath(body.value("workspace", "personal"), body.at("path")) } });
     }));
     const auto byPath = [&service](const json& body) {
         const auto item = service.store.atPath(body.value("workspace", "personal"), body.at("path"));

@@ -44,9 +44,9 @@ namespace {
 
 nlohmann::json toJson(const Item& item)
 {
-    return { { "id", item.id }, { "workspace", item.workspace }, { "parent_id", item.parentId },
-        { "name", item.name }, { "folder", item.folder }, { "size", item.size }, { "created", item.createdMs },
-        { "checksum", item.checksum }, { "trashed", item.trashed } };
+    return { { "id", item.id }, { "workspace", item.workspace }, { "parent_id", item.parentId }, { "name", item.name },
+        { "folder", item.folder }, { "size", item.size }, { "created", item.createdMs }, { "checksum", item.checksum },
+        { "trashed", item.trashed } };
 }
 
 } // namespace
@@ -80,9 +80,9 @@ std::string Store::_newId()
 std::int64_t Store::_now()
 {
     // Strictly increasing, so the creation order of the stand-in's items is never a tie.
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
     _lastMs = std::max<std::int64_t>(_lastMs + 1, now);
     return _lastMs;
 }
@@ -150,7 +150,7 @@ void Store::_checkParent(const std::string& workspace, const std::string& parent
 }
 
 Item Store::addFile(const std::string& workspace, const std::string& parentId, const std::string& name,
-                    const std::string& bytes, std::optional<std::int64_t> createdMs)
+    const std::string& bytes, std::optional<std::int64_t> createdMs)
 {
     std::lock_guard lock(_mutex);
     _checkParent(workspace, parentId);

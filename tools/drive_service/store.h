@@ -40,7 +40,7 @@ public:
 
     // Fail with an error text on a missing parent or item of another workspace.
     Item addFile(const std::string& workspace, const std::string& parentId, const std::string& name,
-                 const std::string& bytes, std::optional<std::int64_t> createdMs = {});
+        const std::string& bytes, std::optional<std::int64_t> createdMs = {});
     Item addFolder(const std::string& workspace, const std::string& parentId, const std::string& name);
     // Same id, new content.
     Item replaceContent(const std::string& id, const std::string& bytes);

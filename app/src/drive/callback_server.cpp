@@ -11,12 +11,14 @@ namespace pellara::drive {
 
 namespace {
 
-const char* const validPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Pellara Explorer</title></head>"
-                              "<body style=\"font-family: sans-serif; text-align: center; margin-top: 15%\">"
-                              "<h1>Login concluído.</h1><p>Pode fechar esta aba e voltar ao Pellara Explorer.</p>"
-                              "</body></html>";
-const char* const invalidPage = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Pellara Explorer</title></head>"
-                                "<body style=\"font-family: sans-serif\"><p>Login inválido.</p></body></html>";
+const char* const validPage
+    = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Pellara Explorer</title></head>"
+      "<body style=\"font-family: sans-serif; text-align: center; margin-top: 15%\">"
+      "<h1>Login concluído.</h1><p>Pode fechar esta aba e voltar ao Pellara Explorer.</p>"
+      "</body></html>";
+const char* const invalidPage
+    = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Pellara Explorer</title></head>"
+      "<body style=\"font-family: sans-serif\"><p>Login inválido.</p></body></html>";
 
 QByteArray answer(int status, const QByteArray& reason, const QByteArray& body, bool html)
 {

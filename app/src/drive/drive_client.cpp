@@ -78,7 +78,8 @@ QCoro::Task<QList<DriveItem>> DriveClient::list(std::optional<QString> parentId)
 QCoro::Task<QByteArray> DriveClient::download(QString id) const
 {
     QNetworkRequest request(serviceUrl(_baseUrl,
-        QStringLiteral("/api/v1/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/download")));
+        QStringLiteral("/api/v1/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
+            + QStringLiteral("/download")));
     const auto headers = _headers();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());

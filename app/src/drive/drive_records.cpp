@@ -70,14 +70,15 @@ QList<DriveWorkspace> workspacesFrom(const QJsonArray& list)
         else if (rawId.isDouble()) {
             const double number = rawId.toDouble();
             id = number == std::floor(number) && std::abs(number) < 9e15 ? QString::number(qint64(number))
-                                                                           : QString::number(number);
+                                                                         : QString::number(number);
         }
         if (id.isEmpty())
             continue;
         const QJsonValue name = object.value(QLatin1String("name"));
         const QString label = name.isUndefined() || name.isNull() ? id
-            : name.isString()                                     ? name.toString()
-                                                                  : QString::fromUtf8(QJsonDocument(QJsonArray { name }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+            : name.isString()
+            ? name.toString()
+            : QString::fromUtf8(QJsonDocument(QJsonArray { name }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
         if (object.value(QLatin1String("personal")) == QJsonValue(true))
             personal = { QStringLiteral("personal"), QStringLiteral("Pessoal") };
         else

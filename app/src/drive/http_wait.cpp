@@ -100,8 +100,8 @@ void throwIfBroken(const QNetworkReply* reply)
         throw TimeoutError();
     // Codes below 200 are the connection's own failures; the others follow an HTTP status.
     if (int(error) < 200 || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        throw NetworkError(QStringLiteral("falha de conexão com o servidor (") + reply->errorString()
-                           + QLatin1Char(')'));
+        throw NetworkError(
+            QStringLiteral("falha de conexão com o servidor (") + reply->errorString() + QLatin1Char(')'));
 }
 
 } // namespace pellara::drive

@@ -5,8 +5,8 @@
 // the wait raises CanceledError.
 
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QCoroTask>
+#include <QNetworkReply>
 
 namespace pellara::drive {
 

@@ -32,7 +32,7 @@ QCoro::Task<> finish(QKeychain::Job* job)
         throw AppError(QStringLiteral("Chaveiro: sem resposta"));
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw AppError(QStringLiteral("Chaveiro: ") + QString::number(job->error()) + QStringLiteral(" (")
-                       + job->errorString() + QLatin1Char(')'));
+            + job->errorString() + QLatin1Char(')'));
 }
 
 } // namespace

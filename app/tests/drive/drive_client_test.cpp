@@ -58,8 +58,8 @@ TEST(DriveRecords, ItemsFromJson)
     EXPECT_EQ(s(full.checksum), "ABC");
     EXPECT_TRUE(full.isTrashed);
 
-    const DriveItem bare
-        = DriveItem::fromJson(QJsonDocument::fromJson(R"({"id":"i2","name":"p","type":"folder","created_at":"ontem"})").object());
+    const DriveItem bare = DriveItem::fromJson(
+        QJsonDocument::fromJson(R"({"id":"i2","name":"p","type":"folder","created_at":"ontem"})").object());
     EXPECT_TRUE(bare.isFolder);
     EXPECT_EQ(bare.sizeBytes, 0);
     EXPECT_EQ(bare.createdAt, unknownCreationTime());
@@ -75,15 +75,17 @@ TEST(DriveRecords, ItemsFromJson)
 
 TEST(DriveRecords, WorkspacesFromTheAccountsAnswer)
 {
-    const auto list = workspacesFrom(
-        QJsonDocument::fromJson(R"([{"id":7,"name":"Equipe"},{"id":""},{"id":"me","personal":true},{"id":"x9"},"lixo"])").array());
+    const auto list = workspacesFrom(QJsonDocument::fromJson(
+        R"([{"id":7,"name":"Equipe"},{"id":""},{"id":"me","personal":true},{"id":"x9"},"lixo"])")
+                                         .array());
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0], (DriveWorkspace { "personal", "Pessoal" }));
     EXPECT_EQ(list[1], (DriveWorkspace { "ws_corp_7", "Equipe" }));
     EXPECT_EQ(list[2], (DriveWorkspace { "ws_corp_x9", "x9" }));
     EXPECT_TRUE(list[0].isPersonal());
 
-    const auto without = workspacesFrom(QJsonDocument::fromJson(R"([{"id":"2","name":"B","personal":"true"}])").array());
+    const auto without
+        = workspacesFrom(QJsonDocument::fromJson(R"([{"id":"2","name":"B","personal":"true"}])").array());
     ASSERT_EQ(without.size(), 2);
     EXPECT_EQ(without[0], DriveWorkspace::personal());
     EXPECT_EQ(s(without[0].label), "Arquivos Pessoais");
@@ -94,9 +96,11 @@ TEST(DriveRecords, WorkspacesFromTheAccountsAnswer)
 
 TEST(DriveServiceUrls, PlainHttpOnlyToLoopback)
 {
-    for (const char* ok : { "https://drive.pellara.tech", "http://127.0.0.1:9", "http://localhost:80", "http://[::1]:8" })
+    for (const char* ok :
+        { "https://drive.pellara.tech", "http://127.0.0.1:9", "http://localhost:80", "http://[::1]:8" })
         EXPECT_NO_THROW(serviceUrl(QString::fromLatin1(ok), "/api/v1/items")) << ok;
-    for (const char* bad : { "http://drive.pellara.tech", "http://127.0.0.1.example.com", "ftp://127.0.0.1", "", "https://" })
+    for (const char* bad :
+        { "http://drive.pellara.tech", "http://127.0.0.1.example.com", "ftp://127.0.0.1", "", "https://" })
         EXPECT_THROW(serviceUrl(QString::fromLatin1(bad), "/api/v1/items"), pellara::AppError) << bad;
     qputenv("PELLARA_DRIVE_URL", "http://127.0.0.1:1234/");
     EXPECT_EQ(s(driveUrl()), "http://127.0.0.1:1234");
@@ -116,7 +120,8 @@ TEST(DriveClientLive, ListsSortedItemsOfTheRightWorkspace)
     DriveClient personal(DriveService::token, std::nullopt, service.url());
     const auto top = run(personal.list());
     EXPECT_EQ(names(top), QStringList({ "A", "b", "a.txt" }));
-    EXPECT_EQ(s(top[2].checksum), s(QString::fromLatin1(QCryptographicHash::hash("um", QCryptographicHash::Sha256).toHex()).toUpper()));
+    EXPECT_EQ(s(top[2].checksum),
+        s(QString::fromLatin1(QCryptographicHash::hash("um", QCryptographicHash::Sha256).toHex()).toUpper()));
     EXPECT_EQ(names(run(personal.list(top[1].id))), QStringList({ "dentro.txt" }));
     EXPECT_EQ(run(personal.download(top[2].id)), QByteArray("um"));
 

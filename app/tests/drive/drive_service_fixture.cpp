@@ -52,8 +52,8 @@ QByteArray DriveService::raw(const QByteArray& method, const QString& path, cons
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
     if (status != 200)
-        throw std::runtime_error("control " + path.toStdString() + " answered " + std::to_string(status) + ": "
-                                 + answer.toStdString());
+        throw std::runtime_error(
+            "control " + path.toStdString() + " answered " + std::to_string(status) + ": " + answer.toStdString());
     return answer;
 }
 
@@ -85,7 +85,8 @@ QString DriveService::put(const QString& path, const QByteArray& data, const QSt
 
 QJsonArray DriveService::dump(const QString& workspace, bool withTrashed)
 {
-    return control("GET", QStringLiteral("/_control/dump?workspace=") + QString::fromLatin1(QUrl::toPercentEncoding(workspace))
+    return control("GET",
+        QStringLiteral("/_control/dump?workspace=") + QString::fromLatin1(QUrl::toPercentEncoding(workspace))
             + (withTrashed ? QStringLiteral("&trashed=1") : QString()))
         .toArray();
 }

@@ -238,7 +238,8 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         QCoro::Task<QString> task;
         const QUrlQuery query(startLogin(login, task));
         const QUrl base(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
-        fetch(QUrl(base.toString() + "?code=inventado&state=" + QUrl::toPercentEncoding(query.queryItemValue("state", QUrl::FullyDecoded))));
+        fetch(QUrl(base.toString()
+            + "?code=inventado&state=" + QUrl::toPercentEncoding(query.queryItemValue("state", QUrl::FullyDecoded))));
         EXPECT_EQ(s(failure(std::move(task))), "SSO recusou o login (400).");
     }
 }

@@ -117,8 +117,10 @@ TEST(SyncDownload, CloudRenamesMovesAndRemovals)
 TEST(SyncDownload, NamesThatNeedChanging)
 {
     SyncWorld w({ "--checksum-case", "mixed" });
-    w.service.control("POST", "/_control/put", QJsonObject { { "path", "Relatório.pdf" }, { "data", "velho" }, { "created_ms", 1000 } });
-    w.service.control("POST", "/_control/put", QJsonObject { { "path", "relatório.pdf" }, { "data", "novo" }, { "created_ms", 2000 } });
+    w.service.control("POST", "/_control/put",
+        QJsonObject { { "path", "Relatório.pdf" }, { "data", "velho" }, { "created_ms", 1000 } });
+    w.service.control("POST", "/_control/put",
+        QJsonObject { { "path", "relatório.pdf" }, { "data", "novo" }, { "created_ms", 2000 } });
     w.service.put("a:b.txt", "dois pontos");
     w.service.put(".pellara/x.txt", "não é o estado");
     const SyncReport report = w.down();
@@ -153,12 +155,13 @@ TEST(SyncDownload, ForbiddenAndFailingWorkspaces)
 {
     SyncWorld w({ "--workspace", "7:Equipe", "--workspace", "8:Vendas" });
     w.service.put("x.txt", "x", "ws_corp_8");
-    const QList<SyncWorkspace> wanted { { "personal", "Arquivos Pessoais" }, { "ws_corp_7", "Equipe" }, { "ws_corp_8", "Vendas" } };
+    const QList<SyncWorkspace> wanted { { "personal", "Arquivos Pessoais" }, { "ws_corp_7", "Equipe" },
+        { "ws_corp_8", "Vendas" } };
     const auto never = [] { return false; };
     pellara::test::run(downloadWorkspaces(never, {}, w.remote, w.root, {}, wanted));
     w.service.config({ { "forbidden", QJsonArray { "ws_corp_7", "ws_corp_8", "ws_corp_9" } } });
-    const SyncReport report = pellara::test::run(downloadWorkspaces(never, {}, w.remote, w.root, {},
-        wanted + QList<SyncWorkspace> { { "ws_corp_9", "Nova" } }));
+    const SyncReport report = pellara::test::run(
+        downloadWorkspaces(never, {}, w.remote, w.root, {}, wanted + QList<SyncWorkspace> { { "ws_corp_9", "Nova" } }));
     EXPECT_EQ(report.forbidden, QStringList({ "Equipe", "Vendas", "Nova" }));
     const SyncState state = SyncState::load(w.root);
     EXPECT_TRUE(state.workspaces.contains("ws_corp_7")); // worked before: keeps its folder
@@ -167,7 +170,8 @@ TEST(SyncDownload, ForbiddenAndFailingWorkspaces)
     EXPECT_TRUE(report.outsideCloud.isEmpty());
 
     SyncReport missing = pellara::test::run(downloadWorkspaces(never, {}, w.remote, w.root + "/nada", {}, wanted));
-    EXPECT_EQ(s(missing.failures.value(0)), s("A pasta \"" + w.root + "/nada\" não foi encontrada. Escolha a pasta de novo."));
+    EXPECT_EQ(s(missing.failures.value(0)),
+        s("A pasta \"" + w.root + "/nada\" não foi encontrada. Escolha a pasta de novo."));
 }
 
 TEST(SyncDownload, StoppedDuringTheThirdFile)
@@ -178,8 +182,11 @@ TEST(SyncDownload, StoppedDuringTheThirdFile)
     int files = 0;
     bool stopping = false;
     const SyncReport report = pellara::test::run(downloadWorkspaces([&] { return stopping; },
-        [&](int index, int, const QString&) { files = index + 1; stopping = index == 2; }, w.remote, w.root, {},
-        { { "personal", "Arquivos Pessoais" } }));
+        [&](int index, int, const QString&) {
+            files = index + 1;
+            stopping = index == 2;
+        },
+        w.remote, w.root, {}, { { "personal", "Arquivos Pessoais" } }));
     EXPECT_EQ(files, 3);
     EXPECT_TRUE(report.stopped);
     EXPECT_TRUE(report.summary().startsWith("Sincronização interrompida: "));
@@ -216,8 +223,9 @@ TEST(SyncUpload, NewEditedRenamedMovedAndDeletedFiles)
     EXPECT_TRUE(report.failures.isEmpty()) << s(report.summary());
 
     const QMap<QString, QByteArray> cloud = w.cloudFiles();
-    EXPECT_EQ(cloud, (QMap<QString, QByteArray> { { "a.txt", "alfa editado" }, { "b2.txt", "bravo" },
-                         { "Novos/c.txt", "charlie" }, { "novo.txt", "novo" }, { "vazio.txt", "" } }));
+    EXPECT_EQ(cloud,
+        (QMap<QString, QByteArray> { { "a.txt", "alfa editado" }, { "b2.txt", "bravo" }, { "Novos/c.txt", "charlie" },
+            { "novo.txt", "novo" }, { "vazio.txt", "" } }));
     EXPECT_TRUE(w.service.everyContent().contains("alfa")); // the old version is in the trash
 
     const SyncReport after = w.down();

@@ -158,7 +158,8 @@ TEST(SyncReports, Summaries)
     upload.sent = 2;
     upload.renamed = 1;
     upload.failures = { "a.txt: sem espaço no Drive", "b.txt: outra" };
-    EXPECT_EQ(s(upload.summary()), "2 enviado(s), 1 renomeado(s) na nuvem, 2 falha(s) ao enviar: a.txt: sem espaço no Drive");
+    EXPECT_EQ(
+        s(upload.summary()), "2 enviado(s), 1 renomeado(s) na nuvem, 2 falha(s) ao enviar: a.txt: sem espaço no Drive");
     upload.updated = 4;
     EXPECT_TRUE(upload.summary().contains("4 atualizado(s) na nuvem"));
 }

@@ -92,7 +92,8 @@ TEST(SyncStateFile, DamagedFilesLoadToSoundDefaults)
         qsizetype files;
         qsizetype excluded;
     };
-    const QByteArray good = R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2]},"ai_excluded":["P/a"]})";
+    const QByteArray good
+        = R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2]},"ai_excluded":["P/a"]})";
     const Case cases[] = {
         { "good", good, { "personal" }, 1, 1 },
         { "empty", "", {}, 0, 0 },
@@ -100,14 +101,16 @@ TEST(SyncStateFile, DamagedFilesLoadToSoundDefaults)
         { "truncated", good.left(good.size() - 20), {}, 0, 0 },
         { "four values", R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1]},"ai_excluded":[]})",
             { "personal" }, 0, 0 },
-        { "size as text", R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c","1",2]},"ai_excluded":[]})",
+        { "size as text",
+            R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c","1",2]},"ai_excluded":[]})",
             { "personal" }, 0, 0 },
-        { "fractional time", R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2.5]},"ai_excluded":[]})",
+        { "fractional time",
+            R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2.5]},"ai_excluded":[]})",
             { "personal" }, 0, 0 },
         { "no ai_excluded", R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2]}})",
             { "personal" }, 0, 0 },
-        { "bad exclusion after good ones", R"({"workspaces":{"w":"W"},"files":{},"ai_excluded":["ok",3]})",
-            { "w" }, 0, 1 },
+        { "bad exclusion after good ones", R"({"workspaces":{"w":"W"},"files":{},"ai_excluded":["ok",3]})", { "w" }, 0,
+            1 },
         { "a list at the top", "[1,2]", {}, 0, 0 },
         { "future version with more keys",
             R"({"version":9,"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2]},"ai_excluded":[],"more":{}})",
@@ -217,7 +220,9 @@ TEST(SyncLocalFiles, ReceiveChecksContentAndLeavesNoTemporaryFile)
     // Stopped on the second chunk.
     int asked = 0;
     Chunks stopped({ "a", "b", "c" });
-    EXPECT_THROW(run(local.receive(stopped, [&] { return ++asked >= 2; }, "", 3)), SyncCancelled);
+    EXPECT_THROW(run(local.receive(
+                     stopped, [&] { return ++asked >= 2; }, "", 3)),
+        SyncCancelled);
     EXPECT_TRUE(temporaries(root.path()).isEmpty());
     EXPECT_EQ(local.counter, 6);
 }
@@ -229,7 +234,8 @@ TEST(SyncLocalFiles, FailedWritesAndPlacementNeverReplace)
     LocalFiles::setFaultHook([](FileOp op, const QString&) { return op == FileOp::write ? ENOSPC : 0; });
     Chunks stream({ "abc" });
     try {
-        run(local.receive(stream, [] { return false; }, "", 3));
+        run(local.receive(
+            stream, [] { return false; }, "", 3));
         ADD_FAILURE() << "a full disk was not reported";
     } catch (const FileSystemError& e) {
         EXPECT_TRUE(e.osMessage().contains("space")) << s(e.osMessage());

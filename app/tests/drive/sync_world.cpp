@@ -66,6 +66,17 @@ QMap<QString, QByteArray> SyncWorld::localFiles() const
     return out;
 }
 
+void SyncWorld::age()
+{
+    QDirIterator it(root + QLatin1Char('/') + folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        const QDateTime modified = QFileInfo(file).lastModified();
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(modified.addDays(-1), QFileDevice::FileModificationTime);
+    }
+}
+
 SyncReport SyncWorld::down(StopTest stop)
 {
     return run(downloadWorkspaces(stop ? stop : StopTest([] { return false; }), {}, remote, root, {},
@@ -79,14 +90,20 @@ UploadReport SyncWorld::up(StopTest stop)
     return run(runUploads(remote, root, plans, stop ? stop : StopTest([] { return false; })));
 }
 
-void SyncWorld::sync(StopTest stop)
+QString SyncWorld::sync(StopTest stop)
 {
+    QString text;
     try {
-        up(stop);
-    } catch (const std::exception&) {
+        const UploadReport sent = up(stop);
+        text = QStringLiteral("envio: ") + sent.summary() + QStringLiteral(" ")
+            + sent.failures.join(QStringLiteral("; "));
+    } catch (const std::exception& e) {
         // A failed planning does not keep the download from running.
+        text = QStringLiteral("envio: ") + QString::fromUtf8(e.what());
     }
-    down(stop);
+    const SyncReport got = down(stop);
+    return text + QStringLiteral(" | download: ") + got.summary() + QStringLiteral(" ")
+        + got.failures.join(QStringLiteral("; "));
 }
 
 QSet<QByteArray> SyncWorld::everything()
@@ -117,18 +134,26 @@ QStringList SyncWorld::lost(const QSet<QByteArray>& before)
 
 QStringList SyncWorld::differences()
 {
+    // Content, not names: a file may sit under a numbered name on one side after a fault.
     QStringList out;
     const QMap<QString, QByteArray> local = localFiles();
     const QMap<QString, QByteArray> cloud = cloudFiles();
+    QSet<QByteArray> localContents;
+    QSet<QByteArray> cloudContents;
+    for (const QByteArray& content : local)
+        localContents.insert(content);
+    // A local file the cloud deleted stays here; the drive's trash still holds it.
+    for (const QByteArray& content : service.everyContent())
+        cloudContents.insert(content);
     for (auto it = cloud.cbegin(); it != cloud.cend(); ++it)
-        if (local.value(it.key()) != it.value())
-            out.append(QStringLiteral("nuvem ") + it.key());
+        if (!localContents.contains(it.value()))
+            out.append(QStringLiteral("só na nuvem: ") + it.key());
     for (auto it = local.cbegin(); it != local.cend(); ++it) {
         bool sendable = true;
         for (const QString& segment : it.key().split(QLatin1Char('/')))
             sendable = sendable && !neverUpload(segment);
-        if (sendable && cloud.value(it.key()) != it.value())
-            out.append(QStringLiteral("local ") + it.key());
+        if (sendable && !cloudContents.contains(it.value()))
+            out.append(QStringLiteral("só aqui: ") + it.key());
     }
     return out;
 }

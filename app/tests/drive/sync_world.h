@@ -34,19 +34,21 @@ public:
 
     // path (below the workspace folder) → content, .pellara left out.
     QMap<QString, QByteArray> localFiles() const;
+    // Time passes: every local file's stamp moves a day back, so none is recent any more.
+    void age();
     QMap<QString, QByteArray> cloudFiles() { return service.files(); }
 
     drive::SyncReport down(drive::StopTest stop = {});
     drive::UploadReport up(drive::StopTest stop = {});
-    // Upload then download, as one sync does.
-    void sync(drive::StopTest stop = {});
+    // Upload then download, as one sync does; the two summaries, for messages.
+    QString sync(drive::StopTest stop = {});
 
     // Every content present anywhere: local files, live cloud files, the cloud's trash.
     QSet<QByteArray> everything();
     // Contents in `before` that are found nowhere now.
     QStringList lost(const QSet<QByteArray>& before);
-    // Cloud files missing here or different here, and local files (not cloud copies) that
-    // the cloud lacks or holds otherwise.
+    // Cloud files whose content is nowhere here, and local files that could be sent whose
+    // content the cloud lacks (its trash included).
     QStringList differences();
 
 private:

@@ -20,7 +20,7 @@ QString folderOf(const QString& path)
 } // namespace
 
 FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
-                       QSet<QString> cloudPaths, StopTest stop)
+    QSet<QString> cloudPaths, StopTest stop)
     : _remote(remote)
     , _local(local)
     , _state(state)
@@ -194,7 +194,7 @@ QCoro::Task<> FileSyncer::_followRename(const CloudFile& file)
 }
 
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>&,
-                  const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths)
+    const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths)
 {
     for (const QString& path : state.files.keys()) {
         const SyncEntry* entry = state.files.find(path);
@@ -210,11 +210,12 @@ void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report,
 }
 
 QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, HttpSyncRemote& remote, QString root,
-                                           QSet<QString> offIds, QList<SyncWorkspace> wanted)
+    QSet<QString> offIds, QList<SyncWorkspace> wanted)
 {
     SyncReport report;
     if (!QFileInfo(root).isDir()) {
-        report.failures.append(QStringLiteral("A pasta \"") + root + QStringLiteral("\" não foi encontrada. Escolha a pasta de novo."));
+        report.failures.append(
+            QStringLiteral("A pasta \"") + root + QStringLiteral("\" não foi encontrada. Escolha a pasta de novo."));
         co_return report;
     }
     LocalFiles local(root);

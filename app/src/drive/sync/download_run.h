@@ -24,8 +24,8 @@ using Progress = std::function<void(int, int, const QString&)>;
 
 class FileSyncer {
 public:
-    FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report, QSet<QString> cloudPaths,
-               StopTest stop);
+    FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
+        QSet<QString> cloudPaths, StopTest stop);
 
     QCoro::Task<> sync(CloudFile file);
 
@@ -49,9 +49,9 @@ private:
 };
 
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>& trees,
-                  const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths);
+    const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths);
 
 QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, HttpSyncRemote& remote, QString root,
-                                           QSet<QString> offIds, QList<SyncWorkspace> wanted);
+    QSet<QString> offIds, QList<SyncWorkspace> wanted);
 
 } // namespace pellara::drive

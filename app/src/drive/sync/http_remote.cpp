@@ -118,7 +118,8 @@ HttpSyncRemote::HttpSyncRemote(QString token, QString baseUrl)
 
 HttpSyncRemote::~HttpSyncRemote() = default;
 
-QNetworkRequest HttpSyncRemote::_request(const QString& workspaceId, const QString& path, const QMap<QString, QString>& query) const
+QNetworkRequest HttpSyncRemote::_request(
+    const QString& workspaceId, const QString& path, const QMap<QString, QString>& query) const
 {
     QUrl url = serviceUrl(_baseUrl, path);
     if (!query.isEmpty()) {
@@ -134,7 +135,8 @@ QNetworkRequest HttpSyncRemote::_request(const QString& workspaceId, const QStri
     return request;
 }
 
-QCoro::Task<std::unique_ptr<QNetworkReply>> HttpSyncRemote::_get(QString workspaceId, QString path, QMap<QString, QString> query)
+QCoro::Task<std::unique_ptr<QNetworkReply>> HttpSyncRemote::_get(
+    QString workspaceId, QString path, QMap<QString, QString> query)
 {
     const QNetworkRequest request = _request(workspaceId, path, query);
     std::unique_ptr<QNetworkReply> reply(_http->get(request));
@@ -201,7 +203,9 @@ QCoro::Task<QSet<QString>> HttpSyncRemote::aiExclusions(QString workspaceId)
         else if (value.isDouble())
             ids.insert(QString::number(value.toDouble(), 'g', 17));
         else
-            ids.insert(QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+            ids.insert(QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact))
+                           .mid(1)
+                           .chopped(1));
     }
     co_return ids;
 }
@@ -224,7 +228,8 @@ QJsonValue HttpUploadRemote::_decode(int status, const QByteArray& text)
     raiseStatus(status);
 }
 
-QCoro::Task<QJsonValue> HttpUploadRemote::_send(QByteArray method, QString workspaceId, QString path, std::optional<QJsonObject> body)
+QCoro::Task<QJsonValue> HttpUploadRemote::_send(
+    QByteArray method, QString workspaceId, QString path, std::optional<QJsonObject> body)
 {
     QNetworkRequest request = _request(workspaceId, path);
     QByteArray payload;
@@ -255,15 +260,18 @@ QCoro::Task<std::optional<HttpUploadRemote::Uploaded>> HttpUploadRemote::upload(
     multipart->append(namePart);
     if (parentId) {
         QHttpPart parentPart;
-        parentPart.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"parent_id\""));
+        parentPart.setHeader(
+            QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"parent_id\""));
         parentPart.setBody(parentId->toUtf8());
         multipart->append(parentPart);
     }
     QHttpPart filePart;
     QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("%22")).replace(QLatin1Char('\r'), QLatin1String("%0D")).replace(QLatin1Char('\n'), QLatin1String("%0A"));
+    quoted.replace(QLatin1Char('"'), QLatin1String("%22"))
+        .replace(QLatin1Char('\r'), QLatin1String("%0D"))
+        .replace(QLatin1Char('\n'), QLatin1String("%0A"));
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"file\"; filename=\"") + quoted + QLatin1Char('"'));
+        QStringLiteral("form-data; name=\"file\"; filename=\"") + quoted + QLatin1Char('"'));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     HashingFile* hashing = content.get();
     filePart.setBodyDevice(hashing);
@@ -298,21 +306,25 @@ QCoro::Task<QString> HttpUploadRemote::createFolder(QString workspaceId, std::op
 
 QCoro::Task<> HttpUploadRemote::rename(QString workspaceId, QString id, QString newName)
 {
-    const QString path = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/rename");
+    const QString path = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
+        + QStringLiteral("/rename");
     const QJsonObject body { { QStringLiteral("new_name"), newName } };
     co_await _send("PATCH", workspaceId, path, body);
 }
 
 QCoro::Task<> HttpUploadRemote::move(QString workspaceId, QString id, std::optional<QString> newParentId)
 {
-    const QString path = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/move");
-    const QJsonObject body { { QStringLiteral("new_parent_id"), newParentId ? QJsonValue(*newParentId) : QJsonValue(QJsonValue::Null) } };
+    const QString path
+        = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/move");
+    const QJsonObject body { { QStringLiteral("new_parent_id"),
+        newParentId ? QJsonValue(*newParentId) : QJsonValue(QJsonValue::Null) } };
     co_await _send("PATCH", workspaceId, path, body);
 }
 
 QCoro::Task<> HttpUploadRemote::trash(QString workspaceId, QString id)
 {
-    const QString path = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral("/trash");
+    const QString path = QStringLiteral("/api/v1/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
+        + QStringLiteral("/trash");
     co_await _send("POST", workspaceId, path);
 }
 

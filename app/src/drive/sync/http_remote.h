@@ -36,12 +36,14 @@ public:
 
     // A 200 answer with its body still to read; any other status raises (403
     // WorkspaceForbidden, 401 DriveUnauthorized, else "o servidor respondeu N").
-    QCoro::Task<std::unique_ptr<QNetworkReply>> _get(QString workspaceId, QString path, QMap<QString, QString> query = {});
+    QCoro::Task<std::unique_ptr<QNetworkReply>> _get(
+        QString workspaceId, QString path, QMap<QString, QString> query = {});
     // `data` of the JSON answer as a list (empty when absent).
     QCoro::Task<QJsonArray> _list(QString workspaceId, QString path, QMap<QString, QString> query = {});
 
 protected:
-    QNetworkRequest _request(const QString& workspaceId, const QString& path, const QMap<QString, QString>& query = {}) const;
+    QNetworkRequest _request(
+        const QString& workspaceId, const QString& path, const QMap<QString, QString>& query = {}) const;
 
     QString _token;
     QString _baseUrl;
@@ -57,13 +59,15 @@ public:
         QString sentDigest; // SHA-256 of the bytes that went out
     };
     // None when the file is gone before it could be opened.
-    QCoro::Task<std::optional<Uploaded>> upload(QString workspaceId, std::optional<QString> parentId, QString name, QString file);
+    QCoro::Task<std::optional<Uploaded>> upload(
+        QString workspaceId, std::optional<QString> parentId, QString name, QString file);
     QCoro::Task<QString> createFolder(QString workspaceId, std::optional<QString> parentId, QString name);
     QCoro::Task<> rename(QString workspaceId, QString id, QString newName);
     QCoro::Task<> move(QString workspaceId, QString id, std::optional<QString> newParentId);
     QCoro::Task<> trash(QString workspaceId, QString id);
 
-    QCoro::Task<QJsonValue> _send(QByteArray method, QString workspaceId, QString path, std::optional<QJsonObject> body = std::nullopt);
+    QCoro::Task<QJsonValue> _send(
+        QByteArray method, QString workspaceId, QString path, std::optional<QJsonObject> body = std::nullopt);
     // 2xx: Undefined for an empty text, else the JSON (an envelope's `data`). 401, 403, 507
     // and the rest raise.
     static QJsonValue _decode(int status, const QByteArray& text);

@@ -61,7 +61,7 @@ void LocalFiles::setFaultHook(FaultHook hook)
 std::optional<QString> hashFile(const QString& path)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st { };
     if (fd < 0) {
         if (::stat(native(path).constData(), &st) == 0)
             return S_ISREG(st.st_mode) ? std::nullopt : std::optional<QString>(notAFile);
@@ -101,7 +101,7 @@ QString LocalFiles::full(const QString& rel) const
 
 bool LocalFiles::exists(const QString& rel) const
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(native(full(rel)).constData(), &st) == 0;
 }
 
@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QString>> LocalFiles::hash(QString rel) const
 
 std::optional<Stamp> LocalFiles::stamp(const QString& rel) const
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(native(full(rel)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
@@ -130,7 +130,7 @@ void LocalFiles::ensureFolder(const QString& rel) const
     QString prefix = root;
     for (const QString& segment : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         prefix += QLatin1Char('/') + segment;
-        struct stat st {};
+        struct stat st { };
         if (::stat(native(prefix).constData(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 continue;
@@ -149,7 +149,8 @@ void LocalFiles::ensureFolder(const QString& rel) const
 QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool()> stop, QString checksum, qint64 size)
 {
     ensureFolder(QStringLiteral(".pellara/tmp"));
-    const QString path = full(QStringLiteral(".pellara/tmp/%1-%2.part").arg(QCoreApplication::applicationPid()).arg(counter));
+    const QString path
+        = full(QStringLiteral(".pellara/tmp/%1-%2.part").arg(QCoreApplication::applicationPid()).arg(counter));
     ++counter;
     int fd = -1;
     if (const int error = injected(FileOp::openWrite, path))
@@ -238,7 +239,8 @@ void LocalFiles::move(const QString& from, const QString& to) const
         error = errno;
     if (error == EEXIST) {
         // Only the same file under another letter case may stand there.
-        struct stat a {}, b {};
+        struct stat a {
+        }, b {};
         if (::lstat(native(source).constData(), &a) == 0 && ::lstat(native(target).constData(), &b) == 0
             && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
             error = ::rename(native(source).constData(), native(target).constData()) == 0 ? 0 : errno;
@@ -256,7 +258,7 @@ void LocalFiles::discard(const QString& temporary) const
 void LocalFiles::removeTemporaries() const
 {
     const QByteArray path = native(full(QStringLiteral(".pellara/tmp")));
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.constData(), &st) != 0)
         return;
     if (!S_ISDIR(st.st_mode)) { // a link or a file in its place: only that goes

@@ -96,8 +96,7 @@ QString cloudCopyPath(const QString& path, int n)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = path.left(slash + 1);
     const auto [base, extension] = splitExtension(path.mid(slash + 1));
-    const QString label
-        = n == 1 ? QStringLiteral("versão da nuvem") : QStringLiteral("versão da nuvem %1").arg(n);
+    const QString label = n == 1 ? QStringLiteral("versão da nuvem") : QStringLiteral("versão da nuvem %1").arg(n);
     return folder + base + QStringLiteral(" (") + label + QLatin1Char(')') + extension;
 }
 

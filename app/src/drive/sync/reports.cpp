@@ -23,7 +23,8 @@ QString SyncReport::summary() const
     part(parts, outsideCloud.size(), " fora da nuvem (mantidos aqui)");
     part(parts, failures.size(), " falha(s)");
     part(parts, forbidden.size(), " workspace(s) sem acesso");
-    const QString body = parts.isEmpty() ? QStringLiteral("nenhum arquivo para baixar") : parts.join(QStringLiteral(", "));
+    const QString body
+        = parts.isEmpty() ? QStringLiteral("nenhum arquivo para baixar") : parts.join(QStringLiteral(", "));
     if (stopped)
         return QStringLiteral("Sincronização interrompida: ") + body;
     if (failed())

@@ -40,7 +40,7 @@ qint64 integer(const ordered_json& value)
 [[noreturn]] void fail(const QString& path, int error)
 {
     throw FileSystemError(QStringLiteral("não foi possível gravar o estado da sincronização"), path,
-                          QString::fromLocal8Bit(std::strerror(error)));
+        QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -120,7 +120,7 @@ void SyncState::save() const
     for (const QString& path : aiExcluded)
         excluded["paths"].push_back(utf8(path));
     _write(root + QStringLiteral("/.pellara/ai-excluded.json"),
-           excluded.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+        excluded.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 void SyncState::_write(const QString& file, const std::string& json)

@@ -108,14 +108,41 @@ struct Uploader {
             }
             throw FormatError(QStringLiteral("o conteúdo enviado não confere com o da nuvem"));
         }
-        state.files.insert(rel, { uploaded->item.id, plan.workspace.id, cloudSum.isEmpty() ? uploaded->sentDigest : cloudSum,
-                                    stamp->size, stamp->modified });
+        state.files.insert(rel,
+            { uploaded->item.id, plan.workspace.id, cloudSum.isEmpty() ? uploaded->sentDigest : cloudSum, stamp->size,
+                stamp->modified });
         state.save();
         // Only a version the service confirmed replaces the old one.
-        if (replacing && cloudSum == uploaded->sentDigest) {
-            const QString oldId = replacing->id;
-            co_await remote.trash(plan.workspace.id, oldId);
+        if (replacing && cloudSum == uploaded->sentDigest)
+            co_await retire(plan, replacing->id);
+        co_return true;
+    }
+
+    // Trashes a replaced version, with a second try when the first fails: left in place,
+    // the old version would take the plain name back from the new one at the next download.
+    QCoro::Task<> retire(UploadPlan& plan, QString id)
+    {
+        bool trashed = false;
+        try {
+            co_await remote.trash(plan.workspace.id, id);
+            trashed = true;
+        } catch (const DriveUnauthorized&) {
+            throw; // no second try without a session
+        } catch (const std::exception&) {
         }
+        if (!trashed)
+            co_await remote.trash(plan.workspace.id, id);
+    }
+
+    // The cloud already holds the new content: that item becomes the version of `rel`.
+    QCoro::Task<bool> adopt(UploadPlan& plan, QString rel, CloudFile holder, CloudFile replaced)
+    {
+        const std::optional<Stamp> stamp = local.stamp(rel);
+        if (!stamp)
+            co_return false;
+        state.files.insert(rel, { holder.id, plan.workspace.id, holder.checksum, stamp->size, stamp->modified });
+        state.save();
+        co_await retire(plan, replaced.id);
         co_return true;
     }
 };
@@ -148,7 +175,8 @@ QCoro::Task<QStringList> localFilesUnder(QString root, QString folder)
     co_return files;
 }
 
-QCoro::Task<std::optional<UploadPlan>> planUploads(QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state)
+QCoro::Task<std::optional<UploadPlan>> planUploads(
+    QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state)
 {
     const QString* folder = state.workspaces.find(workspace.id);
     bool anyEntry = false;
@@ -156,7 +184,7 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(QString root, SyncWorkspace w
         anyEntry = anyEntry || entry.workspaceId == workspace.id;
     if (!folder || !anyEntry)
         co_return std::nullopt;
-    UploadPlan plan { workspace, *folder, tree, {}, {}, {} };
+    UploadPlan plan { workspace, *folder, tree, {}, {}, {}, {} };
 
     QHash<QString, CloudFile> byPath;
     QHash<QString, CloudFile> byId;
@@ -194,8 +222,16 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(QString root, SyncWorkspace w
                 continue;
             if (cloud->id == entry->fileId && cloud->checksum == entry->checksum) {
                 const std::optional<QString> digest = co_await local.hash(rel);
-                if (digest && *digest != notAFile && *digest != entry->checksum)
-                    plan.updates.insert(rel, *cloud);
+                if (digest && *digest != notAFile && *digest != entry->checksum) {
+                    const CloudFile* holder = nullptr;
+                    for (const CloudFile& other : tree.files)
+                        if (other.id != cloud->id && other.checksum == *digest && folderOf(other.path) == folderOf(rel))
+                            holder = &other;
+                    if (holder)
+                        plan.adoptions.insert(rel, { *holder, *cloud });
+                    else
+                        plan.updates.insert(rel, *cloud);
+                }
             }
             continue;
         }
@@ -252,6 +288,16 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
             try {
                 co_await up.relocate(plan, path, cloud);
                 ++up.report.renamed;
+            } catch (const std::exception& e) {
+                failed(path, e);
+            }
+        }
+        for (const auto& [path, pair] : plan.adoptions) {
+            if (stop())
+                break;
+            try {
+                if (co_await up.adopt(plan, path, pair.first, pair.second))
+                    ++up.report.updated;
             } catch (const std::exception& e) {
                 failed(path, e);
             }

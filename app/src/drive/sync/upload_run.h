@@ -24,13 +24,17 @@ struct UploadPlan {
     QStringList newFiles; // sorted by code units
     OrderedMap<CloudFile> updates; // path → the cloud file its upload replaces
     OrderedMap<CloudFile> moves; // new path → the cloud file moved or renamed there
+    // Edited files whose content the folder already holds as another item (an upload whose
+    // answer was lost): path → that item; it is taken as the new version, nothing is sent.
+    OrderedMap<std::pair<CloudFile, CloudFile>> adoptions; // path → (holder, replaced)
 };
 
 bool neverUpload(const QString& name);
 // Sorted relative paths of the uploadable regular files of a workspace folder (links are
 // not followed). Runs off the UI thread; a listing failure fails it.
 QCoro::Task<QStringList> localFilesUnder(QString root, QString folder);
-QCoro::Task<std::optional<UploadPlan>> planUploads(QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state);
+QCoro::Task<std::optional<UploadPlan>> planUploads(
+    QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state);
 QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString root, QList<SyncWorkspace> wanted);
 QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QList<UploadPlan> plans, StopTest stop);
 
