@@ -1,5 +1,6 @@
 #include "files/entry_model.h"
 
+#include "core/format_bytes.h"
 #include "files/file_views.h"
 
 namespace pellara {
@@ -59,6 +60,15 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return e.name;
+    case Qt::AccessibleTextRole: {
+        // One row as a screen reader reads it: name, kind, size and date.
+        QStringList parts { e.name, kindOf(e) };
+        if (!e.isDir)
+            parts << formatBytes(e.size);
+        if (e.modified.isValid())
+            parts << formatDate(e.modified);
+        return parts.join(QStringLiteral(", "));
+    }
     case Qt::ToolTipRole:
     case PathRole:
         return e.path;

@@ -1,10 +1,12 @@
 #include "ui/tool_button.h"
 
 #include "core/badge_text.h"
+#include "ui/keyboard_focus.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,7 +20,7 @@ ToolButton::ToolButton(QString icon, const QString& tooltip, std::function<void(
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEnabled(bool(_action));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -43,6 +45,8 @@ void ToolButton::setActive(bool active)
 void ToolButton::setSelected(bool selected)
 {
     _selected = selected;
+    setCheckable(true);
+    setChecked(selected);
     update();
 }
 
@@ -84,6 +88,28 @@ QSize ToolButton::sizeHint() const
     if (_menuArrow)
         width += 14;
     return { width, 34 };
+}
+
+void ToolButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ToolButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void ToolButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void ToolButton::enterEvent(QEnterEvent*)
@@ -142,6 +168,12 @@ void ToolButton::paintEvent(QPaintEvent*)
     if (_menuArrow)
         paintMaterialIcon(p, QRectF(x, 9, 16, 16), QStringLiteral("expand_more"), iconColor, 16);
 
+    if (hasFocus()) {
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
+
     const QString text = badge();
     if (!text.isEmpty()) {
         QFont f = font();
@@ -161,6 +193,7 @@ void ToolButton::paintEvent(QPaintEvent*)
 ToolGroup::ToolGroup(QWidget* parent)
     : QWidget(parent)
     , _row(new QHBoxLayout(this))
+    , _arrows(new ArrowGroup(this))
 {
     _row->setContentsMargins(2, 2, 2, 2);
     _row->setSpacing(0);
@@ -170,6 +203,12 @@ ToolGroup::ToolGroup(QWidget* parent)
 void ToolGroup::add(QWidget* control)
 {
     _row->addWidget(control);
+    _controls.append(control);
+    QWidget* stop = nullptr;
+    for (QWidget* w : std::as_const(_controls))
+        if (auto* b = qobject_cast<ToolButton*>(w); b && b->isSelected() && !stop)
+            stop = b;
+    _arrows->setMembers(_controls, stop);
 }
 
 void ToolGroup::paintEvent(QPaintEvent*)

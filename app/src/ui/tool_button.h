@@ -9,6 +9,10 @@
 class QHBoxLayout;
 
 namespace pellara {
+class ArrowGroup;
+}
+
+namespace pellara {
 
 class ToolButton : public QAbstractButton {
     Q_OBJECT
@@ -18,6 +22,7 @@ public:
 
     void setAction(std::function<void()> action);
     void setActive(bool active);
+    // The one of its group in use: drawn filled, read as checked.
     void setSelected(bool selected);
     void setBadge(int number, bool emphasis);
     void setMirrored(bool mirror);
@@ -33,6 +38,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void nextCheckState() override { } // the owner says which one is selected
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
@@ -49,6 +58,8 @@ private:
     int _badge = 0;
 };
 
+// One Tab stop for its controls (the selected one, else the first enabled); arrows move
+// inside it.
 class ToolGroup : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +71,8 @@ protected:
 
 private:
     QHBoxLayout* _row;
+    ArrowGroup* _arrows;
+    QList<QWidget*> _controls;
 };
 
 } // namespace pellara

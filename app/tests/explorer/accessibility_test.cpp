@@ -2,10 +2,13 @@
 #include "accessibility.h"
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
+#include "explorer/widgets/files_toolbar.h"
 #include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
+#include "ui/theme.h"
+#include "ui/tool_button.h"
 
 #include <QAccessibleActionInterface>
 #include <QDir>
@@ -120,4 +123,112 @@ TEST(AccessibleTree, AnIconOnlyButtonIsReportedUnnamed)
     bare->setAccessibleName(QStringLiteral("Pasta"));
     EXPECT_TRUE(test::unnamedControls(&root).isEmpty());
     (void)named;
+}
+
+namespace {
+
+// What a screen reader would say for the focused control.
+QString focusedName()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return QStringLiteral("(none)");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const QString name = a ? a->text(QAccessible::Name) : QString();
+    return name.isEmpty() ? QString::fromUtf8(w->metaObject()->className()) : name;
+}
+
+QStringList tabStops(int count, bool forward)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        names << focusedName();
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(AccessiblePage, TabWalksThePageInTheOrderItIsLaidOut)
+{
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    page->sidebar()->setFocus(Qt::TabFocusReason);
+    const QString home = QDir(dir.path()).dirName();
+    const QStringList expected { home, "Nova aba (Ctrl+T)", "Buscar", "Recolher barra lateral (Ctrl+B)",
+        "Pasta acima (Ctrl+↑)", home, "Nova pasta ou arquivo", "Lista com setinha nas pastas",
+        "Apenas Arquivos (Ctrl+1)", "Painel de detalhes", "Arquivos", "Redimensionar painel de detalhes",
+        "Barra lateral" };
+    const auto text = [](const QStringList& l) { return l.join(" | ").toStdString(); };
+    EXPECT_EQ(text(tabStops(expected.size(), true)), text(expected));
+    QStringList back = expected;
+    std::reverse(back.begin(), back.end());
+    back.removeFirst();
+    back << expected.last();
+    EXPECT_EQ(text(tabStops(back.size(), false)), text(back));
+}
+
+TEST_F(AccessiblePage, EnterAndSpaceDoWhatAClickDoes)
+{
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ToolButton* tree = page->toolbar()->button("Lista com setinha nas pastas");
+    ASSERT_NE(tree, nullptr);
+    tree->setFocus(Qt::TabFocusReason);
+    // Arrows move inside the group; Enter picks the mode and the focus stays on its button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(focusedName(), QStringLiteral("Lista simples"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(page->state().viewMode(), ViewMode::list);
+    EXPECT_EQ(focusedName(), QStringLiteral("Lista simples"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    EXPECT_TRUE(list->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(page->toolbar()->button("Colunas"))->state().checked);
+
+    // Space on "Nova aba" opens a tab; Enter on the first tab goes back to it.
+    page->tabStrip()->findChild<QWidget*>("newTab")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(page->state().currentIndex(), 1);
+    page->tabStrip()->tabWidgets().at(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(page->state().currentIndex(), 0);
+
+    // Ctrl+L types a path; Enter goes there and the focus is back on the crumbs.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    QWidget* field = QApplication::focusWidget();
+    EXPECT_EQ(focusedName(), QStringLiteral("Caminho"));
+    QTest::keyClicks(field, dir.path() + "/Projetos");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(page->state().currentTab().path, dir.path() + "/Projetos");
+    EXPECT_EQ(focusedName(), QStringLiteral("Projetos"));
+    // Left reaches the parent crumb; Enter opens it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(focusedName().toStdString(), QDir(dir.path()).dirName().toStdString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(page->state().currentTab().path.toStdString(), dir.path().toStdString());
+}
+
+TEST_F(AccessiblePage, TheFocusedControlIsDrawnWithARingInBothThemes)
+{
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const bool wasDark = Theme::instance().dark();
+    for (bool dark : { false, true }) {
+        Theme::instance().setDark(dark); // the toolbar and the crumbs are rebuilt
+        QApplication::processEvents();
+        const QList<QWidget*> controls { page->toolbar()->button("Colunas"), page->tabStrip()->tabWidgets().at(0),
+            page->toolbar()->findChildren<QPushButton*>().last() };
+        for (QWidget* control : controls) {
+            ASSERT_NE(control, nullptr);
+            page->sidebar()->setFocus(Qt::TabFocusReason);
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_NE(control->grab().toImage(), plain) << control->metaObject()->className() << " dark " << dark;
+        }
+    }
+    Theme::instance().setDark(wasDark);
 }

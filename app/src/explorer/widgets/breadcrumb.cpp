@@ -1,8 +1,10 @@
 #include "explorer/widgets/breadcrumb.h"
 
+#include "ui/keyboard_focus.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 
 namespace pellara {
@@ -26,7 +29,6 @@ public:
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
         setToolTip(crumb.path);
         QFont f = font();
         f.setPixelSize(13);
@@ -55,6 +57,11 @@ protected:
         p.setFont(font());
         p.drawText(rect().adjusted(7, 0, -7, 0), Qt::AlignCenter,
             fontMetrics().elidedText(text(), Qt::ElideRight, width() - 14));
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
     }
 
 private:
@@ -72,6 +79,7 @@ Breadcrumb::Breadcrumb(QString path, QString home, std::function<void(const QStr
     , _strip(new QWidget)
     , _row(new QHBoxLayout(_strip))
     , _field(new QLineEdit(this))
+    , _arrows(new ArrowGroup(this))
 {
     setFixedHeight(34);
     setCursor(Qt::IBeamCursor);
@@ -100,6 +108,10 @@ Breadcrumb::Breadcrumb(QString path, QString home, std::function<void(const QStr
     _field->installEventFilter(this);
     connect(_field, &QLineEdit::returnPressed, this, [this] { _leave(true); });
     connect(&Theme::instance(), &Theme::changed, this, [this] { _rebuild(); });
+    // Ctrl+L types a path, as in other file managers and browsers.
+    auto* edit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    edit->setContext(Qt::WindowShortcut);
+    connect(edit, &QShortcut::activated, this, &Breadcrumb::startEditing);
     _rebuild();
 }
 
@@ -116,12 +128,16 @@ void Breadcrumb::setPath(const QString& path, const QString& home)
 
 void Breadcrumb::_rebuild()
 {
+    bool hadFocus = false;
+    for (QWidget* w = QApplication::focusWidget(); w && !hadFocus; w = w->parentWidget())
+        hadFocus = w == _strip;
     while (QLayoutItem* item = _row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     _crumbs = crumbsOf(_path, _home);
     const ColorScheme& c = Theme::instance().scheme();
+    QList<QWidget*> buttons;
     for (qsizetype i = 0; i < _crumbs.size(); ++i) {
         if (i > 0) {
             auto* chevron = new QLabel(_strip);
@@ -136,8 +152,14 @@ void Breadcrumb::_rebuild()
                 _navigate(crumb.path);
         });
         _row->addWidget(button);
+        button->show(); // now, not on the layout's queued show, so the arrows can reach it
+        buttons.append(button);
     }
     _row->addStretch(1);
+    // One Tab stop, the current folder; arrows reach its parents.
+    _arrows->setMembers(buttons, buttons.value(buttons.size() - 1));
+    if (hadFocus && _arrows->stop())
+        _arrows->stop()->setFocus(Qt::TabFocusReason);
 }
 
 void Breadcrumb::startEditing()
@@ -159,8 +181,11 @@ void Breadcrumb::_leave(bool navigate)
         return;
     _editing = false;
     const QString typed = _field->text().trimmed();
-    _field->hide();
+    const bool hadFocus = _field->hasFocus();
     _scroll->show();
+    if (hadFocus && _arrows->stop())
+        _arrows->stop()->setFocus(Qt::TabFocusReason); // back to the crumbs, not to a random stop
+    _field->hide();
     update();
     if (navigate && !typed.isEmpty() && _navigate)
         _navigate(typed);

@@ -12,6 +12,10 @@ class QLineEdit;
 class QScrollArea;
 
 namespace pellara {
+class ArrowGroup;
+}
+
+namespace pellara {
 
 class Breadcrumb : public QWidget {
     Q_OBJECT
@@ -44,6 +48,7 @@ private:
     QWidget* _strip;
     QHBoxLayout* _row;
     QLineEdit* _field;
+    ArrowGroup* _arrows;
 };
 
 } // namespace pellara

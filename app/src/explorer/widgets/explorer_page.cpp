@@ -22,6 +22,7 @@
 #include "terminal/terminal_manager.h"
 #include "terminal/widgets/terminal_dock.h"
 #include "terminal/widgets/terminals_view.h"
+#include "ui/keyboard_focus.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
@@ -73,6 +74,11 @@ protected:
 };
 
 } // namespace
+
+bool ExplorerPage::focusNextPrevChild(bool next)
+{
+    return focusInVisualOrder(this, next) || QWidget::focusNextPrevChild(next);
+}
 
 ExplorerPage::ExplorerPage(QWidget* parent)
     : ExplorerPage([](QObject* owner) { return new EngineClient(owner); }, parent)

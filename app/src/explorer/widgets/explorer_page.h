@@ -54,6 +54,10 @@ public:
     DetailsSide* detailsSide() const { return _details; }
     DetailsPane* detailsPane() const { return _detailsPane; }
 
+protected:
+    // Tab walks the page in the order it is laid out (see ui/keyboard_focus).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void _render();
     void _renderWorkArea();

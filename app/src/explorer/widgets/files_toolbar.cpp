@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -85,7 +86,30 @@ static void clear(QWidget* holder)
     }
 }
 
+static QList<ToolButton*> liveButtons(const QWidget* toolbar)
+{
+    QList<ToolButton*> live;
+    for (ToolButton* b : toolbar->findChildren<ToolButton*>())
+        if (!b->property("stale").toBool())
+            live.append(b);
+    return live;
+}
+
 void FilesToolbar::_rebuild()
+{
+    // The keyboard focus stays on the same button across the rebuild (its state may differ).
+    const qsizetype focused = liveButtons(this).indexOf(qobject_cast<ToolButton*>(QApplication::focusWidget()));
+    _rebuildControls();
+    for (QWidget* holder : { _left, _right })
+        for (int i = 0; i < holder->layout()->count(); ++i)
+            if (QWidget* w = holder->layout()->itemAt(i)->widget(); w && isVisible())
+                w->show(); // now, not on the layout's queued show
+    const QList<ToolButton*> now = liveButtons(this);
+    if (focused >= 0 && focused < now.size())
+        now.at(focused)->setFocus(Qt::TabFocusReason);
+}
+
+void FilesToolbar::_rebuildControls()
 {
     _compact = isCompactToolbar(width());
     _breadcrumb->setNavigate(_data.navigate);

@@ -55,6 +55,7 @@ protected:
 
 private:
     void _rebuild();
+    void _rebuildControls();
 
     FilesToolbarData _data;
     bool _compact = false;

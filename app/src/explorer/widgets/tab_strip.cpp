@@ -2,11 +2,14 @@
 
 #include "explorer/widgets/search_box.h"
 #include "ui/accessible_control.h"
+#include "ui/keyboard_focus.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,6 +30,7 @@ public:
         , _title(title)
         , _current(current)
         , _select(std::move(select))
+        , _close(close)
     {
         setAccessibleControl(this, { QAccessible::PageTab, _select, [this] { return _current; }, {} });
         setAttribute(Qt::WA_Hover);
@@ -45,6 +49,7 @@ public:
                 = new ToolButton(QStringLiteral("close"), QStringLiteral("Fechar aba"), std::move(close), this);
             button->setFixedSize(20, 20);
             button->setObjectName(QStringLiteral("closeTab"));
+            button->setFocusPolicy(Qt::NoFocus); // Delete closes the focused tab
             row->addWidget(button);
             _closeButton = button;
         }
@@ -57,6 +62,18 @@ protected:
         if (event->button() == Qt::LeftButton && _select)
             _select();
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _select)
+            _select();
+        else if (key == Qt::Key_Delete && _close && _closeButton)
+            _close();
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void paintEvent(QPaintEvent*) override
     {
         const ColorScheme& c = Theme::instance().scheme();
@@ -78,12 +95,18 @@ protected:
         p.setPen(_current ? c.onSurface : c.onSurfaceVariant);
         p.drawText(QRect(34, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
             fontMetrics().elidedText(_title, Qt::ElideRight, titleWidth));
+        if (hasFocus()) {
+            p.setPen(QPen(c.primary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
     }
 
 private:
     QString _title;
     bool _current;
     std::function<void()> _select;
+    std::function<void()> _close;
     QWidget* _closeButton = nullptr;
 };
 
@@ -95,6 +118,7 @@ TabStrip::TabStrip(Actions actions, SearchBox* search, QWidget* parent)
     , _scroll(new QScrollArea(this))
     , _strip(new QWidget)
     , _row(new QHBoxLayout(_strip))
+    , _arrows(new ArrowGroup(this))
 {
     setFixedHeight(32);
     auto* layout = new QHBoxLayout(this);
@@ -115,6 +139,7 @@ TabStrip::TabStrip(Actions actions, SearchBox* search, QWidget* parent)
         QStringLiteral("chevron_right"), QStringLiteral("Mais abas"), [this] { _scrollBy(160); }, this);
     for (ToolButton* arrow : { _scrollLeft, _scrollRight }) {
         arrow->setFixedSize(24, 28);
+        arrow->setFocusPolicy(Qt::NoFocus); // the arrow keys move between the tabs
         arrow->hide();
     }
     layout->addWidget(_scrollLeft);
@@ -143,6 +168,9 @@ void TabStrip::setTabs(const QStringList& titles, int current)
         return;
     _titles = titles;
     _current = current;
+    bool tabHadFocus = false;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        tabHadFocus = tabHadFocus || w == _strip;
     while (QLayoutItem* item = _row->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide(); // gone for the eye and for assistive technology now, deleted later
@@ -170,6 +198,9 @@ void TabStrip::setTabs(const QStringList& titles, int current)
     }
     _row->activate();
     _strip->setFixedSize(_row->sizeHint().width(), 32);
+    _arrows->setMembers(_tabs, _tabs.value(current));
+    if (tabHadFocus && _arrows->stop())
+        _arrows->stop()->setFocus(Qt::TabFocusReason);
     _showCurrent();
 }
 

@@ -12,6 +12,7 @@ namespace pellara {
 
 class SearchBox;
 class ToolButton;
+class ArrowGroup;
 
 class TabStrip : public QWidget {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     QWidget* _strip;
     QHBoxLayout* _row;
     QList<QWidget*> _tabs;
+    ArrowGroup* _arrows;
     ToolButton* _scrollLeft;
     ToolButton* _scrollRight;
 

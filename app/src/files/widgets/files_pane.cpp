@@ -294,6 +294,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setEditTriggers(NoEditTriggers);
         setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Arquivos"));
         setMouseTracking(true);
         setLayoutMode(SinglePass);
         verticalScrollBar()->setSingleStep(rowHeight);
@@ -368,6 +369,7 @@ public:
         setSelectionMode(NoSelection);
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Arquivos"));
         setVerticalScrollMode(ScrollPerPixel);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLayoutMode(Batched);
