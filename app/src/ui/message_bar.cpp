@@ -1,5 +1,6 @@
 #include "ui/message_bar.h"
 
+#include "ui/accessible_control.h"
 #include "ui/theme.h"
 
 #include <QEvent>
@@ -43,6 +44,9 @@ MessageBarView::MessageBarView(QWidget* parent, MessageBar& bar)
     , _label(new QLabel(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Read out when it appears or its text changes, as a live region is: an alert named with
+    // its message (the name and show events reach the screen reader through the bridge).
+    setAccessibleControl(this, { QAccessible::AlertMessage, {}, {}, {} });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 11, 18, 11);
     layout->addWidget(_label);
@@ -64,6 +68,7 @@ void MessageBarView::_update()
     const ColorScheme& s = Theme::instance().scheme();
     _label->setStyleSheet(QStringLiteral("color: %1;").arg(s.inverseOnSurface.name()));
     _label->setText(_bar.text());
+    setAccessibleName(_bar.text());
     setVisible(!_bar.text().isEmpty());
     _place();
     raise();

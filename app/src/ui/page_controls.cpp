@@ -455,6 +455,8 @@ _ConfirmDialog::_ConfirmDialog(QWidget* parent, const QString& title, const QStr
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(&Theme::instance(), &Theme::changed, this, &_ConfirmDialog::_restyle);
     _restyle();
+    // Enter keeps things as they are unless the focus is moved to the confirmation.
+    _cancel->setDefault(true);
     _cancel->setFocus(Qt::OtherFocusReason);
 }
 

@@ -5,14 +5,20 @@
 #include "explorer/widgets/files_toolbar.h"
 #include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
+#include "files/file_views.h"
 #include "files/widgets/files_pane.h"
+#include "files/widgets/name_dialog.h"
 #include "test_support.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 
 #include <QAccessibleActionInterface>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -94,6 +100,20 @@ TEST_F(AccessiblePage, TabsAreTabsWithTheirStateAndAction)
     EXPECT_NE(test::findAccessible(page->tabStrip(), QAccessible::PushButton, "Fechar aba"), nullptr);
 }
 
+TEST_F(AccessiblePage, EachFileRowReadsNameKindSizeAndDate)
+{
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(page->filesPane()->itemView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), QStringLiteral("Arquivos"));
+    QStringList rows;
+    for (int i = 0; i < view->childCount(); ++i)
+        rows << view->child(i)->text(QAccessible::Name);
+    const QString date = formatDate(QFileInfo(dir.path() + "/leia.md").lastModified());
+    EXPECT_TRUE(rows.contains("leia.md, Arquivo MD, 1 B, " + date)) << rows.join(" | ").toStdString();
+    EXPECT_TRUE(rows.contains("Projetos, Pasta, " + formatDate(QFileInfo(dir.path() + "/Projetos").lastModified())))
+        << rows.join(" | ").toStdString();
+}
+
 TEST_F(AccessiblePage, TheSidebarWorksFromTheKeyboard)
 {
     page->sidebar()->setFocus();
@@ -109,6 +129,34 @@ TEST_F(AccessiblePage, TheSidebarWorksFromTheKeyboard)
     QTest::keyClick(page->sidebar(), Qt::Key_Space);
     EXPECT_EQ(page->state().section(), Dest::files);
     EXPECT_EQ(page->state().currentTab().path, QStringLiteral("/"));
+}
+
+TEST(AccessibleDialogs, DialogsHaveTheirTitleNamedFieldsAndADefaultButton)
+{
+    QWidget window;
+    window.show();
+    _NameDialog name(&window, "Criar", "Nova pasta", true, "Nova pasta");
+    _ConfirmDialog confirm(&window, "Remover servidor?", "O servidor sai da lista.", "Remover");
+    const struct {
+        QDialog* dialog;
+        QString title;
+        QString defaultButton;
+    } cases[] = { { &name, "Nova pasta", "Criar" }, { &confirm, "Remover servidor?", "Cancelar" } };
+    for (const auto& c : cases) {
+        c.dialog->show();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.dialog);
+        EXPECT_EQ(a->role(), QAccessible::Dialog);
+        EXPECT_EQ(a->text(QAccessible::Name), c.title);
+        EXPECT_EQ(test::unnamedControls(c.dialog), QStringList());
+        QAccessibleInterface* button = test::findAccessible(c.dialog, QAccessible::PushButton, c.defaultButton);
+        ASSERT_NE(button, nullptr) << c.defaultButton.toStdString();
+        EXPECT_TRUE(button->state().defaultButton) << c.defaultButton.toStdString();
+    }
+    // Enter in the name field submits once, through the default button.
+    QSignalSpy finished(&name, &QDialog::finished);
+    QTest::keyClick(name.field(), Qt::Key_Return);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(name.result(), QDialog::Accepted);
 }
 
 TEST(AccessibleTree, AnIconOnlyButtonIsReportedUnnamed)

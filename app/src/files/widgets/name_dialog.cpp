@@ -35,6 +35,7 @@ _NameDialog::_NameDialog(
     _field = new QLineEdit(initialName, this);
     _field->setFixedWidth(340);
     _field->setMinimumHeight(34);
+    _field->setAccessibleName(QStringLiteral("Nome"));
     layout->addWidget(_field);
 
     _error = new QLabel(this);
@@ -50,13 +51,13 @@ _NameDialog::_NameDialog(
     _submit = new QPushButton(buttonLabel, this);
     _submit->setObjectName(QStringLiteral("filled"));
     _submit->setAutoDefault(false);
+    _submit->setDefault(true); // Enter, also from the field; read as the default button
     buttons->addWidget(_cancel);
     buttons->addWidget(_submit);
     layout->addLayout(buttons);
 
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_submit, &QPushButton::clicked, this, &_NameDialog::submit);
-    connect(_field, &QLineEdit::returnPressed, this, &_NameDialog::submit);
     connect(_field, &QLineEdit::textEdited, this, [this] { _error->setVisible(false); });
     connect(&Theme::instance(), &Theme::changed, this, [this] { _style(); });
     _style();
