@@ -90,6 +90,13 @@ QSize ToolButton::sizeHint() const
     return { width, 34 };
 }
 
+bool ToolButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 void ToolButton::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

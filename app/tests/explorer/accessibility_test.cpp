@@ -8,6 +8,7 @@
 #include "files/file_views.h"
 #include "files/widgets/files_pane.h"
 #include "files/widgets/name_dialog.h"
+#include "shell/section_router.h"
 #include "test_support.h"
 #include "ui/page_controls.h"
 #include "ui/theme.h"
@@ -52,6 +53,27 @@ TEST_F(AccessiblePage, EveryControlOfTheFilesSectionHasAName)
 {
     const QStringList unnamed = test::unnamedControls(&window);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral("\n")).toStdString();
+}
+
+// Every section, reached through the sidebar as a screen reader would, names all its controls.
+TEST_F(AccessiblePage, EverySectionPageNamesItsControls)
+{
+    registerSectionPages();
+    QAccessibleInterface* sidebar = QAccessible::queryAccessibleInterface(page->sidebar());
+    ASSERT_NE(sidebar, nullptr);
+    QStringList sections;
+    for (int i = 0; i < sidebar->childCount(); ++i)
+        if (sidebar->child(i)->role() == QAccessible::ListItem)
+            sections << sidebar->child(i)->text(QAccessible::Name);
+    ASSERT_EQ(sections.size(), 12);
+    for (const QString& section : sections) {
+        QAccessibleInterface* row = test::findAccessible(page->sidebar(), QAccessible::ListItem, section);
+        ASSERT_NE(row, nullptr) << section.toStdString();
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QApplication::processEvents();
+        const QStringList unnamed = test::unnamedControls(&window);
+        EXPECT_TRUE(unnamed.isEmpty()) << section.toStdString() << ": " << unnamed.join(", ").toStdString();
+    }
 }
 
 TEST_F(AccessiblePage, TheSidebarListsItsSectionsAndTheirActionShowsThePage)
