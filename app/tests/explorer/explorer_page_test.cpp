@@ -5,6 +5,8 @@
 #include "explorer/widgets/files_toolbar.h"
 #include "explorer/widgets/search_box.h"
 #include "explorer/widgets/tab_strip.h"
+#include "files/file_clipboard.h"
+#include "files/file_operations.h"
 #include "files/widgets/files_pane.h"
 #include "files/widgets/name_dialog.h"
 #include "test_support.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,10 +172,36 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     QTest::keyClick(page->searchBox(), Qt::Key_Return);
     EXPECT_EQ(page->state().searchQuery(), QStringLiteral("nada-parecido"));
     settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
+    EXPECT_EQ(page->filesPane()->emptyText(), QStringLiteral("Nenhum resultado"));
     page->searchBox()->clear();
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
     // The search's own empty state may still show before the listing comes back.
     expectShown({ "Documents", "só ocultos", "leia.md" });
+}
+
+// A right-click on an empty folder opens the background menu, as on a view's empty area.
+TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
+{
+    page->state().operations().clipboard().set({ home + "/leia.md" }, false);
+    page->state()._navigate(home + "/Documents/Projetos");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
+    EXPECT_EQ(page->filesPane()->emptyText(), QStringLiteral("Pasta vazia"));
+    QWidget* empty = page->filesPane()->childAt(page->filesPane()->rect().center());
+    ASSERT_NE(empty, nullptr);
+    const QPoint at = empty->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, empty->mapToGlobal(at));
+    QApplication::sendEvent(empty, &event);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->text().section('\t', 0, 0);
+    for (const char* expected : { "Nova pasta", "Novo arquivo", "Colar", "Abrir terminal aqui" })
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(expected)))
+            << expected << " in " << entries.join(", ").toStdString();
+    menu->close();
 }
 
 TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)

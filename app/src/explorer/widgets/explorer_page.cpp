@@ -267,6 +267,7 @@ FilesPane* ExplorerPage::_makePane()
     auto* pane = new FilesPane(
         tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columns);
     pane->setListing(_state->listing());
+    pane->setSearching(!_state->searchQuery().isEmpty());
     return pane;
 }
 
@@ -276,6 +277,7 @@ void ExplorerPage::_onListing()
         return; // the first listing: the pane is made with it
     // The folder already shown (reload, search) keeps its state; another folder or tab
     // resets the pane.
+    _pane->setSearching(!_state->searchQuery().isEmpty());
     const QString identity = _state->paneIdentity();
     if (identity == _paneIdentity) {
         _pane->setListing(_state->listing());

@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,24 +240,41 @@ protected:
     }
 };
 
+// The pane with no entries: "Pasta vazia" (or what the search found: nothing). A right-click
+// opens the background menu, as on a view's empty area.
 class EmptyFolder : public QWidget {
 public:
-    explicit EmptyFolder(QWidget* parent)
+    EmptyFolder(std::function<void(QPoint)> menu, QWidget* parent)
         : QWidget(parent)
+        , _menu(std::move(menu))
     {
         auto* layout = new QVBoxLayout(this);
         layout->addStretch(1);
         auto* icon = new BrandIcon(72, 0.45, this);
         layout->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* text = new QLabel(QStringLiteral("Pasta vazia"), this);
-        text->setObjectName(QStringLiteral("emptyText"));
-        QFont f = text->font();
+        _text = new QLabel(QStringLiteral("Pasta vazia"), this);
+        _text->setObjectName(QStringLiteral("emptyText"));
+        QFont f = _text->font();
         f.setPixelSize(14);
-        text->setFont(f);
-        text->setAlignment(Qt::AlignCenter);
-        layout->addWidget(text);
+        _text->setFont(f);
+        _text->setAlignment(Qt::AlignCenter);
+        layout->addWidget(_text);
         layout->addStretch(1);
     }
+    void setText(const QString& text) { _text->setText(text); }
+    QString text() const { return _text->text(); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (_menu)
+            _menu(event->globalPos());
+        event->accept();
+    }
+
+private:
+    std::function<void(QPoint)> _menu;
+    QLabel* _text;
 };
 
 // A vertical scroll bar in points, offset by a top padding the view keeps outside its viewport.
@@ -460,7 +478,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     _message->setTextFormat(Qt::PlainText);
     _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _message->setContentsMargins(24, 24, 24, 24);
-    _empty = new EmptyFolder(_stack);
+    _empty = new EmptyFolder([this](QPoint at) { _state->ops()._menu(at, std::nullopt); }, _stack);
 
     _listPage = new QWidget(_stack);
     auto* listLayout = new QVBoxLayout(_listPage);
@@ -572,6 +590,17 @@ QString FilesPane::shownState() const
 QString FilesPane::messageText() const
 {
     return _message->text();
+}
+
+void FilesPane::setSearching(bool searching)
+{
+    static_cast<EmptyFolder*>(_empty)->setText(
+        searching ? QStringLiteral("Nenhum resultado") : QStringLiteral("Pasta vazia"));
+}
+
+QString FilesPane::emptyText() const
+{
+    return static_cast<EmptyFolder*>(_empty)->text();
 }
 
 void FilesPane::_update()

@@ -42,6 +42,9 @@ public:
     // The shown state, for tests: "pending", "failed", "empty" or "items".
     QString shownState() const;
     QString messageText() const;
+    // The empty state says "Nenhum resultado" for a search, "Pasta vazia" for a folder.
+    void setSearching(bool searching);
+    QString emptyText() const;
 
 protected:
     void showEvent(QShowEvent*) override;
