@@ -37,7 +37,7 @@ TEST(OpenedFilesViewer, PdfsFromALaterLaunchOpenInReaders)
     window.resize(1000, 700);
     window.show();
     QStringList folders;
-    OpenedFilesWatcher watcher(&window, [&](const QString& f) { folders.append(f); });
+    OpenedFilesWatcher watcher(&window, [&](const QString& f, bool) { folders.append(f); });
 
     QProcess later;
     later.start(

@@ -28,12 +28,15 @@ ExplorerApp::ExplorerApp(QWidget* parent)
     (void)registered;
     auto* page = new ExplorerPage(this);
     layout->addWidget(page);
-    // Files handed over by the desktop: PDFs in the reader, folders in a new tab.
+    // Files handed over by the desktop: PDFs in the reader, folders in a new tab; the first
+    // folder at start takes the start tab while nothing has been done in it.
     new OpenedFilesWatcher(
         page,
-        [page](const QString& folder) {
-            page->state()._newTab();
-            page->state()._navigate(folder);
+        [page](const QString& folder, bool first) {
+            ExplorerPageState& s = page->state();
+            if (!(first && s.tabs().size() == 1 && s.currentTab().back.isEmpty() && s.currentTab().forward.isEmpty()))
+                s._newTab();
+            s._navigate(folder);
         },
         page);
     // Short results and failures of every page, over the bottom of the window.

@@ -9,6 +9,8 @@
 #include "files/file_operations.h"
 #include "files/widgets/files_pane.h"
 #include "files/widgets/name_dialog.h"
+#include "preview/widgets/opened_files_watcher.h"
+#include "shell/explorer_app.h"
 #include "test_support.h"
 #include "ui/tool_button.h"
 
@@ -283,4 +285,30 @@ TEST(Toolbar, CompactBelow980AndTheTerminalsBadge)
     data.layout = WorkspaceLayout::split;
     bar.setData(data);
     EXPECT_EQ(bar.button("Apenas Terminais (Ctrl+Shift+`) · 10 ativos")->badge(), QString());
+}
+
+// Folders handed over by the desktop: the first at start takes the untouched start tab, later
+// ones (and any once the tab was used) open in new tabs.
+TEST(HandedFolders, TheFirstAtStartTakesTheStartTabLaterOnesGetTabsOfTheirOwn)
+{
+    ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    for (const char* name : { "a", "b", "c" })
+        QDir(dir.path()).mkpath(name);
+    QWidget window;
+    auto* app = new ExplorerApp(&window);
+    window.show();
+    auto* page = app->findChild<ExplorerPage*>();
+    auto* watcher = app->findChild<OpenedFilesWatcher*>();
+    ASSERT_TRUE(page && watcher);
+    watcher->_open({ dir.path() + "/a", dir.path() + "/b" });
+    ASSERT_EQ(page->state().tabs().size(), 2);
+    EXPECT_EQ(page->state().tabs().at(0).path, dir.path() + "/a");
+    EXPECT_EQ(page->state().tabs().at(1).path, dir.path() + "/b");
+    page->state()._selectTab(0);
+    watcher->_open({ dir.path() + "/c" });
+    ASSERT_EQ(page->state().tabs().size(), 3);
+    EXPECT_EQ(page->state().tabs().at(0).path, dir.path() + "/a");
+    EXPECT_EQ(page->state().currentTab().path, dir.path() + "/c");
 }

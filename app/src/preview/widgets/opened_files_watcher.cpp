@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace pellara {
 
-OpenedFilesWatcher::OpenedFilesWatcher(QWidget* page, std::function<void(const QString&)> openFolder, QObject* parent)
+OpenedFilesWatcher::OpenedFilesWatcher(QWidget* page, OpenFolder openFolder, QObject* parent)
     : QObject(parent)
     , _page(page)
     , _openFolder(std::move(openFolder))
@@ -25,13 +27,14 @@ OpenedFilesWatcher::OpenedFilesWatcher(QWidget* page, std::function<void(const Q
 
 void OpenedFilesWatcher::_open(const QStringList& paths)
 {
+    bool first = std::exchange(_firstBatch, false);
     for (const QString& path : paths) {
         if (!_page)
             return;
         if (path.toLower().endsWith(QLatin1String(".pdf"))) {
             openPdfReader(_page, path.section(QLatin1Char('/'), -1), std::nullopt, path);
         } else if (_openFolder && QFileInfo(path).isDir()) {
-            _openFolder(path);
+            _openFolder(path, std::exchange(first, false));
         }
     }
 }
