@@ -206,6 +206,26 @@ TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
     menu->close();
 }
 
+// The menu key opens the menu of the chosen item, keeping the choice.
+TEST_F(RealPage, TheMenuKeyOpensTheMenuOfTheChosenItem)
+{
+    page->state().selection().set({ home + "/leia.md" });
+    auto* view = page->filesPane()->itemView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QContextMenuEvent event(
+        QContextMenuEvent::Keyboard, view->rect().center(), view->mapToGlobal(view->rect().center()));
+    QApplication::sendEvent(view, &event);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text().section('\t', 0, 0);
+    EXPECT_TRUE(entries.contains("Renomear")) << entries.join(", ").toStdString();
+    EXPECT_TRUE(page->state().selection().containsPath(home + "/leia.md"));
+    menu->close();
+}
+
 TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
 {
     page->searchBox()->setText("leia");

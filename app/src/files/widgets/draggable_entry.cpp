@@ -243,7 +243,14 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
                 return hit->first;
             return std::nullopt;
         },
-        [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops()._menu(global, on); });
+        [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops()._menu(global, on); },
+        [view, &state]() -> std::optional<std::pair<FileEntry, QRect>> {
+            const QList<FileEntry>& shown = state.visible();
+            for (qsizetype i = 0; i < shown.size(); ++i)
+                if (state.selection().contains(shown.at(i)))
+                    return std::pair { shown.at(i), view->visualRect(view->model()->index(int(i), 0)) };
+            return std::nullopt;
+        });
 }
 
 } // namespace pellara

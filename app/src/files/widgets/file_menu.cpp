@@ -87,17 +87,30 @@ QFuture<std::optional<FileAction>> showFileMenu(
     return picked;
 }
 
-FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open)
+FileMenuTrigger::FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open, Chosen chosen)
     : QObject(view)
     , _viewport(view->viewport())
+    , _view(view)
     , _entryAt(std::move(entryAt))
     , _open(std::move(open))
+    , _chosen(std::move(chosen))
 {
     _viewport->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 bool FileMenuTrigger::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _view && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        auto* viewport = static_cast<QWidget*>(_viewport);
+        const auto chosen = _chosen ? _chosen() : std::nullopt;
+        const QRect shown = viewport->rect();
+        const QPoint at = chosen && shown.intersects(chosen->second) ? chosen->second.center() : shown.center();
+        if (_open)
+            _open(viewport->mapToGlobal(at), chosen ? std::optional(chosen->first) : std::nullopt);
+        return true;
+    }
     if (watched == _viewport && event->type() == QEvent::ContextMenu) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         if (_open)

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -23,13 +24,16 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
 QFuture<std::optional<FileAction>> showFileMenu(
     QWidget* context, QPoint position, bool folderContext, bool clipboardHasPaths, int chosen);
 
-// Opens a view's context menu: `open(global position, entry under the pointer or none)`.
+// Opens a view's context menu: `open(global position, entry under the pointer or none)`. From
+// the keyboard (the menu key, Shift+F10) it opens on the chosen entry `chosen` gives, with its
+// rectangle in the viewport, or on the background when nothing is chosen.
 class FileMenuTrigger : public QObject {
     Q_OBJECT
 public:
     using Open = std::function<void(QPoint, const std::optional<FileEntry>&)>;
     using EntryAt = std::function<std::optional<FileEntry>(QPoint)>;
-    FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open);
+    using Chosen = std::function<std::optional<std::pair<FileEntry, QRect>>()>;
+    FileMenuTrigger(QAbstractItemView* view, EntryAt entryAt, Open open, Chosen chosen = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,8 +41,10 @@ protected:
 private:
     // Kept apart from the view: events still arrive while the view is being destroyed.
     QObject* _viewport;
+    QObject* _view;
     EntryAt _entryAt;
     Open _open;
+    Chosen _chosen;
 };
 
 } // namespace pellara
