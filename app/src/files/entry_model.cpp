@@ -83,7 +83,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    // Selectable so the chosen entries read as selected; the views take no selection input.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
 } // namespace pellara

@@ -134,6 +134,14 @@ TEST_F(AccessiblePage, EachFileRowReadsNameKindSizeAndDate)
     EXPECT_TRUE(rows.contains("leia.md, Arquivo MD, 1 B, " + date)) << rows.join(" | ").toStdString();
     EXPECT_TRUE(rows.contains("Projetos, Pasta, " + formatDate(QFileInfo(dir.path() + "/Projetos").lastModified())))
         << rows.join(" | ").toStdString();
+
+    // The chosen file reads as selected, the others not.
+    page->state().selection().set({ dir.path() + "/leia.md" });
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* row = view->child(i);
+        EXPECT_EQ(row->state().selected, row->text(QAccessible::Name).startsWith("leia.md"))
+            << row->text(QAccessible::Name).toStdString();
+    }
 }
 
 TEST_F(AccessiblePage, TheSidebarWorksFromTheKeyboard)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -517,6 +518,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
 
     connect(_state.get(), &FilesPaneState::changed, this, [this] { _update(); });
     connect(&selection, &FileSelection::changed, this, [this] {
+        _syncSelection();
         _list->viewport()->update();
         _grid->viewport()->update();
     });
@@ -617,6 +619,7 @@ void FilesPane::_update()
         break;
     }
     _model->setEntries(_state->visible());
+    _syncSelection();
     if (_state->visible().isEmpty()) {
         _stack->setCurrentWidget(_empty);
         return;
@@ -631,6 +634,26 @@ void FilesPane::_update()
     _list->viewport()->update();
     if (hadFocus || hasFocus())
         itemView()->setFocus();
+}
+
+// The chosen entries as the views' selection too (the views take no selection input of their
+// own): that is what a screen reader reads as each row's selected state.
+void FilesPane::_syncSelection()
+{
+    const QList<FileEntry>& shown = _state->visible();
+    QItemSelection chosen;
+    int start = -1;
+    for (int i = 0; i <= int(shown.size()); ++i) {
+        const bool in = i < shown.size() && _state->selection().contains(shown.at(i));
+        if (in && start < 0)
+            start = i;
+        if (!in && start >= 0) {
+            chosen.select(_model->index(start), _model->index(i - 1));
+            start = -1;
+        }
+    }
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(_list), static_cast<QAbstractItemView*>(_grid) })
+        view->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
 }
 
 void FilesPane::showEvent(QShowEvent* event)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void _update();
+    void _syncSelection();
     void _setRowDelegate();
     bool _handleKey(QKeyEvent* event);
 
