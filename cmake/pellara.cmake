@@ -21,15 +21,16 @@ endfunction()
 # pellara_test(NAME name [QT] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable; each test case becomes its own CTest test so the suite runs in parallel.
 # QT: the entry makes a QApplication (offscreen) and enables QStandardPaths test mode, and the
-# helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in.
+# helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in. Every
+# executable links tests/support (rerunUnprivileged).
 function(pellara_test)
   cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   pellara_sources_exist(${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support pellara_test_common)
   else()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pellara_test_common GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   pellara_warnings(${T_NAME})
   if(NOT T_TIMEOUT)
