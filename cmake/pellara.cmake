@@ -18,20 +18,92 @@ function(pellara_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Precompiled headers: the Qt, standard-library, GoogleTest and engine library headers nearly
+# every file includes, made once per kind by a provider target and reused by every target of
+# that kind. GCC uses a header only when the defines it was made with are a subset of the
+# user's and the code-generation flags agree (-fPIC everywhere, see CMakeLists.txt); else it
+# reads the headers as text, which -Winvalid-pch reports.
+#   qt          App's modules without widgets: Qt Core, Gui, Network
+#   qt_widgets  widgets modules, App and the host: the above and Qt Widgets
+#   qt_test     tests that link Qt: the above, GoogleTest and GoogleMock
+#   engine      the engine: cpp-httplib and nlohmann-json (no Qt)
+#   engine_test the engine's tests: the above, GoogleTest and GoogleMock
+set(PELLARA_PCH_STD <algorithm> <functional> <memory> <optional> <string> <string_view> <utility> <vector>)
+set(PELLARA_PCH_QT <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
+  <QtCore/QMap> <QtCore/QSet> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QFuture> <QtCore/QPromise>
+  <QtCore/QPointer> <QtCore/QTimer> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDateTime>
+  <QtCore/QUrl> <QtCore/QRegularExpression> <QtCore/QProcess> <QtCore/QThreadPool> <QtCore/QJsonValue>
+  <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QTemporaryDir>
+  <QtCore/QCoreApplication> <QtGui/QImage> <QtGui/QPainter> <QtGui/QColor>
+  <QtConcurrent/QtConcurrentRun>)
+set(PELLARA_PCH_WIDGETS <QtWidgets/QWidget> <QtWidgets/QApplication> <QtWidgets/QLabel>
+  <QtWidgets/QBoxLayout> <QtWidgets/QLineEdit> <QtWidgets/QMenu> <QtWidgets/QAbstractItemView>
+  <QtWidgets/QScrollBar>)
+set(PELLARA_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+set(PELLARA_PCH_ENGINE <httplib.h> <nlohmann/json.hpp>)
+
+# GCC only: it falls back to the headers' text where a header does not fit a target.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(PELLARA_PCH "Precompiled headers for the common library headers" ON)
+else()
+  option(PELLARA_PCH "Precompiled headers for the common library headers" OFF)
+endif()
+
+# pellara_pch(target kind): `target` reuses the precompiled header of `kind`.
+function(pellara_pch target kind)
+  if(NOT PELLARA_PCH)
+    return()
+  endif()
+  set(provider pellara_pch_${kind})
+  if(NOT TARGET ${provider})
+    add_library(${provider} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/empty.cpp)
+    # Usage requirements of the provider become the header's defines: only what every user
+    # of the kind defines too (so include folders alone where a library brings more).
+    if(kind MATCHES "^qt")
+      target_link_libraries(${provider} PRIVATE Qt6::Core)
+      set(headers ${PELLARA_PCH_STD} ${PELLARA_PCH_QT})
+      set(include_of Qt6::Gui Qt6::Network Qt6::Concurrent)
+      if(NOT kind STREQUAL "qt")
+        list(APPEND headers ${PELLARA_PCH_WIDGETS})
+        list(APPEND include_of Qt6::Widgets)
+      endif()
+    else()
+      target_link_libraries(${provider} PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json)
+      set(headers ${PELLARA_PCH_STD} ${PELLARA_PCH_ENGINE})
+    endif()
+    if(kind MATCHES "_test$")
+      target_link_libraries(${provider} PRIVATE GTest::gtest)
+      list(APPEND headers ${PELLARA_PCH_GTEST})
+      list(APPEND include_of GTest::gmock)
+    endif()
+    foreach(lib ${include_of})
+      target_include_directories(${provider} SYSTEM PRIVATE $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(${provider} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${provider})
+endfunction()
+
 # pellara_test(NAME name [QT] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable; each test case becomes its own CTest test so the suite runs in parallel.
 # QT: the entry makes a QApplication (offscreen) and enables QStandardPaths test mode, and the
-# helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in.
+# helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in. Every
+# executable links tests/support (rerunUnprivileged).
 function(pellara_test)
   cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   pellara_sources_exist(${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} app_test_support pellara_test_common)
   else()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} pellara_test_common GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
   pellara_warnings(${T_NAME})
+  if(T_QT OR "${T_LIBS}" MATCHES "(^|;)(app_|host_|Qt6::)")
+    pellara_pch(${T_NAME} qt_test)
+  elseif("${T_LIBS}" MATCHES "(^|;)engine_")
+    pellara_pch(${T_NAME} engine_test)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -47,7 +119,9 @@ function(pellara_test)
       LABELS "${T_LABELS}")
 endfunction()
 
-# A libFuzzer target, built only when fuzzing is on and the compiler is clang.
+# A libFuzzer target, built only when fuzzing is on and the compiler is clang. Its corpus of
+# found inputs lives in corpus/NAME beside the CMakeLists.txt that declares it; the build's
+# fuzzers.txt lists every fuzzer with that folder for scripts/test.
 function(pellara_fuzzer)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT PELLARA_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -58,4 +132,5 @@ function(pellara_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY PELLARA_FUZZERS ${F_NAME})
+  set_property(GLOBAL APPEND_STRING PROPERTY PELLARA_FUZZER_LIST "${F_NAME}\t${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME}\n")
 endfunction()

@@ -45,7 +45,8 @@ MethodResult answerOf(const QKeychain::ReadPasswordJob& job)
 
 } // namespace
 
-SecretReader::SecretReader()
+SecretReader::SecretReader(int limitMs)
+    : _limitMs(limitMs)
 {
     MethodChannel(pellara::channels::keychain, MethodChannel::End::host)
         .setMethodCallHandler([this](const QString& method, const QVariant& argument, MethodReply reply) {
@@ -81,7 +82,7 @@ void SecretReader::_next()
             if (_job == job)
                 _finish(answerOf(*job));
         });
-        QTimer::singleShot(timeLimitMs, this, [this, job] {
+        QTimer::singleShot(_limitMs, this, [this, job] {
             if (_job == job)
                 _finish(keychainError(QKeychain::OtherError));
         });

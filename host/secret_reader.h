@@ -16,10 +16,10 @@ namespace host {
 class SecretReader : public QObject {
     Q_OBJECT
 public:
-    SecretReader();
+    // `limitMs`: how long one read may wait for the Secret Service before it fails.
+    explicit SecretReader(int limitMs = timeLimitMs);
     ~SecretReader() override;
 
-    // How long one read may wait for the Secret Service before it fails.
     static constexpr int timeLimitMs = 8000;
 
 private:
@@ -30,6 +30,7 @@ private:
     void _next();
     void _finish(pellara::MethodResult result);
 
+    int _limitMs;
     QQueue<Read> _queue;
     bool _busy = false;
     QObject* _job = nullptr; // the read in flight; deletes itself when done

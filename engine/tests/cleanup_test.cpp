@@ -11,6 +11,7 @@
 #include "categories.h"
 #include "cleanup.h"
 #include "harness.h"
+#include "unprivileged.h"
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -309,8 +310,8 @@ TEST_F(Cleanup, PermanentRemovalNeverFollowsLinks)
 
 TEST_F(Cleanup, PermanentRemovalReportsAPartialFailure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may remove anything";
+    if (pellara::test::rerunUnprivileged())
+        return;
     writeFile(cache + "/t/open/a", "1");
     writeFile(cache + "/t/shut/b", "2");
     ::chmod((cache + "/t/shut").c_str(), 0500);

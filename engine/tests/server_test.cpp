@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "unprivileged.h"
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -287,8 +288,8 @@ TEST_F(Listing, NamesThatAreNotUtf8RoundTrip)
 
 TEST_F(Listing, UnreadableFolderIs400)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+    if (pellara::test::rerunUnprivileged())
+        return;
     makeDirs(dir / "closed");
     ::chmod((dir / "closed").c_str(), 0);
     const Reply r = engine.getPath("/api/v1/list", dir / "closed");
@@ -336,6 +337,8 @@ TEST_F(UsageScan, TopRules)
 
 TEST_F(UsageScan, LinksAndUnreadableFoldersCountNothing)
 {
+    if (pellara::test::rerunUnprivileged())
+        return;
     TempDir outside;
     writeFile(outside / "big", std::string(1000, 'x'));
     writeFile(dir / "own", "abcd");
@@ -343,11 +346,10 @@ TEST_F(UsageScan, LinksAndUnreadableFoldersCountNothing)
     fs::create_directory_symlink(outside.path(), dir / "dir-link");
     ::mkfifo((dir / "pipe").c_str(), 0600);
     writeFile(dir / "closed/secret", "123456");
-    if (::geteuid() != 0)
-        ::chmod((dir / "closed").c_str(), 0);
+    ::chmod((dir / "closed").c_str(), 0);
     const Json u = usage(dir.path());
-    EXPECT_EQ(u["totalBytes"], ::geteuid() == 0 ? 10 : 4);
-    EXPECT_EQ(u["files"], ::geteuid() == 0 ? 2 : 1);
+    EXPECT_EQ(u["totalBytes"], 4);
+    EXPECT_EQ(u["files"], 1);
     // A file given as the root counts itself; a link given as the root counts nothing.
     EXPECT_EQ(usage(dir / "own")["totalBytes"], 4);
     EXPECT_EQ(usage(dir / "dir-link")["files"], 0);

@@ -12,7 +12,6 @@
 #include "preview/env_mask.h"
 #include "ui/theme.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -38,7 +37,8 @@ protected:
     }
     QWidget window;
     host::QuickLookChannel quickLook { &window };
-    host::SecretReader secrets;
+    // A time limit no test waits for: a keychain answer here comes from the Secret Service.
+    host::SecretReader secrets { 3600 * 1000 };
 };
 
 struct Row {
@@ -105,14 +105,12 @@ TEST_F(HostChannels, ProtocolTable)
 
 TEST_F(HostChannels, KeychainWithoutSecretServiceFailsPromptly)
 {
-    // DBUS_SESSION_BUS_ADDRESS points nowhere in this test executable.
-    QElapsedTimer clock;
-    clock.start();
+    // DBUS_SESSION_BUS_ADDRESS points nowhere in this test executable, and the reader's time
+    // limit is far beyond the wait for the answer: an answer is the service's absence.
     const Answer answer = call(channels::keychain, QStringLiteral("read"), QStringLiteral("pellara_session_token"));
     EXPECT_EQ(answer.kind, Answer::error);
     EXPECT_EQ(answer.code, QStringLiteral("keychain"));
     EXPECT_TRUE(answer.message.startsWith(QStringLiteral("Chaveiro: "))) << answer.message.toStdString();
-    EXPECT_LT(clock.elapsed(), host::SecretReader::timeLimitMs); // answered by the service's absence, not the limit
 }
 
 TEST_F(HostChannels, OpenedFilesWaitUntilTaken)

@@ -4,6 +4,7 @@
 #include "platform/channels.h"
 #include "platform/method_channel.h"
 #include "services/files_channel.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,11 +260,12 @@ TEST_F(HostFiles, CopyIntoItselfFailsAndLeavesNothing)
 
 TEST_F(HostFiles, AFailedCopyRemovesWhatItMade)
 {
+    if (pellara::test::rerunUnprivileged())
+        return;
     makeTree(dir.filePath("src"));
     const QString unreadable = dir.filePath("src/sub/secret");
     writeFile(unreadable, "x", 0000);
-    if (::access(QFile::encodeName(unreadable).constData(), R_OK) == 0)
-        GTEST_SKIP() << "running with privileges that read anything";
+    ASSERT_NE(::access(QFile::encodeName(unreadable).constData(), R_OK), 0);
     const Answer answer = files("copy", { { "from", dir.filePath("src") }, { "to", dir.filePath("dst") } });
     EXPECT_EQ(answer.code, QStringLiteral("file_op"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("dst")));

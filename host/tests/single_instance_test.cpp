@@ -20,6 +20,11 @@ QByteArray readLine(QProcess& process)
     return process.readLine().trimmed();
 }
 
+QString instanceProbe()
+{
+    return pellara::test::binDir() + QStringLiteral("/instance_probe");
+}
+
 } // namespace
 
 TEST(HostSingleInstance, ALaterLaunchHandsItsPathsToTheRunningOne)
@@ -27,12 +32,12 @@ TEST(HostSingleInstance, ALaterLaunchHandsItsPathsToTheRunningOne)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("instance"));
     QProcess first;
-    first.start(QStringLiteral(INSTANCE_PROBE), { name });
+    first.start(instanceProbe(), { name });
     ASSERT_EQ(readLine(first), "listening");
 
     QProcess second;
     second.setWorkingDirectory(dir.path());
-    second.start(QStringLiteral(INSTANCE_PROBE),
+    second.start(instanceProbe(),
         { name, QStringLiteral("relativo.pdf"), QStringLiteral("/abs/pasta"),
             QStringLiteral("file:///com%20espa%C3%A7o") });
     ASSERT_TRUE(second.waitForFinished(10000));
@@ -45,13 +50,13 @@ TEST(HostSingleInstance, ALaterLaunchHandsItsPathsToTheRunningOne)
 
     // The same path twice is handed over twice; a launch with no paths only asks to be shown.
     QProcess third;
-    third.start(QStringLiteral(INSTANCE_PROBE), { name, QStringLiteral("/x"), QStringLiteral("/x") });
+    third.start(instanceProbe(), { name, QStringLiteral("/x"), QStringLiteral("/x") });
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_EQ(readLine(first), "got 2");
     EXPECT_EQ(readLine(first), "/x");
     EXPECT_EQ(readLine(first), "/x");
     QProcess fourth;
-    fourth.start(QStringLiteral(INSTANCE_PROBE), { name });
+    fourth.start(instanceProbe(), { name });
     ASSERT_TRUE(fourth.waitForFinished(10000));
     EXPECT_EQ(readLine(first), "got 0");
 

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -52,12 +53,63 @@ public:
     QHash<QTcpSocket*, QByteArray> buffer;
 };
 
+// Reads each request, notes when it arrived on `clock`, and closes the connection without an
+// answer, a connection failure to the client. (Qt itself may send a request again on a fresh
+// connection, so one attempt can arrive twice.)
+class ClosingServer : public QObject {
+public:
+    struct Arrival {
+        qint64 at;
+        QByteArray requestLine;
+    };
+    QList<Arrival> arrivals;
+
+    explicit ClosingServer(const QElapsedTimer& clock)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this, &clock] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, &clock] {
+                    buffer[socket] += socket->readAll();
+                    if (!buffer[socket].contains("\r\n\r\n"))
+                        return;
+                    arrivals.append({ clock.elapsed(), buffer[socket].left(buffer[socket].indexOf("\r\n")) });
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    // Arrivals after `from` and up to `to`.
+    QList<Arrival> between(qint64 from, qint64 to) const
+    {
+        QList<Arrival> found;
+        for (const Arrival& a : arrivals)
+            if (a.at > from && a.at <= to)
+                found.append(a);
+        return found;
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> buffer;
+};
+
 QString closedPortBase()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
 }
+
+// When each request the client made ended, on `clock`: one entry per attempt.
+struct AttemptEnds : QObject {
+    QList<qint64> at;
+    AttemptEnds(EngineClient& client, const QElapsedTimer& clock)
+    {
+        connect(client.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished, this,
+            [this, &clock] { at.append(clock.elapsed()); });
+    }
+};
 
 std::string failureOf(auto future)
 {
@@ -101,13 +153,34 @@ TEST(EngineClient, NonOkStatusFailsWithTheBodyAndIsNotRetried)
     EXPECT_EQ(server.requests.size(), 1);
 }
 
-TEST(EngineClient, RefusedConnectionWaitsBetweenTheThreeAttempts)
+TEST(EngineClient, AFailedConnectionIsTriedThreeTimesWithGrowingPauses)
 {
-    EngineClient client(closedPortBase(), {});
     QElapsedTimer clock;
     clock.start();
-    EXPECT_NE(failureOf(client.list(QStringLiteral("/"))), "<no failure>");
-    EXPECT_GE(clock.elapsed(), 300 + 600); // the two pauses happened
+    ClosingServer server(clock);
+    EngineClient client(server.base(), {});
+    const AttemptEnds attempts(client, clock);
+    const QList<qint64>& ends = attempts.at;
+    EXPECT_NE(failureOf(client.list(QStringLiteral("/x"))), "<no failure>");
+    ASSERT_EQ(ends.size(), EngineClient::maxAttempts);
+    qint64 previousEnd = -1;
+    for (int attempt = 1; attempt <= EngineClient::maxAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // Each attempt reached the server, and not before its pause after the last one failed.
+        const QList<ClosingServer::Arrival> seen = server.between(previousEnd, ends[attempt - 1]);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first().requestLine, "GET /api/v1/list?path=%2Fx HTTP/1.1");
+        if (attempt > 1) {
+            EXPECT_GE(seen.first().at - previousEnd, (attempt - 1) * EngineClient::retryStepMs);
+        }
+        previousEnd = ends[attempt - 1];
+    }
+
+    // A refused connection is retried the same way.
+    EngineClient refused(closedPortBase(), {});
+    const AttemptEnds refusedAttempts(refused, clock);
+    EXPECT_NE(failureOf(refused.list(QStringLiteral("/"))), "<no failure>");
+    EXPECT_EQ(refusedAttempts.at.size(), EngineClient::maxAttempts);
 }
 
 TEST(EngineClient, RemoveIsOneAttemptAskingForTheTrash)
@@ -121,9 +194,16 @@ TEST(EngineClient, RemoveIsOneAttemptAskingForTheTrash)
     EXPECT_TRUE(server.requests[0].endsWith(R"({"path":"/home/u/.cache/x","permanent":false})"));
     EXPECT_TRUE(server.requests[0].contains("Content-Type: application/json"));
 
-    // Refused: fails without the pauses of a read.
-    EngineClient closed(closedPortBase(), {});
+    // A failed connection is not tried again.
+    QElapsedTimer clock;
+    clock.start();
+    ClosingServer closing(clock);
+    EngineClient closed(closing.base(), {});
+    const AttemptEnds attempts(closed, clock);
     EXPECT_NE(failureOf(closed.cleanupRemove(QStringLiteral("/x"))), "<no failure>");
+    EXPECT_EQ(attempts.at.size(), 1);
+    ASSERT_FALSE(closing.arrivals.isEmpty());
+    EXPECT_EQ(closing.arrivals.first().requestLine, "POST /api/v1/cleanup/remove HTTP/1.1");
 }
 
 TEST(EngineClient, StrictDecodingRejectsWrongShapes)

@@ -1,13 +1,15 @@
 // The launcher against a stand-in engine: probe counts, address choice, and the watchdog.
 #include "engine_client/engine_launcher.h"
+#include "platform/linux_processes.h"
+#include "platform/system_layer.h"
 #include "test_support.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -60,16 +62,54 @@ bool waitUntil(const std::function<bool()>& condition, int limitMs)
     return QTest::qWaitFor(condition, limitMs);
 }
 
+// The real start of companions, except that a start counts as done only once the stand-in
+// says it listens: then its first probe cannot be refused. Installed while alive.
+class ReadyCompanions final : public SystemProcesses {
+public:
+    explicit ReadyCompanions(const StandIn& standIn)
+        : _standIn(standIn)
+    {
+        setSystemFacilities({ .processes = this });
+    }
+    ~ReadyCompanions() override { setSystemFacilities({}); }
+
+    QFuture<void> startCompanion(
+        const QString& executable, const QMap<QString, QString>& environment, qint64 pid) const override
+    {
+        QFuture<void> started = _real.startCompanion(executable, environment, pid);
+        try {
+            started.waitForFinished(); // the real one is done when it returns
+        } catch (...) {
+            return started;
+        }
+        auto ready = std::make_shared<QPromise<void>>();
+        ready->start();
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, ready, poll] {
+            if (_standIn.enginePid() > 0) {
+                ready->finish();
+                poll->deleteLater();
+            }
+        });
+        poll->start(2);
+        return ready->future();
+    }
+
+private:
+    const StandIn& _standIn;
+    LinuxProcesses _real;
+};
+
 } // namespace
 
 TEST(EnsureEngine, HealthyAtOnceCostsOneProbe)
 {
     StandIn standIn(1);
+    ReadyCompanions layer(standIn);
     qputenv("EXPLORER_ADDR", "127.0.0.1:1");
-    const int made = test::await(_ensureEngineAt(standIn.engine()));
-    // The first answered probe ends the polling; one may have been refused before the stand-in bound.
+    // One probe and no pause: the polling ends with the first answer.
+    EXPECT_EQ(test::await(_ensureEngineAt(standIn.engine())), 1);
     EXPECT_EQ(standIn.probes(), 1);
-    EXPECT_LE(made, 2);
     // A fresh port was chosen although EXPLORER_ADDR was set.
     EXPECT_TRUE(engineAddress().startsWith(QStringLiteral("127.0.0.1:")));
     EXPECT_NE(engineAddress(), QStringLiteral("127.0.0.1:1"));
@@ -78,11 +118,10 @@ TEST(EnsureEngine, HealthyAtOnceCostsOneProbe)
 
 TEST(EnsureEngine, HealthyOnlyAtTheLastProbe)
 {
-    StandIn standIn(healthProbes - 1);
-    const int made = test::await(_ensureEngineAt(standIn.engine()), 30000);
-    EXPECT_EQ(standIn.probes(), healthProbes - 1);
-    EXPECT_GE(made, healthProbes - 1);
-    EXPECT_LE(made, healthProbes);
+    StandIn standIn(healthProbes);
+    ReadyCompanions layer(standIn);
+    EXPECT_EQ(test::await(_ensureEngineAt(standIn.engine()), 30000), healthProbes);
+    EXPECT_EQ(standIn.probes(), healthProbes);
 }
 
 TEST(EnsureEngine, NeverHealthyStillCompletesAfterAllProbes)
@@ -122,8 +161,7 @@ TEST(Healthy, OnlyStatus200Counts)
     engine.setProcessEnvironment(env);
     engine.start(standIn.engine(), {});
     ASSERT_TRUE(engine.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return standIn.enginePid() > 0; }, 5000));
-    QTest::qWait(100); // let it bind
+    ASSERT_TRUE(waitUntil([&] { return standIn.enginePid() > 0; }, 5000)); // listening
     EXPECT_FALSE(test::await(_healthy(address)));
     EXPECT_FALSE(test::await(_healthy(address)));
     EXPECT_TRUE(test::await(_healthy(address)));

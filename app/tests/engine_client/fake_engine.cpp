@@ -1,6 +1,7 @@
 // A stand-in engine for the launcher's tests. It listens on EXPLORER_ADDR and answers
 // "/healthz" with 503 until probe number FAKE_HEALTHY_AT (0: never), then with 200.
-// It appends one line per probe to FAKE_PROBE_LOG and writes its pid to FAKE_PID_FILE.
+// It appends one line per probe to FAKE_PROBE_LOG. Once it listens it writes its pid to
+// FAKE_PID_FILE (whole, by a rename), so the file's presence means it is ready.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,12 +23,6 @@ int main()
         return 2;
     const std::string a(addr);
     const int port = std::atoi(a.substr(a.rfind(':') + 1).c_str());
-    if (pidFile) {
-        if (FILE* f = std::fopen(pidFile, "w")) {
-            std::fprintf(f, "%d\n", getpid());
-            std::fclose(f);
-        }
-    }
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -37,6 +32,14 @@ int main()
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, 16) != 0)
         return 1;
+    if (pidFile) {
+        const std::string partial = std::string(pidFile) + ".part";
+        if (FILE* f = std::fopen(partial.c_str(), "w")) {
+            std::fprintf(f, "%d\n", getpid());
+            std::fclose(f);
+            std::rename(partial.c_str(), pidFile);
+        }
+    }
     int probes = 0;
     for (;;) {
         const int c = accept(s, nullptr, nullptr);

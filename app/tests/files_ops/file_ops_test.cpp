@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "files/file_ops.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include <QFile>
 #include <unistd.h>
@@ -161,8 +162,8 @@ TEST_F(FileOpsTest, VanishedSourceFailsWithAMessage)
 
 TEST_F(FileOpsTest, ReadOnlyDestinationFailsAndLeavesTheSource)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (test::rerunUnprivileged())
+        return;
     writeFile(at("a.txt"), "um");
     QDir(work()).mkdir("ro");
     QFile::setPermissions(at("ro"), QFile::ReadOwner | QFile::ExeOwner);

@@ -15,7 +15,7 @@ QString binDir()
     return env.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(env);
 }
 
-void writeFile(const QString& path, const QByteArray& contents, int mode)
+void writeFile(const QString& path, const QByteArray& contents, std::optional<int> mode)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -23,8 +23,8 @@ void writeFile(const QString& path, const QByteArray& contents, int mode)
         throw std::runtime_error("cannot write " + path.toStdString());
     f.write(contents);
     f.close();
-    if (mode)
-        ::chmod(QFile::encodeName(path).constData(), mode);
+    if (mode && ::chmod(QFile::encodeName(path).constData(), mode_t(*mode)) != 0)
+        throw std::runtime_error("cannot change the mode of " + path.toStdString());
 }
 
 QByteArray readFile(const QString& path)

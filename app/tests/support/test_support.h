@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTest>
 
+#include <optional>
+
 namespace pellara::test {
 
 // Runs the event loop until the future is done (or the limit passes) and returns its
@@ -23,8 +25,8 @@ template <typename T> T await(QFuture<T> future, int limitMs = 20000)
 
 // Directory of the built executables (bin/).
 QString binDir();
-// Writes `contents` to `path` (creating folders); mode applied when not 0.
-void writeFile(const QString& path, const QByteArray& contents, int mode = 0);
+// Writes `contents` to `path` (creating folders), then applies `mode` when one is given (0 too).
+void writeFile(const QString& path, const QByteArray& contents, std::optional<int> mode = std::nullopt);
 QByteArray readFile(const QString& path);
 
 } // namespace pellara::test

@@ -1,0 +1,1 @@
+// The provider targets of cmake/pellara.cmake compile only their precompiled header.
