@@ -73,6 +73,23 @@ CanceledError::CanceledError()
 {
 }
 
+namespace {
+
+class TimeoutRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void fired();
+};
+
+} // namespace
+
+QCoro::Task<> nextTimeout(QTimer& timer)
+{
+    TimeoutRelay relay;
+    QObject::connect(&timer, &QTimer::timeout, &relay, &TimeoutRelay::fired);
+    co_await qCoro(&relay, &TimeoutRelay::fired);
+}
+
 void detach(QCoro::Task<> task)
 {
     [](QCoro::Task<> t) -> QCoro::Task<> {
@@ -85,3 +102,5 @@ void detach(QCoro::Task<> task)
 }
 
 } // namespace pellara
+
+#include "async.moc"

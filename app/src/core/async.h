@@ -139,6 +139,11 @@ template <typename T> QCoro::Task<T> settled(QFuture<T> future)
     co_return resultOrError(future);
 }
 
+// Awaits the next timeout of `timer`. QCoro's own signal awaiter binds a null reference for a
+// private signal such as QTimer::timeout (undefined behaviour that UBSan stops on), so the
+// timeout is relayed through a public signal.
+QCoro::Task<> nextTimeout(QTimer& timer);
+
 // Starts a coroutine that nobody awaits. Its errors must be handled inside it; one that
 // escapes is a programming error and is reported on stderr, not swallowed.
 void detach(QCoro::Task<> task);

@@ -1,6 +1,7 @@
 #include "callback_server.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 
 #include <QCoroSignal>
 #include <QHostAddress>
@@ -144,7 +145,7 @@ QCoro::Task<QString> CallbackServer::waitForCode(QString state, int limitMs)
     });
     expiry.start(limitMs);
     while (!_code && !_closed && !expired)
-        co_await qCoro(&_wake, &QTimer::timeout);
+        co_await nextTimeout(_wake);
     if (_code)
         co_return *_code;
     if (expired && !_closed)

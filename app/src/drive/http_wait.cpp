@@ -42,7 +42,7 @@ QCoro::Task<bool> waitActivity(QNetworkReply* reply, int ms)
     QObject::connect(reply, &QObject::destroyed, &wake, woken);
     if (ms >= 0)
         wake.start(ms);
-    co_await qCoro(&wake, &QTimer::timeout);
+    co_await nextTimeout(wake);
     if (!guard)
         throw CanceledError();
     co_return active;
@@ -74,7 +74,7 @@ QCoro::Task<QByteArray> readWhole(QNetworkReply* reply, int ms)
         QObject::connect(reply, &QObject::destroyed, &wake, [&] { wake.start(0); });
         if (ms >= 0)
             wake.start(ms);
-        co_await qCoro(&wake, &QTimer::timeout);
+        co_await nextTimeout(wake);
         if (!guard)
             throw CanceledError();
         if (!ended && !reply->isFinished()) {

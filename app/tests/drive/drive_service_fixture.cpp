@@ -1,5 +1,8 @@
 #include "drive_service_fixture.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "test_support.h"
 
 #include <QEventLoop>
@@ -15,6 +18,9 @@ namespace pellara::test {
 DriveService::DriveService(QStringList arguments)
 {
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The stand-in goes with the test process even when that one aborts, so it never holds
+    // the test runner's output open.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     _process.start(binDir() + QStringLiteral("/pellara_drive_service"),
         QStringList { QStringLiteral("--data"), _data.path(), QStringLiteral("--port"), QStringLiteral("0"),
             QStringLiteral("--token"), token }
