@@ -10,6 +10,7 @@
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -364,6 +365,12 @@ void DrivePage::_render()
     p.setColor(QPalette::Window, c.surface);
     _content->setPalette(p);
     _content->setAutoFillBackground(true);
+    // Check boxes on a lighter ground, so that unticked ones stay visible in the dark scheme.
+    for (QCheckBox* box : _content->findChildren<QCheckBox*>()) {
+        QPalette bp = box->palette();
+        bp.setColor(QPalette::Base, c.dark ? c.surfaceContainerHighest : c.surfaceContainerLowest);
+        box->setPalette(bp);
+    }
     _layout->addWidget(_content);
     _content->show();
     if (!focused.isEmpty())
@@ -388,9 +395,9 @@ QWidget* DrivePage::_signedOut()
         Qt::AlignHCenter);
     auto* enter = new QPushButton(QStringLiteral("Entrar com Pellara"), box);
     enter->setAccessibleName(QStringLiteral("Entrar com Pellara"));
-    enter->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; "
+    enter->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
                                         "padding: 9px 22px; font-weight: 600; }"
-                                        "QPushButton:focus { outline: 2px solid %3; }")
+                                        "QPushButton:focus { border: 2px solid %3; }")
                              .arg(c.primary.name(), c.onPrimary.name(), c.onSurface.name()));
     connect(enter, &QPushButton::clicked, this, &DrivePage::_login);
     column->addWidget(enter, 0, Qt::AlignHCenter);

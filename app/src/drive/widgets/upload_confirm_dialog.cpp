@@ -3,7 +3,7 @@
 #include "drive/upload_confirmation.h"
 #include "ui/theme.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +43,7 @@ UploadConfirmDialog::UploadConfirmDialog(const QList<UploadPlan>& plans, QWidget
         small.setPixelSize(12);
         list->setFont(small);
         list->setTextFormat(Qt::PlainText);
+        list->setWordWrap(true);
         list->setTextInteractionFlags(Qt::TextSelectableByMouse);
         list->setObjectName(QStringLiteral("lines"));
         column->addWidget(list);
@@ -59,15 +60,21 @@ UploadConfirmDialog::UploadConfirmDialog(const QList<UploadPlan>& plans, QWidget
     scroll->setMinimumHeight(std::min(420, content->sizeHint().height() + 8));
     layout->addWidget(scroll, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    QPushButton* on = buttons->addButton(QStringLiteral("Ligar"), QDialogButtonBox::AcceptRole);
+    const ColorScheme& c = Theme::instance().scheme();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     cancel->setAccessibleName(QStringLiteral("Cancelar"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* on = new QPushButton(QStringLiteral("Ligar"), this);
     on->setAccessibleName(QStringLiteral("Ligar"));
-    on->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    on->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                                     "padding: 6px 18px; font-weight: 600; }")
+                          .arg(c.primary.name(), c.onPrimary.name()));
+    connect(on, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(on);
+    layout->addLayout(buttons);
 }
 
 } // namespace pellara::drive
