@@ -38,7 +38,8 @@ DriveSync::Services DriveSync::Services::standard()
     s.driveUrl = drive::driveUrl();
     s.savedToken = []() -> QCoro::Task<std::optional<QString>> {
         SsoLogin login(drive::accountsUrl());
-        co_return co_await login.savedToken();
+        std::optional<QString> token = co_await login.savedToken();
+        co_return token;
     };
     s.signOut = []() -> QCoro::Task<> {
         SsoLogin login(drive::accountsUrl());
@@ -350,7 +351,8 @@ QCoro::Task<QList<UploadPlan>> DriveSync::previewUploads()
     if (!self)
         co_return {};
     HttpUploadRemote remote(*token, _services.driveUrl);
-    co_return co_await planWorkspaces(remote, _root, _wanted());
+    QList<UploadPlan> plans = co_await planWorkspaces(remote, _root, _wanted());
+    co_return plans;
 }
 
 } // namespace pellara::drive

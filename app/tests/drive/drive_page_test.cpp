@@ -1,6 +1,7 @@
 // The drive page end to end against the stand-in: sign in, choose a workspace, sync, edit a
 // file here, confirm uploads, and find the edit in the service; item states and the texts of
 // the upload question.
+#include "accessibility.h"
 #include "drive/drive_sync.h"
 #include "drive/upload_confirmation.h"
 #include "drive/widgets/drive_bars.h"
@@ -70,6 +71,8 @@ struct World {
     QString root = dir.path() + "/PellaraDrive";
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::unique_ptr<DriveSync> sync;
+    QString pdfTitle;
+    QByteArray pdfBytes;
 
     World()
     {
@@ -91,6 +94,10 @@ struct World {
         o.sync = sync.get();
         o.driveUrl = service.url();
         o.makeAccount = [s = session] { return std::make_shared<FakeAccount>(s); };
+        o.openPdf = [this](QWidget*, const QString& title, const QByteArray& bytes) {
+            pdfTitle = title;
+            pdfBytes = bytes;
+        };
         auto p = std::make_unique<DrivePage>(std::move(o));
         p->resize(1000, 640);
         p->show();
@@ -120,15 +127,9 @@ DriveItemTile* tile(DrivePage& page, const QString& name)
     return nullptr;
 }
 
-// Visible controls the keyboard reaches that have no accessible name.
 QStringList unnamed(QWidget& in)
 {
-    QStringList out;
-    for (QWidget* w : in.findChildren<QWidget*>())
-        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus && w->accessibleName().isEmpty()
-            && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QCheckBox*>(w)))
-            out.append(QString::fromLatin1(w->metaObject()->className()));
-    return out;
+    return test::unnamedControls(&in);
 }
 
 } // namespace
@@ -138,6 +139,7 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
     World w;
     w.service.put("plano.txt", "versão 1", "ws_corp_7");
     w.service.put("Notas/leia.txt", "pessoal");
+    w.service.put("Ata.PDF", "%PDF-1.4 ata");
     auto page = w.page();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->face() == "signedOut"; }, 5000));
     ASSERT_TRUE(unnamed(*page).isEmpty());
@@ -150,6 +152,10 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
     EXPECT_TRUE(w.sync->timerActive()); // signing in starts the sync
     ASSERT_TRUE(settled(w, *page));
     ASSERT_TRUE(tile(*page, "Notas"));
+    tile(*page, "Ata.PDF")->nameButton()->click(); // opened from its bytes, not from the disk
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.pdfBytes.isEmpty(); }, 10000));
+    EXPECT_EQ(w.pdfTitle, "Ata.PDF");
+    EXPECT_EQ(w.pdfBytes, "%PDF-1.4 ata");
     EXPECT_EQ(unnamed(*page), QStringList());
 
     QAbstractButton* equipe = named(*page, "Workspace Equipe");

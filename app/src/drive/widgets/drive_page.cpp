@@ -4,8 +4,8 @@
 #include "drive/drive_errors.h"
 #include "drive/service_urls.h"
 #include "drive/widgets/drive_bars.h"
-#include "drive/widgets/pdf_bytes_view.h"
 #include "drive/widgets/upload_confirm_dialog.h"
+#include "pdf/widgets/pdf_reader_page.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
@@ -66,7 +66,7 @@ DrivePage::DrivePage(Options options, QWidget* parent)
         _options.driveUrl = driveUrl();
     if (!_options.openPdf)
         _options.openPdf = [](QWidget* parent, const QString& title, const QByteArray& bytes) {
-            openPdfBytes(parent, title, bytes);
+            openPdfReader(parent, title, bytes, QString());
         };
     _account = _options.makeAccount();
     setAccessibleName(QStringLiteral("Pellara Drive"));

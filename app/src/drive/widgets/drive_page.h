@@ -32,7 +32,7 @@ public:
         QString driveUrl; // default: the build setting
         // Shows a folder in the files section.
         std::function<void(const QString&)> navigate;
-        // Shows a PDF's bytes under a title; default: the page's reader window.
+        // Shows a PDF's bytes under a title; default: the PDF reader.
         std::function<void(QWidget* parent, const QString& title, const QByteArray& bytes)> openPdf;
     };
 
