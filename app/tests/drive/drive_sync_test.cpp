@@ -285,3 +285,22 @@ TEST(DriveSync, BrokenDriveFolderGivesAClearStatus)
     EXPECT_TRUE(rig.status().startsWith("Não foi possível sincronizar: ")) << s(rig.status());
     EXPECT_TRUE(rig.sync->isOff("x"));
 }
+
+TEST(DriveSync, ServiceFailingMidRunEndsInAStatusAndTheNextRunCatchesUp)
+{
+    SyncWorld w;
+    w.service.put("a.txt", "alfa");
+    w.service.put("b.txt", "bravo");
+    Rig rig(w);
+    w.service.fault(QJsonObject { { "kind", "drop" }, { "path", "/download" }, { "times", -1 } });
+    rig.syncAndSettle();
+    EXPECT_TRUE(rig.status().startsWith("Sincronização incompleta: 2 falha(s). Arquivos Pessoais/a.txt: "))
+        << s(rig.status());
+    EXPECT_FALSE(w.has("a.txt"));
+    EXPECT_FALSE(QFileInfo::exists(w.root + "/.pellara/tmp"));
+
+    w.service.clearFaults();
+    rig.syncAndSettle();
+    EXPECT_EQ(s(rig.status()), "Download da nuvem concluído: 2 baixado(s)");
+    EXPECT_EQ(w.read("b.txt"), "bravo");
+}
