@@ -3,6 +3,7 @@
 #include "core/format_bytes.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -98,7 +99,7 @@ DriveItemTile::DriveItemTile(
     status->setToolTip(statusTooltip(_status));
     status->setAccessibleName(statusTooltip(_status));
     row->addWidget(status);
-    _keep = new QCheckBox(this);
+    _keep = new TickBox(QString(), this);
     _keep->setChecked(_status != DiskStatus::off);
     _keep->setEnabled(!parentOff);
     _keep->setToolTip(parentOff ? QStringLiteral("A pasta acima está desmarcada") : keepTooltip);
@@ -145,7 +146,7 @@ WorkspaceBar::WorkspaceBar(
     row->addStretch(1);
     auto* label = new QLabel(QStringLiteral("Manter este workspace no disco"), this);
     row->addWidget(label);
-    _keep = new QCheckBox(this);
+    _keep = new TickBox(QString(), this);
     _keep->setChecked(!sync.isOff(shown.id));
     _keep->setAccessibleName(QStringLiteral("Manter este workspace no disco"));
     label->setBuddy(_keep);
@@ -173,14 +174,14 @@ DriveSyncBar::DriveSyncBar(DriveSync& sync, std::function<void()> openFolder, QW
     text->setFont(small);
     text->setMinimumWidth(120);
     row->addWidget(text, 1);
-    _sync = new QPushButton(QStringLiteral("Sincronizar agora"), this);
+    _sync = new PageButton(
+        PageButton::Style::outlined, QStringLiteral("Sincronizar agora"), QStringLiteral("sync"), this);
     _sync->setEnabled(!sync.running());
     _sync->setAccessibleName(QStringLiteral("Sincronizar agora"));
     connect(_sync, &QPushButton::clicked, this, [&sync] { sync.syncNow(); });
     row->addWidget(_sync);
-    auto* open = new QPushButton(
-        materialIcon(QStringLiteral("folder_open"), c.primary, 18), QStringLiteral("Abrir pasta no disco"), this);
-    open->setAccessibleName(QStringLiteral("Abrir pasta no disco"));
+    auto* open = new PageButton(
+        PageButton::Style::outlined, QStringLiteral("Abrir pasta no disco"), QStringLiteral("folder_open"), this);
     connect(open, &QPushButton::clicked, this, [openFolder = std::move(openFolder)] {
         if (openFolder)
             openFolder();
@@ -198,14 +199,11 @@ UploadSwitch::UploadSwitch(bool on, bool checking, std::function<void(bool)> tog
     label->setWordWrap(true);
     row->addWidget(label, 1);
     if (checking) {
-        auto* busy = new QProgressBar(this);
-        busy->setRange(0, 0);
-        busy->setFixedSize(48, 6);
-        busy->setTextVisible(false);
+        auto* busy = new Spinner(this, 16);
         busy->setAccessibleName(QStringLiteral("Conferindo"));
         row->addWidget(busy);
     }
-    _switch = new QCheckBox(this);
+    _switch = new Switch(this);
     _switch->setChecked(on);
     _switch->setEnabled(!checking);
     _switch->setAccessibleName(title);

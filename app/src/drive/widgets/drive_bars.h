@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QCheckBox;
 class QPushButton;
 
@@ -60,10 +61,10 @@ class UploadSwitch : public QWidget {
 public:
     // `toggled(on)` is called when the user flips the switch; the page decides.
     UploadSwitch(bool on, bool checking, std::function<void(bool)> toggled, QWidget* parent = nullptr);
-    QCheckBox* toggle() const { return _switch; }
+    QAbstractButton* toggle() const { return _switch; }
 
 private:
-    QCheckBox* _switch;
+    QAbstractButton* _switch;
 };
 
 } // namespace pellara::drive

@@ -8,6 +8,7 @@
 #include "pdf/widgets/pdf_reader_page.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -21,36 +22,16 @@ namespace pellara::drive {
 
 namespace {
 
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Theme::instance().scheme().outlineVariant);
-        setPalette(p);
-    }
-};
-
-QProgressBar* busy(QWidget* parent)
+QWidget* busy(QWidget* parent)
 {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    bar->setAccessibleName(QStringLiteral("Carregando"));
-    return bar;
+    auto* spinner = new Spinner(parent);
+    spinner->setAccessibleName(QStringLiteral("Carregando"));
+    return spinner;
 }
 
 QPushButton* textButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return new PageButton(PageButton::Style::text, text, QString(), parent);
 }
 
 } // namespace
@@ -349,8 +330,7 @@ void DrivePage::_render()
         column->setSpacing(16);
         column->addWidget(busy(box), 0, Qt::AlignHCenter);
         column->addWidget(new QLabel(QStringLiteral("Termine o login no navegador."), box), 0, Qt::AlignHCenter);
-        auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
-        cancel->setAccessibleName(QStringLiteral("Cancelar"));
+        auto* cancel = new PageButton(PageButton::Style::outlined, QStringLiteral("Cancelar"), QString(), box);
         connect(cancel, &QPushButton::clicked, this, [this] { _account->cancel(); });
         column->addWidget(cancel, 0, Qt::AlignHCenter);
         _content = _centred(box);
@@ -365,12 +345,6 @@ void DrivePage::_render()
     p.setColor(QPalette::Window, c.surface);
     _content->setPalette(p);
     _content->setAutoFillBackground(true);
-    // Check boxes on a lighter ground, so that unticked ones stay visible in the dark scheme.
-    for (QCheckBox* box : _content->findChildren<QCheckBox*>()) {
-        QPalette bp = box->palette();
-        bp.setColor(QPalette::Base, c.dark ? c.surfaceContainerHighest : c.surfaceContainerLowest);
-        box->setPalette(bp);
-    }
     _layout->addWidget(_content);
     _content->show();
     if (!focused.isEmpty())
@@ -393,12 +367,7 @@ QWidget* DrivePage::_signedOut()
     column->addWidget(cloud, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(QStringLiteral("Entre com sua conta Pellara para acessar o Pellara Drive."), box), 0,
         Qt::AlignHCenter);
-    auto* enter = new QPushButton(QStringLiteral("Entrar com Pellara"), box);
-    enter->setAccessibleName(QStringLiteral("Entrar com Pellara"));
-    enter->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
-                                        "padding: 9px 22px; font-weight: 600; }"
-                                        "QPushButton:focus { border: 2px solid %3; }")
-                             .arg(c.primary.name(), c.onPrimary.name(), c.onSurface.name()));
+    auto* enter = new PageButton(PageButton::Style::filled, QStringLiteral("Entrar com Pellara"), QString(), box);
     connect(enter, &QPushButton::clicked, this, &DrivePage::_login);
     column->addWidget(enter, 0, Qt::AlignHCenter);
     if (_error) {
@@ -465,24 +434,16 @@ QWidget* DrivePage::_signedIn()
         face));
     column->addWidget(new UploadSwitch(
         _sync.uploadOn(), _checkingUploads, [this](bool on) { _setUpload(on); }, face));
-    column->addWidget(new Rule(face));
+    column->addWidget(new Divider(face));
 
     if (_listing == Listing::pending || _listing == Listing::none) {
         column->addWidget(_centred(busy(face)), 1);
     } else if (_listing == Listing::failed) {
-        auto* error = new QLabel(_listingError, face);
-        error->setWordWrap(true);
-        error->setAlignment(Qt::AlignCenter);
-        column->addWidget(error, 1);
+        column->addWidget(new CenteredMessage(_listingError, face), 1);
     } else if (_items.isEmpty()) {
-        auto* empty = new QLabel(QStringLiteral("Pasta vazia."), face);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
-        column->addWidget(empty, 1);
+        column->addWidget(new CenteredMessage(QStringLiteral("Pasta vazia."), face), 1);
     } else {
-        auto* scroll = new QScrollArea(face);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        QScrollArea* scroll = pageScrollArea(face);
         scroll->setAccessibleName(QStringLiteral("Itens da pasta"));
         auto* list = new QWidget(scroll);
         auto* rows = new QVBoxLayout(list);

@@ -1,6 +1,7 @@
 #include "drive/widgets/upload_confirm_dialog.h"
 
 #include "drive/upload_confirmation.h"
+#include "ui/page_controls.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -60,18 +61,12 @@ UploadConfirmDialog::UploadConfirmDialog(const QList<UploadPlan>& plans, QWidget
     scroll->setMinimumHeight(std::min(420, content->sizeHint().height() + 8));
     layout->addWidget(scroll, 1);
 
-    const ColorScheme& c = Theme::instance().scheme();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAccessibleName(QStringLiteral("Cancelar"));
+    auto* cancel = new PageButton(PageButton::Style::outlined, QStringLiteral("Cancelar"), QString(), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* on = new QPushButton(QStringLiteral("Ligar"), this);
-    on->setAccessibleName(QStringLiteral("Ligar"));
-    on->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
-                                     "padding: 6px 18px; font-weight: 600; }")
-                          .arg(c.primary.name(), c.onPrimary.name()));
+    auto* on = new PageButton(PageButton::Style::filled, QStringLiteral("Ligar"), QString(), this);
     connect(on, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(on);
     layout->addLayout(buttons);
