@@ -71,6 +71,7 @@ struct World {
     QString root = dir.path() + "/PellaraDrive";
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::unique_ptr<DriveSync> sync;
+    QString navigated;
     QString pdfTitle;
     QByteArray pdfBytes;
 
@@ -94,6 +95,7 @@ struct World {
         o.sync = sync.get();
         o.driveUrl = service.url();
         o.makeAccount = [s = session] { return std::make_shared<FakeAccount>(s); };
+        o.navigate = [this](const QString& path) { navigated = path; };
         o.openPdf = [this](QWidget*, const QString& title, const QByteArray& bytes) {
             pdfTitle = title;
             pdfBytes = bytes;
@@ -157,6 +159,8 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
     EXPECT_EQ(w.pdfTitle, "Ata.PDF");
     EXPECT_EQ(w.pdfBytes, "%PDF-1.4 ata");
     EXPECT_EQ(unnamed(*page), QStringList());
+    named(*page, "Abrir pasta no disco")->click();
+    EXPECT_EQ(w.navigated, w.root);
 
     QAbstractButton* equipe = named(*page, "Workspace Equipe");
     ASSERT_TRUE(equipe);

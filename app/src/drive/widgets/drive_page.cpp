@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -428,6 +429,8 @@ QWidget* DrivePage::_signedIn()
     column->addWidget(new DriveSyncBar(
         _sync,
         [this] {
+            // Before the first sync the folder may not be there yet.
+            QDir().mkpath(_sync.root());
             if (_options.navigate)
                 _options.navigate(_sync.root());
         },
