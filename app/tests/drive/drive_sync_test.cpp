@@ -304,3 +304,14 @@ TEST(DriveSync, ServiceFailingMidRunEndsInAStatusAndTheNextRunCatchesUp)
     EXPECT_EQ(s(rig.status()), "Download da nuvem concluído: 2 baixado(s)");
     EXPECT_EQ(w.read("b.txt"), "bravo");
 }
+
+TEST(DriveSync, WorkspaceWithoutAccessIsNamedAndTheOthersStillSync)
+{
+    SyncWorld w({ "--workspace", "7:Equipe", "--forbid", "ws_corp_7" });
+    w.service.put("a.txt", "alfa");
+    Rig rig(w);
+    rig.syncAndSettle();
+    EXPECT_EQ(rig.sync->workspaces().size(), 2);
+    EXPECT_TRUE(rig.status().endsWith(". Sem acesso: Equipe")) << s(rig.status());
+    EXPECT_EQ(w.read("a.txt"), "alfa");
+}
