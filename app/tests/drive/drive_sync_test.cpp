@@ -315,3 +315,23 @@ TEST(DriveSync, WorkspaceWithoutAccessIsNamedAndTheOthersStillSync)
     EXPECT_TRUE(rig.status().endsWith(". Sem acesso: Equipe")) << s(rig.status());
     EXPECT_EQ(w.read("a.txt"), "alfa");
 }
+
+TEST(DriveSync, UntickingDuringARunEndsItAndTheNextRunSkipsTheFile)
+{
+    SyncWorld w;
+    w.service.put("a.txt", "alfa");
+    w.service.put("b.txt", "bravo");
+    const QString lastId = w.service.put("c.txt", "charlie");
+    Rig rig(w);
+    w.service.fault(QJsonObject { { "kind", "slow" }, { "path", "/download" }, { "delay_ms", 200 }, { "times", -1 } });
+    QSignalSpy finished(rig.sync.get(), &DriveSync::runFinished);
+    rig.sync->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.sync->currentPath().has_value(); }, 10000));
+    rig.sync->setKeep(lastId, false);
+    rig.settle();
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_FALSE(w.has("c.txt"));
+    EXPECT_EQ(w.read("a.txt"), "alfa");
+    EXPECT_EQ(w.read("b.txt"), "bravo");
+    EXPECT_EQ(rig.sync->statusOf(fileItem(lastId), false), DiskStatus::off);
+}
