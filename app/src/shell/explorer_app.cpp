@@ -1,6 +1,8 @@
 #include "shell/explorer_app.h"
 #include "shell/section_router.h"
 
+#include "drive/drive_sync.h"
+#include "engine_client/engine_client.h"
 #include "explorer/widgets/explorer_page.h"
 
 #include "files/widgets/files_pane.h"
@@ -26,7 +28,9 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         return true;
     }();
     (void)registered;
-    auto* page = new ExplorerPage(this);
+    // The explorer page starts the drive's one coordinator after its first listing.
+    auto* page = new ExplorerPage(
+        [](QObject* owner) { return new EngineClient(owner); }, this, nullptr, &drive::DriveSync::instance());
     layout->addWidget(page);
     // Files handed over by the desktop: PDFs in the reader, folders in a new tab; the first
     // folder at start takes the start tab while nothing has been done in it.

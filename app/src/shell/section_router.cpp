@@ -1,5 +1,6 @@
 #include "shell/section_router.h"
 
+#include "drive/widgets/drive_page.h"
 #include "explorer/widgets/section_pages.h"
 
 #include "cleanup/cleanup_state.h"
@@ -31,6 +32,7 @@ void registerSectionPages()
         [](const SectionContext&, QWidget* p) -> QWidget* { return new EnvPage(EnvPageState::instance(), p); });
     registerSectionPage(Dest::servers, makeServersPage);
     registerSectionPage(Dest::space, makeSpacePage);
+    registerSectionPage(Dest::drive, drive::makeDrivePage);
 }
 
 } // namespace pellara
