@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
 #include <QHash>
@@ -136,12 +137,8 @@ CleanupState::CleanupState(EngineClient& client, QObject* parent)
 
 CleanupState& CleanupState::of(EngineClient& client)
 {
-    static const QString name = QStringLiteral("pellara-cleanup-state");
-    if (auto* existing = client.findChild<CleanupState*>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto* state = new CleanupState(client, &client);
-    state->setObjectName(name);
-    return *state;
+    return namedChild<CleanupState>(
+        client, QStringLiteral("pellara-cleanup-state"), [&client] { return new CleanupState(client, &client); });
 }
 
 void CleanupState::open()

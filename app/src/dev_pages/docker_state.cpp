@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
 #include <QJsonObject>
@@ -17,12 +18,8 @@ DockerState::DockerState(EngineClient& client, QObject* parent)
 
 DockerState& DockerState::of(EngineClient& client)
 {
-    static const QString name = QStringLiteral("pellara-docker-state");
-    if (auto* existing = client.findChild<DockerState*>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto* state = new DockerState(client, &client);
-    state->setObjectName(name);
-    return *state;
+    return namedChild<DockerState>(
+        client, QStringLiteral("pellara-docker-state"), [&client] { return new DockerState(client, &client); });
 }
 
 void DockerState::_reload()

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/format_bytes.h"
 #include "core/json_fields.h"
+#include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
 #include <QJsonArray>
@@ -20,12 +21,8 @@ SimulatorsState::SimulatorsState(EngineClient& client, QObject* parent)
 
 SimulatorsState& SimulatorsState::of(EngineClient& client)
 {
-    static const QString name = QStringLiteral("pellara-simulators-state");
-    if (auto* existing = client.findChild<SimulatorsState*>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto* state = new SimulatorsState(client, &client);
-    state->setObjectName(name);
-    return *state;
+    return namedChild<SimulatorsState>(
+        client, QStringLiteral("pellara-simulators-state"), [&client] { return new SimulatorsState(client, &client); });
 }
 
 void SimulatorsState::_reload()
