@@ -42,15 +42,16 @@ DriveService::~DriveService()
 
 QByteArray DriveService::raw(const QByteArray& method, const QString& path, const QJsonValue& body)
 {
-    QNetworkAccessManager http;
     QNetworkRequest request(QUrl(_url + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    // The stand-in serves a kept-alive connection until it idles out, holding up the sync's own.
+    request.setRawHeader("Connection", "close");
     QByteArray payload;
     if (body.isObject())
         payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
     else if (body.isArray())
         payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-    QNetworkReply* reply = http.sendCustomRequest(request, method, payload);
+    QNetworkReply* reply = _http.sendCustomRequest(request, method, payload);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

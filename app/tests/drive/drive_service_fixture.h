@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "test_support.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -45,6 +48,8 @@ public:
 private:
     QTemporaryDir _data;
     QProcess _process;
+    // One for all control requests: making one per request costs a thread's start and join.
+    QNetworkAccessManager _http;
     QString _url;
 };
 
@@ -76,7 +81,7 @@ template <typename T> T run(QCoro::Task<T>&& task, int limitMs = 60000)
 {
     detail::Outcome<T> outcome;
     auto settling = detail::settle<T>(std::move(task), &outcome);
-    if (!QTest::qWaitFor([&] { return outcome.done; }, limitMs))
+    if (!waitUntil([&] { return outcome.done; }, limitMs))
         throw std::runtime_error("coroutine did not finish in time");
     if (outcome.error)
         std::rethrow_exception(outcome.error);

@@ -3,18 +3,27 @@
 // folders, and where the build put the binaries.
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 namespace pellara::test {
+
+// Runs the event loop until `done` holds or `limitMs` passes; false on the limit. Unlike
+// QTest::qWaitFor, which sleeps 10 ms between rounds, it sleeps only until the next event,
+// so a flow of many short steps (requests, replies, queued calls) is not slowed per step.
+bool waitUntil(const std::function<bool()>& done, int limitMs = 5000);
 
 // Runs the event loop until the future is done (or the limit passes) and returns its
 // result; a failed future rethrows its error here.
 template <typename T> T await(QFuture<T> future, int limitMs = 20000)
 {
-    (void)QTest::qWaitFor([&] { return future.isFinished(); }, limitMs);
+    QFutureWatcher<T> watcher; // its signal wakes the loop when another thread finishes
+    watcher.setFuture(future);
+    (void)waitUntil([&] { return future.isFinished(); }, limitMs);
     if (!future.isFinished())
         throw std::runtime_error("future did not finish in time");
     if constexpr (std::is_void_v<T>)
