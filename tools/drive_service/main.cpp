@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     drive_service::applyConfig(service, config);
     httplib::Server server;
     server.set_read_timeout(10);
+    // Headers and body leave in separate writes: without this each answer waits on a delayed ack.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(size_t(4) << 30);
     drive_service::installRoutes(server, service);
     if (port == 0)
