@@ -134,3 +134,15 @@ function(pellara_fuzzer)
   set_property(GLOBAL APPEND PROPERTY PELLARA_FUZZERS ${F_NAME})
   set_property(GLOBAL APPEND_STRING PROPERTY PELLARA_FUZZER_LIST "${F_NAME}\t${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME}\n")
 endfunction()
+
+# Programs for a look by eye, crash hunting or benchmarks, which no test runs (screenshots,
+# the soak, the transfer and listing tools). With PELLARA_DEV_TOOLS off (the suite's build
+# in scripts/test) they stay out of `all`; `cmake --build DIR --target dev_tools` builds them.
+option(PELLARA_DEV_TOOLS "Build the screenshot, soak and benchmark programs with all" ON)
+add_custom_target(dev_tools)
+function(pellara_dev_tool target)
+  add_dependencies(dev_tools ${target})
+  if(NOT PELLARA_DEV_TOOLS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+endfunction()
