@@ -19,7 +19,7 @@ void writeFreed(httplib::Response& res, const DockerResult& r)
     writeJSON(res, 200, out + "}");
 }
 
-void handleUsage(const httplib::Request&, httplib::Response& res)
+void handleDockerUsage(const httplib::Request&, httplib::Response& res)
 {
     std::string out;
     appendJSON(out, GetDockerUsage(homeFolder()));
@@ -75,7 +75,7 @@ void handleDeleteRuntime(const httplib::Request& req, httplib::Response& res)
 
 void registerDev(Router& router)
 {
-    router.handle("/api/v1/docker/usage", handleUsage);
+    router.handle("/api/v1/docker/usage", handleDockerUsage);
     router.handle("/api/v1/docker/inventory", handleInventory);
     router.handle("/api/v1/docker/prune",
         post([](const httplib::Request&, httplib::Response& res) { writeFreed(res, PruneDocker()); }));

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorOf(const Reply& r)
-{
-    const auto j = r.json();
-    return j && j->is_object() && j->contains("error") ? (*j)["error"].get<std::string>() : "<" + r.body + ">";
-}
-
 Json body(const std::string& path, bool permanent)
 {
     return Json { { "path", path }, { "permanent", permanent } };

@@ -11,12 +11,6 @@ using namespace enginetest;
 
 namespace {
 
-std::string errorOf(const Reply& r)
-{
-    const auto j = r.json();
-    return j && j->is_object() && j->contains("error") ? (*j)["error"].get<std::string>() : "<" + r.body + ">";
-}
-
 } // namespace
 
 TEST(JsonReaders, StrAndAtoi)

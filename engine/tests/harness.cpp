@@ -120,6 +120,26 @@ int freePort()
     return ntohs(a.sin_port);
 }
 
+int connectTo(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+std::string errorOf(const Reply& r)
+{
+    const auto j = r.json();
+    return j && j->is_object() && j->contains("error") ? (*j)["error"].get<std::string>() : "<" + r.body + ">";
+}
+
 std::optional<Json> Reply::json() const
 {
     return engine::decodeJSON(body);

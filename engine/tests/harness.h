@@ -50,6 +50,8 @@ private:
 };
 
 int freePort();
+// A blocking TCP connection to 127.0.0.1:port, or -1.
+int connectTo(int port);
 
 struct Reply {
     int status = 0;
@@ -57,6 +59,9 @@ struct Reply {
     std::string contentType;
     std::optional<Json> json() const; // decoded body (\udcXX escapes back to raw bytes)
 };
+
+// The "error" text of a JSON error answer, else the body in <>.
+std::string errorOf(const Reply& r);
 
 class Engine {
 public:

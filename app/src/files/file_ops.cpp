@@ -38,13 +38,13 @@ template <typename F> QFuture<QString> offThread(F work)
     });
 }
 
+} // namespace
+
 QString parentFolder(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
-
-} // namespace
 
 QString joinPath(const QString& folder, const QString& name)
 {

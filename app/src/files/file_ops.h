@@ -32,6 +32,8 @@ private:
 
 // "/" + name when folder is "/", else folder + "/" + name.
 QString joinPath(const QString& folder, const QString& name);
+// The parent folder of an absolute path ("/" for "/x").
+QString parentFolder(const QString& path);
 // The text after the last "/".
 QString baseName(const QString& path);
 // `name` when nothing is at joinPath(folder, name), else "stem n ext" with the first free n ≥ 2.

@@ -1,5 +1,7 @@
 #include "files/file_views.h"
 
+#include "files/file_ops.h"
+
 #include <QRegularExpression>
 
 namespace pellara {
@@ -84,15 +86,6 @@ QList<FileEntry> withoutNested(const QList<FileEntry>& entries)
             out.append(e);
     }
     return out;
-}
-
-// The parent folder of an absolute path ("/" for "/x").
-static QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return QStringLiteral("/");
-    return path.left(slash);
 }
 
 QStringList ancestorsOf(const QString& root, const QString& path)

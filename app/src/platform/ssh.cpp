@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/exists_no_follow.h"
 #include "core/path_bytes.h"
 #include "platform/shell_quote.h"
 #include "platform/tool_path.h"
@@ -29,12 +30,6 @@ void check(const SshTarget& target)
 {
     if (auto problem = target.problem())
         throw AppError(*problem);
-}
-
-bool existsNoFollow(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // A word for a command line typed into a terminal: refused when it holds control characters.

@@ -1,6 +1,7 @@
 #include "servers/remote_files.h"
 
 #include "core/async.h"
+#include "core/exists_no_follow.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
 #include "servers/listing.h"
@@ -18,12 +19,6 @@
 namespace pellara {
 
 namespace {
-
-bool existsNoFollow(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 // Renames without ever replacing: false with errno EEXIST when `to` is taken.
 bool renameNoReplace(const QString& from, const QString& to)

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/exists_no_follow.h"
 #include "core/path_bytes.h"
 #include "platform/shell_quote.h"
 #include "platform/ssh.h"
@@ -90,12 +91,6 @@ RelayEnd relay(int in, int out, int cancelFd, std::shared_ptr<std::atomic<qint64
     closeFd(in);
     closeFd(out);
     return end;
-}
-
-bool existsNoFollow(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 bool isPlainName(const QString& name)

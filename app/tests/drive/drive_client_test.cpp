@@ -10,16 +10,13 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+using pellara::test::str;
+
 using namespace pellara::drive;
 using pellara::test::DriveService;
 using pellara::test::run;
 
 namespace {
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
 
 QStringList names(const QList<DriveItem>& items)
 {
@@ -51,11 +48,11 @@ TEST(DriveRecords, ItemsFromJson)
         R"({"id":"i1","name":"a.pdf","type":"file","size_bytes":12.9,"created_at":"2024-05-01T10:00:00Z",
             "checksum_sha256":"ABC","is_trashed":true})")
                                                    .object());
-    EXPECT_EQ(s(full.id), "i1");
+    EXPECT_EQ(str(full.id), "i1");
     EXPECT_FALSE(full.isFolder);
     EXPECT_EQ(full.sizeBytes, 12);
     EXPECT_EQ(full.createdAt.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
-    EXPECT_EQ(s(full.checksum), "ABC");
+    EXPECT_EQ(str(full.checksum), "ABC");
     EXPECT_TRUE(full.isTrashed);
 
     const DriveItem bare = DriveItem::fromJson(
@@ -66,7 +63,7 @@ TEST(DriveRecords, ItemsFromJson)
     EXPECT_TRUE(bare.createdAt.isValid());
     EXPECT_EQ(bare.createdAt.date().year(), -1); // 1 BC
     EXPECT_LT(bare.createdAt, full.createdAt);
-    EXPECT_EQ(s(bare.checksum), "");
+    EXPECT_EQ(str(bare.checksum), "");
     EXPECT_FALSE(bare.isTrashed);
 
     for (const char* bad : { R"({"id":3,"name":"x"})", R"({"id":"x"})", R"({"name":"x"})" })
@@ -88,7 +85,7 @@ TEST(DriveRecords, WorkspacesFromTheAccountsAnswer)
         = workspacesFrom(QJsonDocument::fromJson(R"([{"id":"2","name":"B","personal":"true"}])").array());
     ASSERT_EQ(without.size(), 2);
     EXPECT_EQ(without[0], DriveWorkspace::personal());
-    EXPECT_EQ(s(without[0].label), "Arquivos Pessoais");
+    EXPECT_EQ(str(without[0].label), "Arquivos Pessoais");
 
     EXPECT_NE(qHash(SyncWorkspace { "a", "b" }), qHash(SyncWorkspace { "a", "c" }));
     EXPECT_FALSE((SyncWorkspace { "a", "b" }) == (SyncWorkspace { "a", "c" }));
@@ -103,7 +100,7 @@ TEST(DriveServiceUrls, PlainHttpOnlyToLoopback)
         { "http://drive.pellara.tech", "http://127.0.0.1.example.com", "ftp://127.0.0.1", "", "https://" })
         EXPECT_THROW(serviceUrl(QString::fromLatin1(bad), "/api/v1/items"), pellara::AppError) << bad;
     qputenv("PELLARA_DRIVE_URL", "http://127.0.0.1:1234/");
-    EXPECT_EQ(s(driveUrl()), "http://127.0.0.1:1234");
+    EXPECT_EQ(str(driveUrl()), "http://127.0.0.1:1234");
     qunsetenv("PELLARA_DRIVE_URL");
     EXPECT_TRUE(driveUrl().startsWith("https://"));
 }
@@ -120,8 +117,8 @@ TEST(DriveClientLive, ListsSortedItemsOfTheRightWorkspace)
     DriveClient personal(DriveService::token, std::nullopt, service.url());
     const auto top = run(personal.list());
     EXPECT_EQ(names(top), QStringList({ "A", "b", "a.txt" }));
-    EXPECT_EQ(s(top[2].checksum),
-        s(QString::fromLatin1(QCryptographicHash::hash("um", QCryptographicHash::Sha256).toHex()).toUpper()));
+    EXPECT_EQ(str(top[2].checksum),
+        str(QString::fromLatin1(QCryptographicHash::hash("um", QCryptographicHash::Sha256).toHex()).toUpper()));
     EXPECT_EQ(names(run(personal.list(top[1].id))), QStringList({ "dentro.txt" }));
     EXPECT_EQ(run(personal.download(top[2].id)), QByteArray("um"));
 
@@ -138,15 +135,16 @@ TEST(DriveClientLive, EachFaultBecomesItsError)
     DriveClient client(DriveService::token, std::nullopt, service.url());
 
     service.fault({ { "kind", "401" } });
-    EXPECT_EQ(s(failureOf<DriveUnauthorized>([&] { run(client.list()); })), "Sessão expirada. Entre novamente.");
+    EXPECT_EQ(str(failureOf<DriveUnauthorized>([&] { run(client.list()); })), "Sessão expirada. Entre novamente.");
     service.fault({ { "kind", "401" } });
-    EXPECT_EQ(s(failureOf<DriveUnauthorized>([&] { run(client.download(id)); })), "Sessão expirada. Entre novamente.");
+    EXPECT_EQ(
+        str(failureOf<DriveUnauthorized>([&] { run(client.download(id)); })), "Sessão expirada. Entre novamente.");
 
     service.fault({ { "kind", "500" } });
-    EXPECT_EQ(s(failureOf<HttpStatusError>([&] { run(client.list()); })),
+    EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(client.list()); })),
         R"(Drive 500: {"error":"falha injetada","success":false})");
     service.fault({ { "kind", "500" } });
-    EXPECT_EQ(s(failureOf<HttpStatusError>([&] { run(client.download(id)); })), "Drive 500");
+    EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(client.download(id)); })), "Drive 500");
 
     service.fault({ { "kind", "drop" } });
     EXPECT_FALSE(failureOf<NetworkError>([&] { run(client.list()); }).isEmpty());
@@ -172,6 +170,6 @@ TEST(DriveClientLive, Workspaces)
     const auto list = run(fetchWorkspaces(http, service.url(), DriveService::token));
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[1], (DriveWorkspace { "ws_corp_7", "Equipe" }));
-    EXPECT_EQ(s(failureOf<HttpStatusError>([&] { run(fetchWorkspaces(http, service.url(), "outro")); })),
+    EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(fetchWorkspaces(http, service.url(), "outro")); })),
         "o SSO respondeu 401");
 }

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+using pellara::test::str;
+
 using namespace pellara::drive;
 using pellara::test::SyncWorld;
 
@@ -90,11 +92,6 @@ DriveItem fileItem(const QString& id)
     return item;
 }
 
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
-
 } // namespace
 
 TEST(DriveSync, RequestsDuringARunCauseExactlyOneMoreRun)
@@ -114,7 +111,7 @@ TEST(DriveSync, RequestsDuringARunCauseExactlyOneMoreRun)
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(rig.tokenReads, 2);
     EXPECT_EQ(w.read("a.txt"), "alfa");
-    EXPECT_EQ(s(rig.status()), "Download da nuvem concluído: 1 já na pasta");
+    EXPECT_EQ(str(rig.status()), "Download da nuvem concluído: 1 já na pasta");
     EXPECT_FALSE(rig.sync->currentPath());
 }
 
@@ -194,7 +191,7 @@ TEST(DriveSync, KeepAndUploadChoicesLiveInTheirFiles)
 
     rig.sync->setKeep("personal", false);
     rig.settle();
-    EXPECT_EQ(s(rig.status()), "Nenhum workspace marcado para o disco.");
+    EXPECT_EQ(str(rig.status()), "Nenhum workspace marcado para o disco.");
     rig.sync->setKeep("personal", true);
     rig.sync->setKeep(offId, true);
     rig.settle();
@@ -231,9 +228,9 @@ TEST(DriveSync, UploadsLocalEditsBeforeDownloading)
     w.write("novo.txt", "criado aqui");
     rig.sync->setUpload(true);
     rig.settle();
-    EXPECT_EQ(w.cloudFiles().value("a.txt"), "alfa editado aqui") << s(rig.status());
+    EXPECT_EQ(w.cloudFiles().value("a.txt"), "alfa editado aqui") << str(rig.status());
     EXPECT_EQ(w.cloudFiles().value("novo.txt"), "criado aqui");
-    EXPECT_TRUE(rig.status().contains("1 enviado(s), 1 atualizado(s) na nuvem")) << s(rig.status());
+    EXPECT_TRUE(rig.status().contains("1 enviado(s), 1 atualizado(s) na nuvem")) << str(rig.status());
 }
 
 TEST(DriveSync, SessionThatExpiresMidRunSignsOutAndLosesNothing)
@@ -251,7 +248,7 @@ TEST(DriveSync, SessionThatExpiresMidRunSignsOutAndLosesNothing)
     EXPECT_EQ(expired.count(), 1);
     EXPECT_EQ(rig.signOuts, 1);
     EXPECT_FALSE(rig.sync->timerActive());
-    EXPECT_EQ(s(rig.status()), "Sessão expirada. Entre novamente.");
+    EXPECT_EQ(str(rig.status()), "Sessão expirada. Entre novamente.");
     EXPECT_EQ(w.read("a.txt"), "alfa");
     EXPECT_EQ(w.read("b.txt"), "bravo"); // fetched before the refusal, and remembered
     EXPECT_TRUE(SyncState::load(w.root).files.contains("Arquivos Pessoais/b.txt"));
@@ -279,10 +276,10 @@ TEST(DriveSync, BrokenDriveFolderGivesAClearStatus)
     QDir(w.root + "/.pellara").removeRecursively();
     pellara::test::writeFile(w.root + "/.pellara", "não é pasta");
     rig.syncAndSettle();
-    EXPECT_TRUE(rig.status().startsWith("Não foi possível sincronizar: ")) << s(rig.status());
+    EXPECT_TRUE(rig.status().startsWith("Não foi possível sincronizar: ")) << str(rig.status());
     rig.sync->setKeep("x", false);
     rig.settle();
-    EXPECT_TRUE(rig.status().startsWith("Não foi possível sincronizar: ")) << s(rig.status());
+    EXPECT_TRUE(rig.status().startsWith("Não foi possível sincronizar: ")) << str(rig.status());
     EXPECT_TRUE(rig.sync->isOff("x"));
 }
 
@@ -295,13 +292,13 @@ TEST(DriveSync, ServiceFailingMidRunEndsInAStatusAndTheNextRunCatchesUp)
     w.service.fault(QJsonObject { { "kind", "drop" }, { "path", "/download" }, { "times", -1 } });
     rig.syncAndSettle();
     EXPECT_TRUE(rig.status().startsWith("Sincronização incompleta: 2 falha(s). Arquivos Pessoais/a.txt: "))
-        << s(rig.status());
+        << str(rig.status());
     EXPECT_FALSE(w.has("a.txt"));
     EXPECT_FALSE(QFileInfo::exists(w.root + "/.pellara/tmp"));
 
     w.service.clearFaults();
     rig.syncAndSettle();
-    EXPECT_EQ(s(rig.status()), "Download da nuvem concluído: 2 baixado(s)");
+    EXPECT_EQ(str(rig.status()), "Download da nuvem concluído: 2 baixado(s)");
     EXPECT_EQ(w.read("b.txt"), "bravo");
 }
 
@@ -312,7 +309,7 @@ TEST(DriveSync, WorkspaceWithoutAccessIsNamedAndTheOthersStillSync)
     Rig rig(w);
     rig.syncAndSettle();
     EXPECT_EQ(rig.sync->workspaces().size(), 2);
-    EXPECT_TRUE(rig.status().endsWith(". Sem acesso: Equipe")) << s(rig.status());
+    EXPECT_TRUE(rig.status().endsWith(". Sem acesso: Equipe")) << str(rig.status());
     EXPECT_EQ(w.read("a.txt"), "alfa");
 }
 

@@ -19,16 +19,13 @@
 
 #include <unistd.h>
 
+using pellara::test::str;
+
 using namespace pellara::drive;
 using pellara::test::DriveService;
 using pellara::test::run;
 
 namespace {
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
 
 struct Page {
     int status = 0;
@@ -109,14 +106,14 @@ TEST_F(SignIn, RoundTripStoresTheSessionAndLogoutForgetsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, 10000));
     const QUrl page = browser.opened.first();
     const QUrlQuery query(page);
-    EXPECT_EQ(s(page.path()), "/entrar");
-    EXPECT_EQ(s(query.queryItemValue("app")), "explorer");
+    EXPECT_EQ(str(page.path()), "/entrar");
+    EXPECT_EQ(str(query.queryItemValue("app")), "explorer");
     EXPECT_EQ(query.queryItemValue("state").size(), 22);
     EXPECT_EQ(query.queryItemValue("code_challenge").size(), 43);
     EXPECT_FALSE(query.hasQueryItem("code_challenge_method"));
     const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
-    EXPECT_EQ(s(redirect.host()), "127.0.0.1");
-    EXPECT_EQ(s(redirect.path()), "/callback");
+    EXPECT_EQ(str(redirect.host()), "127.0.0.1");
+    EXPECT_EQ(str(redirect.path()), "/callback");
     EXPECT_TRUE(login.waiting());
 
     // The browser follows the sign-in page's redirect to the callback.
@@ -200,7 +197,7 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         QCoro::Task<QString> task;
         startLogin(login, task);
         login.cancel();
-        EXPECT_EQ(s(failure(std::move(task))), "Login cancelado.");
+        EXPECT_EQ(str(failure(std::move(task))), "Login cancelado.");
         EXPECT_FALSE(login.waiting());
     }
     {
@@ -208,7 +205,7 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         login.timeLimitMs = 300;
         QCoro::Task<QString> task;
         const QUrl page = startLogin(login, task);
-        EXPECT_EQ(s(failure(std::move(task))), "Login expirou.");
+        EXPECT_EQ(str(failure(std::move(task))), "Login expirou.");
         const QUrl redirect(QUrlQuery(page).queryItemValue("redirect_uri", QUrl::FullyDecoded));
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, redirect.port());
@@ -217,7 +214,7 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
     {
         browser.works = false;
         SsoLogin login(service.url(), browser.opener());
-        EXPECT_EQ(s(failure(login.login())), "Não foi possível abrir o navegador.");
+        EXPECT_EQ(str(failure(login.login())), "Não foi possível abrir o navegador.");
         EXPECT_FALSE(login.waiting());
         browser.works = true;
     }
@@ -228,7 +225,7 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         QCoro::Task<QString> task;
         const QUrl page = startLogin(login, task);
         fetch(fetch(page).location);
-        EXPECT_EQ(s(failure(std::move(task))), "SSO não devolveu a sessão.") << answer;
+        EXPECT_EQ(str(failure(std::move(task))), "SSO não devolveu a sessão.") << answer;
         EXPECT_EQ(keychainValue(sessionTokenKey), std::nullopt) << answer;
     }
     {
@@ -240,7 +237,7 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         const QUrl base(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
         fetch(QUrl(base.toString()
             + "?code=inventado&state=" + QUrl::toPercentEncoding(query.queryItemValue("state", QUrl::FullyDecoded))));
-        EXPECT_EQ(s(failure(std::move(task))), "SSO recusou o login (400).");
+        EXPECT_EQ(str(failure(std::move(task))), "SSO recusou o login (400).");
     }
 }
 

@@ -8,15 +8,12 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+using pellara::test::str;
+
 using namespace pellara::drive;
 using pellara::test::SyncWorld;
 
 namespace {
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
 
 QJsonObject at(const QString& path, const QString& extraKey = {}, const QString& extra = {})
 {
@@ -34,7 +31,7 @@ TEST(SyncDownload, EveryRowOfTheDecision)
     w.service.put("a.txt", "v1");
     w.service.put("Notas/b.txt", "b1");
     SyncReport first = w.down();
-    EXPECT_EQ(first.downloaded, 2) << s(first.summary());
+    EXPECT_EQ(first.downloaded, 2) << str(first.summary());
     EXPECT_EQ(w.read("a.txt"), "v1");
     EXPECT_EQ(w.read("Notas/b.txt"), "b1");
     EXPECT_FALSE(QFileInfo::exists(w.root + "/.pellara/tmp"));
@@ -42,7 +39,7 @@ TEST(SyncDownload, EveryRowOfTheDecision)
     SyncReport again = w.down(); // row 2
     EXPECT_EQ(again.alreadyThere, 2);
     EXPECT_EQ(again.downloaded, 0);
-    EXPECT_EQ(s(again.summary()), "Download da nuvem concluído: 2 já na pasta");
+    EXPECT_EQ(str(again.summary()), "Download da nuvem concluído: 2 já na pasta");
 
     w.service.put("a.txt", "v2"); // row 4: the cloud changed
     w.write("Notas/b.txt", "b-local"); // row 5: edited here
@@ -92,7 +89,7 @@ TEST(SyncDownload, CloudRenamesMovesAndRemovals)
     w.write("d.txt", "delta editado");
     w.service.control("POST", "/_control/rename", at("d.txt", "new_name", "dd.txt"));
     const SyncReport moved = w.down();
-    EXPECT_EQ(moved.moved, 3) << s(moved.summary());
+    EXPECT_EQ(moved.moved, 3) << str(moved.summary());
     EXPECT_EQ(moved.downloaded, 1); // dd.txt: the local d.txt was edited, so it stays
     EXPECT_EQ(w.read("b.txt"), "alfa");
     EXPECT_FALSE(w.has("a.txt"));
@@ -124,7 +121,7 @@ TEST(SyncDownload, NamesThatNeedChanging)
     w.service.put("a:b.txt", "dois pontos");
     w.service.put(".pellara/x.txt", "não é o estado");
     const SyncReport report = w.down();
-    EXPECT_TRUE(report.failures.isEmpty()) << s(report.summary());
+    EXPECT_TRUE(report.failures.isEmpty()) << str(report.summary());
     EXPECT_EQ(w.read("Relatório.pdf"), "velho");
     EXPECT_EQ(w.read("relatório (2).pdf"), "novo");
     EXPECT_EQ(w.read("a_b.txt"), "dois pontos");
@@ -170,8 +167,8 @@ TEST(SyncDownload, ForbiddenAndFailingWorkspaces)
     EXPECT_TRUE(report.outsideCloud.isEmpty());
 
     SyncReport missing = pellara::test::run(downloadWorkspaces(never, {}, w.remote, w.root + "/nada", {}, wanted));
-    EXPECT_EQ(s(missing.failures.value(0)),
-        s("A pasta \"" + w.root + "/nada\" não foi encontrada. Escolha a pasta de novo."));
+    EXPECT_EQ(str(missing.failures.value(0)),
+        str("A pasta \"" + w.root + "/nada\" não foi encontrada. Escolha a pasta de novo."));
 }
 
 TEST(SyncDownload, StoppedDuringTheThirdFile)
@@ -206,7 +203,7 @@ TEST(SyncUpload, NewEditedRenamedMovedAndDeletedFiles)
     w.service.put("vazio.txt", "");
     w.down();
 
-    EXPECT_EQ(s(w.up().summary()), "");
+    EXPECT_EQ(str(w.up().summary()), "");
     w.write("novo.txt", "novo");
     w.write("a.txt", "alfa editado");
     w.rename("b.txt", "b2.txt");
@@ -217,10 +214,10 @@ TEST(SyncUpload, NewEditedRenamedMovedAndDeletedFiles)
     w.write("foto.JPG.download", "nunca");
     w.write(".git/config", "nunca");
     const UploadReport report = w.up();
-    EXPECT_EQ(report.sent, 1) << s(report.summary());
+    EXPECT_EQ(report.sent, 1) << str(report.summary());
     EXPECT_EQ(report.updated, 1);
     EXPECT_EQ(report.renamed, 2);
-    EXPECT_TRUE(report.failures.isEmpty()) << s(report.summary());
+    EXPECT_TRUE(report.failures.isEmpty()) << str(report.summary());
 
     const QMap<QString, QByteArray> cloud = w.cloudFiles();
     EXPECT_EQ(cloud,
@@ -231,8 +228,8 @@ TEST(SyncUpload, NewEditedRenamedMovedAndDeletedFiles)
     const SyncReport after = w.down();
     EXPECT_EQ(after.downloaded, 1); // only vazio.txt, deleted here, comes back
     EXPECT_EQ(after.moved, 0);
-    EXPECT_TRUE(w.differences().isEmpty()) << s(w.differences().join(", "));
-    EXPECT_EQ(s(w.up().summary()), "");
+    EXPECT_TRUE(w.differences().isEmpty()) << str(w.differences().join(", "));
+    EXPECT_EQ(str(w.up().summary()), "");
 }
 
 TEST(SyncUpload, RecentAndAmbiguousFilesWait)
@@ -269,7 +266,7 @@ TEST(SyncBothSides, ConflictsOnBothSidesAtOnceLoseNothing)
     EXPECT_EQ(w.read("b (versão da nuvem).txt"), "b de lá");
     w.sync(); // now the local edits go up; the cloud versions stay in the copies and the trash
     w.sync();
-    EXPECT_TRUE(w.lost(before).isEmpty()) << s(w.lost(before).join(", "));
-    EXPECT_TRUE(w.differences().isEmpty()) << s(w.differences().join(", "));
+    EXPECT_TRUE(w.lost(before).isEmpty()) << str(w.lost(before).join(", "));
+    EXPECT_TRUE(w.differences().isEmpty()) << str(w.differences().join(", "));
     EXPECT_FALSE(w.cloudFiles().contains("a (versão da nuvem).txt"));
 }

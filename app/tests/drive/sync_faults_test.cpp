@@ -16,7 +16,7 @@ using pellara::test::SyncWorld;
 
 namespace {
 
-std::string s(const QStringList& list)
+std::string joined(const QStringList& list)
 {
     return list.join(", ").toStdString();
 }
@@ -67,8 +67,8 @@ void expectConverges(SyncWorld& w, const QSet<QByteArray>& before, std::string w
         settled = w.localFiles() == local && w.cloudFiles() == cloud;
     }
     EXPECT_TRUE(settled) << what << "\n  no fixed point";
-    EXPECT_TRUE(w.lost(before).isEmpty()) << what << "\n  lost: " << s(w.lost(before));
-    EXPECT_TRUE(w.differences().isEmpty()) << what << "\n  differs: " << s(w.differences());
+    EXPECT_TRUE(w.lost(before).isEmpty()) << what << "\n  lost: " << joined(w.lost(before));
+    EXPECT_TRUE(w.differences().isEmpty()) << what << "\n  differs: " << joined(w.differences());
 }
 
 void requestFaults(const char* kind, int delayMs = 0)

@@ -4,17 +4,15 @@
 #include "drive/sync/describe_error.h"
 #include "drive/sync/names.h"
 #include "drive/sync/reports.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
+
+using pellara::test::str;
 
 using namespace pellara::drive;
 
 namespace {
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
 
 } // namespace
 
@@ -36,7 +34,7 @@ TEST(SyncNames, SafeName)
         { ".bashrc", ".bashrc" },
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(s(safeName(name)), s(expected)) << s(name);
+        EXPECT_EQ(str(safeName(name)), str(expected)) << str(name);
 }
 
 TEST(SyncNames, LimitKeepsShortExtensionsAndCutsAtCodePoints)
@@ -63,7 +61,7 @@ TEST(SyncNames, LimitKeepsShortExtensionsAndCutsAtCodePoints)
     EXPECT_EQ(dropped.toUtf8().size(), 200);
     EXPECT_EQ(dropped, QString(200, QLatin1Char('d')));
 
-    EXPECT_EQ(s(_limit("curto.txt")), "curto.txt");
+    EXPECT_EQ(str(_limit("curto.txt")), "curto.txt");
     // A 1,000-byte name through safeName.
     EXPECT_EQ(safeName(QString(1000, QLatin1Char('x'))).toUtf8().size(), 200);
 }
@@ -78,27 +76,27 @@ TEST(SyncNames, SplitExtension)
     };
     for (const auto& [name, base, extension] : cases) {
         const auto [b, e] = splitExtension(name);
-        EXPECT_EQ(s(b), s(base));
-        EXPECT_EQ(s(e), s(extension));
+        EXPECT_EQ(str(b), str(base));
+        EXPECT_EQ(str(e), str(extension));
     }
 }
 
 TEST(SyncNames, UniqueNameCountsPastTakenNamesInAnyCase)
 {
     QSet<QString> taken { "foto.jpg" };
-    EXPECT_EQ(s(uniqueName("Foto.JPG", taken)), "Foto (2).JPG");
-    EXPECT_EQ(s(uniqueName("Foto.JPG", taken)), "Foto (3).JPG");
+    EXPECT_EQ(str(uniqueName("Foto.JPG", taken)), "Foto (2).JPG");
+    EXPECT_EQ(str(uniqueName("Foto.JPG", taken)), "Foto (3).JPG");
     EXPECT_TRUE(taken.contains("foto (2).jpg"));
     EXPECT_TRUE(taken.contains("foto (3).jpg"));
-    EXPECT_EQ(s(uniqueName("novo", taken)), "novo");
+    EXPECT_EQ(str(uniqueName("novo", taken)), "novo");
 }
 
 TEST(SyncNames, CloudCopyPath)
 {
-    EXPECT_EQ(s(cloudCopyPath("Notas/plano.pdf", 2)), "Notas/plano (versão da nuvem 2).pdf");
-    EXPECT_EQ(s(cloudCopyPath("Notas/plano.pdf", 1)), "Notas/plano (versão da nuvem).pdf");
-    EXPECT_EQ(s(cloudCopyPath("Notas/LEIAME", 1)), "Notas/LEIAME (versão da nuvem)");
-    EXPECT_EQ(s(cloudCopyPath("topo.txt", 3)), "topo (versão da nuvem 3).txt");
+    EXPECT_EQ(str(cloudCopyPath("Notas/plano.pdf", 2)), "Notas/plano (versão da nuvem 2).pdf");
+    EXPECT_EQ(str(cloudCopyPath("Notas/plano.pdf", 1)), "Notas/plano (versão da nuvem).pdf");
+    EXPECT_EQ(str(cloudCopyPath("Notas/LEIAME", 1)), "Notas/LEIAME (versão da nuvem)");
+    EXPECT_EQ(str(cloudCopyPath("topo.txt", 3)), "topo (versão da nuvem 3).txt");
 }
 
 TEST(SyncDecide, EveryRow)
@@ -127,13 +125,13 @@ TEST(SyncDecide, EveryRow)
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(decide(c.known, c.cloud, c.local)), int(c.expected))
-            << s(c.known.value_or("none")) << " " << s(c.cloud) << " " << s(c.local.value_or("none"));
+            << str(c.known.value_or("none")) << " " << str(c.cloud) << " " << str(c.local.value_or("none"));
 }
 
 TEST(SyncReports, Summaries)
 {
     SyncReport empty;
-    EXPECT_EQ(s(empty.summary()), "Download da nuvem concluído: nenhum arquivo para baixar");
+    EXPECT_EQ(str(empty.summary()), "Download da nuvem concluído: nenhum arquivo para baixar");
 
     SyncReport full;
     full.downloaded = 2;
@@ -143,7 +141,7 @@ TEST(SyncReports, Summaries)
     full.localEdits = { "b", "c" };
     full.outsideCloud = { "d" };
     full.forbidden = { "Equipe" };
-    EXPECT_EQ(s(full.summary()),
+    EXPECT_EQ(str(full.summary()),
         "Download da nuvem concluído: 2 baixado(s), 1 movido(s), 3 já na pasta, 1 em conflito, "
         "2 alterado(s) só aqui (não enviados), 1 fora da nuvem (mantidos aqui), 1 workspace(s) sem acesso");
     full.failures = { "x: falhou" };
@@ -154,12 +152,12 @@ TEST(SyncReports, Summaries)
     EXPECT_TRUE(full.summary().startsWith("Sincronização interrompida: "));
 
     UploadReport upload;
-    EXPECT_EQ(s(upload.summary()), "");
+    EXPECT_EQ(str(upload.summary()), "");
     upload.sent = 2;
     upload.renamed = 1;
     upload.failures = { "a.txt: sem espaço no Drive", "b.txt: outra" };
-    EXPECT_EQ(
-        s(upload.summary()), "2 enviado(s), 1 renomeado(s) na nuvem, 2 falha(s) ao enviar: a.txt: sem espaço no Drive");
+    EXPECT_EQ(str(upload.summary()),
+        "2 enviado(s), 1 renomeado(s) na nuvem, 2 falha(s) ao enviar: a.txt: sem espaço no Drive");
     upload.updated = 4;
     EXPECT_TRUE(upload.summary().contains("4 atualizado(s) na nuvem"));
 }
@@ -167,20 +165,21 @@ TEST(SyncReports, Summaries)
 TEST(SyncErrors, DescribeAndTextForm)
 {
     using pellara::AppError;
-    EXPECT_EQ(s(describeError(FileSystemError("já existe algo que não é uma pasta", "/r/A"))),
+    EXPECT_EQ(str(describeError(FileSystemError("já existe algo que não é uma pasta", "/r/A"))),
         "já existe algo que não é uma pasta");
-    EXPECT_EQ(s(describeError(FileSystemError("não foi possível gravar o arquivo", "/r/x", "No space left on device"))),
+    EXPECT_EQ(
+        str(describeError(FileSystemError("não foi possível gravar o arquivo", "/r/x", "No space left on device"))),
         "não foi possível gravar o arquivo (No space left on device)");
-    EXPECT_EQ(s(describeError(FormatError("o conteúdo baixado não confere com o da nuvem"))),
+    EXPECT_EQ(str(describeError(FormatError("o conteúdo baixado não confere com o da nuvem"))),
         "o conteúdo baixado não confere com o da nuvem");
-    EXPECT_EQ(s(describeError(TimeoutError())), "o servidor demorou demais");
-    EXPECT_EQ(s(describeError(AppError("o servidor respondeu 500"))), "o servidor respondeu 500");
-    EXPECT_EQ(s(describeError(HttpStatusError(500, "o servidor respondeu 500"))), "o servidor respondeu 500");
-    EXPECT_EQ(s(describeError(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
+    EXPECT_EQ(str(describeError(TimeoutError())), "o servidor demorou demais");
+    EXPECT_EQ(str(describeError(AppError("o servidor respondeu 500"))), "o servidor respondeu 500");
+    EXPECT_EQ(str(describeError(HttpStatusError(500, "o servidor respondeu 500"))), "o servidor respondeu 500");
+    EXPECT_EQ(str(describeError(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
     EXPECT_FALSE(describeError(WorkspaceForbidden()).isEmpty());
 
-    EXPECT_EQ(s(textForm(AppError("Login cancelado."))), "Exception: Login cancelado.");
-    EXPECT_EQ(s(textForm(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
+    EXPECT_EQ(str(textForm(AppError("Login cancelado."))), "Exception: Login cancelado.");
+    EXPECT_EQ(str(textForm(DriveUnauthorized())), "Sessão expirada. Entre novamente.");
     EXPECT_TRUE(textForm(FileSystemError("m", "/p", "os")).contains("m"));
     EXPECT_TRUE(textForm(FormatError("ruim")).contains("ruim"));
 }

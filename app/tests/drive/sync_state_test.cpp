@@ -15,17 +15,14 @@
 
 #include <unistd.h>
 
+using pellara::test::str;
+
 using namespace pellara::drive;
 using pellara::test::readFile;
 using pellara::test::run;
 using pellara::test::writeFile;
 
 namespace {
-
-std::string s(const QString& text)
-{
-    return text.toStdString();
-}
 
 QString sha(const QByteArray& bytes)
 {
@@ -132,11 +129,11 @@ TEST(SyncStateFile, FolderNamesAreSafeUniqueAndKept)
 {
     QTemporaryDir root;
     SyncState state(root.path());
-    EXPECT_EQ(s(state.folderFor("personal", "Arquivos Pessoais")), "Arquivos Pessoais");
-    EXPECT_EQ(s(state.folderFor("ws_corp_1", "arquivos pessoais")), "arquivos pessoais (2)");
-    EXPECT_EQ(s(state.folderFor("ws_corp_2", "Vendas/Sul")), "Vendas_Sul");
-    EXPECT_EQ(s(state.folderFor("ws_corp_3", ".pellara")), "_.pellara");
-    EXPECT_EQ(s(state.folderFor("ws_corp_2", "Novo nome")), "Vendas_Sul");
+    EXPECT_EQ(str(state.folderFor("personal", "Arquivos Pessoais")), "Arquivos Pessoais");
+    EXPECT_EQ(str(state.folderFor("ws_corp_1", "arquivos pessoais")), "arquivos pessoais (2)");
+    EXPECT_EQ(str(state.folderFor("ws_corp_2", "Vendas/Sul")), "Vendas_Sul");
+    EXPECT_EQ(str(state.folderFor("ws_corp_3", ".pellara")), "_.pellara");
+    EXPECT_EQ(str(state.folderFor("ws_corp_2", "Novo nome")), "Vendas_Sul");
 }
 
 TEST(SyncStateFile, AFailedWriteLeavesThePreviousFileWhole)
@@ -159,8 +156,8 @@ TEST(SyncLocalFiles, HashStampAndEnsureFolder)
     LocalFiles local(root.path());
     writeFile(root.path() + "/W/a.txt", "abc");
     QDir().mkpath(root.path() + "/W/pasta");
-    EXPECT_EQ(s(run(local.hash("W/a.txt")).value()), s(sha("abc")));
-    EXPECT_EQ(s(run(local.hash("W/pasta")).value()), s(notAFile));
+    EXPECT_EQ(str(run(local.hash("W/a.txt")).value()), str(sha("abc")));
+    EXPECT_EQ(str(run(local.hash("W/pasta")).value()), str(notAFile));
     EXPECT_FALSE(run(local.hash("W/nada")).has_value());
     ASSERT_TRUE(local.stamp("W/a.txt").has_value());
     EXPECT_EQ(local.stamp("W/a.txt")->size, 3);
@@ -174,8 +171,8 @@ TEST(SyncLocalFiles, HashStampAndEnsureFolder)
         local.ensureFolder("A/B");
         FAIL() << "a file in the way must fail";
     } catch (const FileSystemError& e) {
-        EXPECT_EQ(s(e.message()), "já existe algo que não é uma pasta");
-        EXPECT_EQ(s(e.path()), s(root.path() + "/A"));
+        EXPECT_EQ(str(e.message()), "já existe algo que não é uma pasta");
+        EXPECT_EQ(str(e.path()), str(root.path() + "/A"));
     }
 }
 
@@ -188,7 +185,7 @@ TEST(SyncLocalFiles, ReceiveChecksContentAndLeavesNoTemporaryFile)
 
     Chunks good({ content.left(5), content.mid(5) });
     const Received received = run(local.receive(good, never, sha(content), content.size()));
-    EXPECT_EQ(s(received.digest), s(sha(content)));
+    EXPECT_EQ(str(received.digest), str(sha(content)));
     EXPECT_EQ(readFile(received.file), content);
     EXPECT_TRUE(received.file.endsWith(QStringLiteral("/.pellara/tmp/%1-0.part").arg(::getpid())));
     local.discard(received.file);
@@ -210,7 +207,7 @@ TEST(SyncLocalFiles, ReceiveChecksContentAndLeavesNoTemporaryFile)
             run(local.receive(stream, never, c.checksum, c.size));
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const FormatError& e) {
-            EXPECT_EQ(s(e.message()), "o conteúdo baixado não confere com o da nuvem") << c.name;
+            EXPECT_EQ(str(e.message()), "o conteúdo baixado não confere com o da nuvem") << c.name;
         }
         EXPECT_TRUE(temporaries(root.path()).isEmpty()) << c.name;
     }
@@ -238,7 +235,7 @@ TEST(SyncLocalFiles, FailedWritesAndPlacementNeverReplace)
             stream, [] { return false; }, "", 3));
         ADD_FAILURE() << "a full disk was not reported";
     } catch (const FileSystemError& e) {
-        EXPECT_TRUE(e.osMessage().contains("space")) << s(e.osMessage());
+        EXPECT_TRUE(e.osMessage().contains("space")) << str(e.osMessage());
     }
     LocalFiles::setFaultHook({});
     EXPECT_TRUE(temporaries(root.path()).isEmpty());

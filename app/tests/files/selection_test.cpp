@@ -14,7 +14,7 @@ using namespace pellara;
 
 namespace {
 
-FileEntry entry(const QString& name, bool dir = false)
+FileEntry listed(const QString& name, bool dir = false)
 {
     FileEntry e;
     e.name = name;
@@ -27,7 +27,7 @@ QList<FileEntry> letters(int n)
 {
     QList<FileEntry> out;
     for (int i = 0; i < n; ++i)
-        out << entry(QString(QChar('a' + i)));
+        out << listed(QString(QChar('a' + i)));
     return out;
 }
 
@@ -170,13 +170,13 @@ protected:
         actions.open = [this](const FileEntry& e) { opened << e.path; };
         actions.up = [this] { ++ups; };
         actions.list = [](const QString& path) {
-            return readyFuture(QList<FileEntry> { entry(path.mid(3) + QStringLiteral("/inner")) });
+            return readyFuture(QList<FileEntry> { listed(path.mid(3) + QStringLiteral("/inner")) });
         };
         actions.imageViewer = [this](const QList<FileEntry>& list, qsizetype i) { viewed << list.at(i).path; };
         actions.quickLook = [this](const QStringList& paths, qsizetype i) { looked << paths.at(i); };
         state = std::make_unique<FilesPaneState>(QStringLiteral("/d"), ViewMode::tree, false, selection, actions);
-        state->setListing(readyFuture(QList<FileEntry> { entry("pasta", true), entry("a.txt"), entry("b.txt"),
-            entry(".oculto"), entry("scan.PNG"), entry("scan.HEIC") }));
+        state->setListing(readyFuture(QList<FileEntry> { listed("pasta", true), listed("a.txt"), listed("b.txt"),
+            listed(".oculto"), listed("scan.PNG"), listed("scan.HEIC") }));
         (void)QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::ready; });
     }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -256,7 +256,7 @@ TEST_F(Pane, DoubleClickTargets)
 
 TEST_F(Pane, OnlyHiddenEntriesLeaveNothingVisible)
 {
-    state->setListing(readyFuture(QList<FileEntry> { entry(".a"), entry(".b", true) }));
+    state->setListing(readyFuture(QList<FileEntry> { listed(".a"), listed(".b", true) }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->listing().size() == 2; }));
     EXPECT_TRUE(state->visible().isEmpty());
     state->setShowHidden(true);
@@ -274,7 +274,7 @@ TEST_F(Pane, AFailedListingCarriesTheErrorAndAStaleOneIsIgnored)
     QFutureWatcher<QList<FileEntry>> late;
     late.setFuture(slow.future());
     QSignalSpy arrived(&late, &QFutureWatcherBase::finished);
-    slow.addResult(QList<FileEntry> { entry("late") });
+    slow.addResult(QList<FileEntry> { listed("late") });
     slow.finish();
     ASSERT_TRUE(arrived.wait(5000));
     EXPECT_EQ(state->status(), FilesPaneState::Status::failed);

@@ -14,7 +14,7 @@ using pellara::test::FakePicturesSystem;
 
 namespace {
 
-FileEntry entry(const QString& path, bool isDir = false, qint64 mtimeMs = 1000)
+FileEntry thumbEntry(const QString& path, bool isDir = false, qint64 mtimeMs = 1000)
 {
     FileEntry e;
     e.path = path;
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ThumbnailTest, AFileWithPreviewsShowsItsThumbnail)
 {
-    Thumbnail thumb(entry("/d/foto.png"), 72, true);
+    Thumbnail thumb(thumbEntry("/d/foto.png"), 72, true);
     QSignalSpy loaded(&thumb, &Thumbnail::loaded);
     EXPECT_TRUE(thumb.showsKindIcon());
     system.answer("thumbnail:/d/foto.png", png(QSize(40, 20), Qt::red));
@@ -83,9 +83,9 @@ TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
         QStringList calls;
     };
     const QList<Case> cases = {
-        { entry("/d/a.pdf"), true, { "thumbnail:/d/a.pdf", "icon:/d/a.pdf" } },
-        { entry("/d/b.pdf"), false, { "icon:/d/b.pdf" } },
-        { entry("/d/pasta", true), true, { "icon:/d/pasta" } },
+        { thumbEntry("/d/a.pdf"), true, { "thumbnail:/d/a.pdf", "icon:/d/a.pdf" } },
+        { thumbEntry("/d/b.pdf"), false, { "icon:/d/b.pdf" } },
+        { thumbEntry("/d/pasta", true), true, { "icon:/d/pasta" } },
     };
     for (const Case& c : cases) {
         QuickLook::clearCaches();
@@ -108,8 +108,8 @@ TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
 TEST_F(ThumbnailTest, NothingLoadedShowsTheKindIconInItsColour)
 {
     const ColorScheme& scheme = Theme::instance().scheme();
-    Thumbnail folderThumb(entry("/d/pasta", true), 72, true);
-    Thumbnail fileThumb(entry("/d/notas.txt"), 72, false);
+    Thumbnail folderThumb(thumbEntry("/d/pasta", true), 72, true);
+    Thumbnail fileThumb(thumbEntry("/d/notas.txt"), 72, false);
     system.fail("icon:/d/pasta");
     system.fail("icon:/d/notas.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return system.calls.size() == 2; }));
@@ -123,13 +123,13 @@ TEST_F(ThumbnailTest, NothingLoadedShowsTheKindIconInItsColour)
 
 TEST_F(ThumbnailTest, TheOldPictureStaysUntilTheNewOneIsReady)
 {
-    Thumbnail thumb(entry("/d/foto.png", false, 1000), 72, true);
+    Thumbnail thumb(thumbEntry("/d/foto.png", false, 1000), 72, true);
     QSignalSpy loaded(&thumb, &Thumbnail::loaded);
     system.answer("thumbnail:/d/foto.png", png(QSize(30, 30), Qt::red));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
     loaded.clear();
 
-    thumb.setEntry(entry("/d/foto.png", false, 2000), 72, true); // touched: a new key
+    thumb.setEntry(thumbEntry("/d/foto.png", false, 2000), 72, true); // touched: a new key
     EXPECT_EQ(thumb.image().size(), QSize(30, 30));
     system.answer("thumbnail:/d/foto.png", png(QSize(50, 50), Qt::green));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
@@ -139,8 +139,8 @@ TEST_F(ThumbnailTest, TheOldPictureStaysUntilTheNewOneIsReady)
 
 TEST_F(ThumbnailTest, RowsOfOneKindShareOneIconRequest)
 {
-    Thumbnail first(entry("/d/a.JPG"), 22, false);
-    Thumbnail second(entry("/d/b.jpg"), 22, false);
+    Thumbnail first(thumbEntry("/d/a.JPG"), 22, false);
+    Thumbnail second(thumbEntry("/d/b.jpg"), 22, false);
     QSignalSpy firstLoaded(&first, &Thumbnail::loaded);
     QSignalSpy secondLoaded(&second, &Thumbnail::loaded);
     EXPECT_EQ(system.calls, QStringList { "icon:/d/a.JPG" });

@@ -11,7 +11,7 @@ using namespace pellara;
 
 namespace {
 
-FileEntry entry(const QString& path, bool dir)
+FileEntry treeEntry(const QString& path, bool dir)
 {
     FileEntry e;
     e.path = path;
@@ -35,7 +35,7 @@ struct FakeDisk {
     }
 };
 
-QStringList paths(const QList<FileEntry>& entries)
+QStringList pathsIn(const QList<FileEntry>& entries)
 {
     QStringList out;
     for (const FileEntry& e : entries)
@@ -47,9 +47,9 @@ class Tree : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        disk.folders["/r/a"] = { entry("/r/a/b", true), entry("/r/a/.h", false), entry("/r/a/f", false) };
-        disk.folders["/r/a/b"] = { entry("/r/a/b/c", false) };
-        listing = { entry("/r/a", true), entry("/r/z", false) };
+        disk.folders["/r/a"] = { treeEntry("/r/a/b", true), treeEntry("/r/a/.h", false), treeEntry("/r/a/f", false) };
+        disk.folders["/r/a/b"] = { treeEntry("/r/a/b/c", false) };
+        listing = { treeEntry("/r/a", true), treeEntry("/r/z", false) };
     }
     FakeDisk disk;
     int changes = 0;
@@ -62,33 +62,33 @@ protected:
 TEST_F(Tree, OpensDepthFirstWithDepthsAndHiddenLeftOut)
 {
     test::await(tree.toggle(listing[0]));
-    test::await(tree.toggle(entry("/r/a/b", true)));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/b/c", "/r/a/f", "/r/z" }));
-    EXPECT_EQ(tree.depthOf(entry("/r/a/b/c", false)), 2);
-    EXPECT_EQ(tree.depthOf(entry("/r/a/f", false)), 1);
+    test::await(tree.toggle(treeEntry("/r/a/b", true)));
+    EXPECT_EQ(pathsIn(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/b/c", "/r/a/f", "/r/z" }));
+    EXPECT_EQ(tree.depthOf(treeEntry("/r/a/b/c", false)), 2);
+    EXPECT_EQ(tree.depthOf(treeEntry("/r/a/f", false)), 1);
     EXPECT_EQ(tree.depthOf(listing[1]), 0);
-    EXPECT_EQ(paths(tree.flatten(listing, true)).size(), 6);
+    EXPECT_EQ(pathsIn(tree.flatten(listing, true)).size(), 6);
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(Tree, ClosingClosesEverythingBelowAndReopensClosed)
 {
     test::await(tree.toggle(listing[0]));
-    test::await(tree.toggle(entry("/r/a/b", true)));
+    test::await(tree.toggle(treeEntry("/r/a/b", true)));
     test::await(tree.toggle(listing[0]));
     EXPECT_FALSE(tree.isOpen(listing[0]));
-    EXPECT_FALSE(tree.isOpen(entry("/r/a/b", true)));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/z" }));
+    EXPECT_FALSE(tree.isOpen(treeEntry("/r/a/b", true)));
+    EXPECT_EQ(pathsIn(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/z" }));
     test::await(tree.toggle(listing[0]));
-    EXPECT_EQ(paths(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/f", "/r/z" }));
+    EXPECT_EQ(pathsIn(tree.flatten(listing, false)), (QStringList { "/r/a", "/r/a/b", "/r/a/f", "/r/z" }));
 }
 
 TEST_F(Tree, AFailedLoadShowsOpenAndEmpty)
 {
-    const FileEntry locked = entry("/r/locked", true);
+    const FileEntry locked = treeEntry("/r/locked", true);
     test::await(tree.toggle(locked));
     EXPECT_TRUE(tree.isOpen(locked));
-    EXPECT_EQ(paths(tree.flatten({ locked }, false)), QStringList { "/r/locked" });
+    EXPECT_EQ(pathsIn(tree.flatten({ locked }, false)), QStringList { "/r/locked" });
     // Files do nothing.
     test::await(tree.toggle(listing[1]));
     EXPECT_FALSE(tree.isOpen(listing[1]));
@@ -99,16 +99,16 @@ TEST_F(Tree, RefreshReloadsInOrderAndClosesWhatFails)
 {
     disk.folders["/r/z2"] = {};
     test::await(tree.toggle(listing[0]));
-    test::await(tree.toggle(entry("/r/a/b", true)));
-    test::await(tree.toggle(entry("/r/z2", true)));
+    test::await(tree.toggle(treeEntry("/r/a/b", true)));
+    test::await(tree.toggle(treeEntry("/r/z2", true)));
     disk.loads.clear();
-    disk.folders["/r/a"].append(entry("/r/a/new", false));
+    disk.folders["/r/a"].append(treeEntry("/r/a/new", false));
     disk.folders.remove("/r/a/b"); // vanished or lost its permission
     changes = 0;
     test::await(tree.refresh());
     EXPECT_EQ(disk.loads, (QStringList { "/r/a", "/r/a/b", "/r/z2" }));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(tree.isOpen(listing[0]));
-    EXPECT_FALSE(tree.isOpen(entry("/r/a/b", true)));
-    EXPECT_TRUE(paths(tree.flatten(listing, false)).contains("/r/a/new"));
+    EXPECT_FALSE(tree.isOpen(treeEntry("/r/a/b", true)));
+    EXPECT_TRUE(pathsIn(tree.flatten(listing, false)).contains("/r/a/new"));
 }

@@ -24,7 +24,7 @@ using pellara::test::FakePicturesSystem;
 
 namespace {
 
-FileEntry entry(const QString& path, bool isDir = false)
+FileEntry pictureEntry(const QString& path, bool isDir = false)
 {
     FileEntry e;
     e.path = path;
@@ -140,7 +140,7 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
         system.calls.clear();
         QList<FileEntry> listing;
         for (int i = 0; i < 10000; ++i)
-            listing << entry(QStringLiteral("/d/") + c.name.arg(i), c.isDir);
+            listing << pictureEntry(QStringLiteral("/d/") + c.name.arg(i), c.isDir);
         FileSelection selection;
         FilesPane pane(QStringLiteral("/d"), c.mode, false, selection, {}, c.columnsStyle);
         pane.resize(800, 600);
@@ -187,7 +187,7 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
 
 TEST_F(ViewPicturesTest, AnArrivedPictureRepaintsItsRowAndIsDrawn)
 {
-    const QList<FileEntry> listing = { entry("/d/a.txt"), entry("/d/b.md"), entry("/d/c", true) };
+    const QList<FileEntry> listing = { pictureEntry("/d/a.txt"), pictureEntry("/d/b.md"), pictureEntry("/d/c", true) };
     FileSelection selection;
     FilesPane pane(QStringLiteral("/d"), ViewMode::list, false, selection, {});
     pane.resize(700, 300);
@@ -218,11 +218,11 @@ TEST_F(ViewPicturesTest, ALatePictureForAnotherFolderIsDropped)
 {
     EntryModel model;
     ItemPictures pictures(model, 72, true);
-    model.setEntries({ entry("/a/x.png"), entry("/a/y.png") });
+    model.setEntries({ pictureEntry("/a/x.png"), pictureEntry("/a/y.png") });
     EXPECT_TRUE(pictures.picture(model.index(0)).isNull());
     ASSERT_EQ(system.calls, QStringList { "thumbnail:/a/x.png" });
 
-    model.setEntries({ entry("/b/z.png") }); // another folder: new rows
+    model.setEntries({ pictureEntry("/b/z.png") }); // another folder: new rows
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     EXPECT_TRUE(pictures.picture(model.index(0)).isNull());
     ASSERT_TRUE(system.pending("thumbnail:/b/z.png"));
@@ -245,7 +245,7 @@ TEST_F(ViewPicturesTest, AFailedThumbnailFallsBackToTheIconThenToNothing)
 {
     EntryModel model;
     ItemPictures pictures(model, 72, true);
-    model.setEntries({ entry("/a/doc.pdf"), entry("/a/nada.bin") });
+    model.setEntries({ pictureEntry("/a/doc.pdf"), pictureEntry("/a/nada.bin") });
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     pictures.picture(model.index(0));
     pictures.picture(model.index(1));
@@ -267,8 +267,8 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
     actions.list = [](const QString& folder) {
         QList<FileEntry> out;
         for (int i = 0; i < 3; ++i)
-            out << entry(folder + (folder == "/" ? "" : "/") + QStringLiteral("item%1.e%1").arg(i));
-        out << entry(folder + (folder == "/" ? "" : "/") + "d", true);
+            out << pictureEntry(folder + (folder == "/" ? "" : "/") + QStringLiteral("item%1.e%1").arg(i));
+        out << pictureEntry(folder + (folder == "/" ? "" : "/") + "d", true);
         return readyFuture(std::move(out));
     };
     ColumnsView columns(actions);
@@ -286,7 +286,7 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
 TEST_F(ViewPicturesTest, APictureWhoseContextGoesEndsWithoutOne)
 {
     auto context = std::make_unique<QObject>();
-    QFuture<QImage> picture = loadItemPicture(entry("/d/a.txt"), false, 44, context.get());
+    QFuture<QImage> picture = loadItemPicture(pictureEntry("/d/a.txt"), false, 44, context.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending("icon:/d/a.txt"); }));
     context.reset();
     system.answer("icon:/d/a.txt", png(Qt::red));

@@ -32,6 +32,12 @@ template <typename T> T await(QFuture<T> future, int limitMs = 20000)
         return future.result();
 }
 
+// A QString in a GoogleTest message.
+inline std::string str(const QString& text)
+{
+    return text.toStdString();
+}
+
 // Directory of the built executables (bin/).
 QString binDir();
 // Writes `contents` to `path` (creating folders), then applies `mode` when one is given (0 too).

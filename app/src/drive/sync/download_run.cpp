@@ -9,16 +9,6 @@
 
 namespace pellara::drive {
 
-namespace {
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
-
-} // namespace
-
 FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
     QSet<QString> cloudPaths, StopTest stop)
     : _remote(remote)

@@ -91,6 +91,12 @@ QString uniqueName(const QString& name, QSet<QString>& taken)
     }
 }
 
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
 QString cloudCopyPath(const QString& path, int n)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

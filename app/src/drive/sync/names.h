@@ -19,5 +19,7 @@ std::pair<QString, QString> splitExtension(const QString& name);
 QString uniqueName(const QString& name, QSet<QString>& taken);
 // Notas/plano.pdf, 2 → Notas/plano (versão da nuvem 2).pdf; n = 1 has no number.
 QString cloudCopyPath(const QString& path, int n);
+// The folder part of a relative path: "a/b/c.txt" → "a/b", "c.txt" → "".
+QString folderOf(const QString& path);
 
 } // namespace pellara::drive

@@ -5,6 +5,7 @@
 #include "drive/sync/decide.h"
 #include "drive/sync/describe_error.h"
 #include "drive/sync/local_files.h"
+#include "drive/sync/names.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,12 +16,6 @@
 namespace pellara::drive {
 
 namespace {
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
-}
 
 QString lastSegment(const QString& path)
 {

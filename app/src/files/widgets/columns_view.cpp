@@ -21,8 +21,6 @@ namespace pellara {
 
 namespace {
 
-constexpr int columnIcon = 20;
-
 class ColumnDelegate : public QStyledItemDelegate {
 public:
     ColumnDelegate(QString marked, ItemPictures& pictures, QObject* parent)
@@ -44,7 +42,8 @@ public:
             tint.setAlphaF(0.18);
             p->fillRect(r, tint);
         }
-        paintItemPicture(*p, QRect(r.left() + 10, r.top() + 5, columnIcon, columnIcon), e, _pictures.picture(index));
+        paintItemPicture(
+            *p, QRect(r.left() + 10, r.top() + 5, columnIconSize, columnIconSize), e, _pictures.picture(index));
         QFont f = option.font;
         f.setPixelSize(13);
         p->setFont(f);
@@ -80,7 +79,7 @@ public:
         setModel(_model);
         // Column lists show system icons.
         setItemDelegate(
-            new ColumnDelegate(std::move(marked), *new ItemPictures(*_model, columnIcon, false, this), this));
+            new ColumnDelegate(std::move(marked), *new ItemPictures(*_model, columnIconSize, false, this), this));
         setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     }
     EntryModel* entries() const { return _model; }

@@ -13,6 +13,9 @@ class QPainter;
 
 namespace pellara {
 
+// Side of an item's picture in the columns view.
+inline constexpr int columnIconSize = 20;
+
 // The icon font glyph of the entry's kind (`iconFor`).
 QString kindGlyph(const FileEntry& entry);
 // Draws `picture` scaled to fit `square` (proportions kept, centred), or the kind icon when

@@ -37,7 +37,6 @@ constexpr int sidePadding = 12;
 constexpr int indentStep = 16;
 constexpr int arrowSlot = 20;
 constexpr int rowIcon = 22;
-constexpr int columnIcon = 20;
 constexpr int gridIcon = 72;
 constexpr int gridPadding = 12;
 constexpr int gridMinCell = 128;
@@ -66,7 +65,7 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
         g.arrow = QRect(x, r.top() + (r.height() - arrowSlot) / 2, arrowSlot, arrowSlot);
         x += arrowSlot;
     }
-    const int icon = columnsStyle ? columnIcon : rowIcon;
+    const int icon = columnsStyle ? columnIconSize : rowIcon;
     g.icon = QRect(x, r.top() + (r.height() - icon) / 2, icon, icon);
     x += icon + 8;
     int right = r.right() - sidePadding;
@@ -89,7 +88,7 @@ public:
         : QStyledItemDelegate(parent)
         , _state(state)
         , _columnsStyle(columnsStyle)
-        , _pictures(*new ItemPictures(model, columnsStyle ? columnIcon : rowIcon, false, this))
+        , _pictures(*new ItemPictures(model, columnsStyle ? columnIconSize : rowIcon, false, this))
     {
     }
 

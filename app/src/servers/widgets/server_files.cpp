@@ -29,7 +29,7 @@ constexpr int rowHeight = 34;
 constexpr int sizeWidth = 90;
 constexpr int dateWidth = 140;
 constexpr int buttonWidth = 34;
-constexpr int side = 20;
+constexpr int rowSide = 20;
 
 const QString downloadTip = QStringLiteral("Baixar para este computador (Ctrl+D)");
 
@@ -40,10 +40,10 @@ struct RowRects {
 RowRects rowRects(const QRect& row)
 {
     RowRects r;
-    r.button = QRect(row.right() - side - buttonWidth + 1, row.top(), buttonWidth, row.height());
+    r.button = QRect(row.right() - rowSide - buttonWidth + 1, row.top(), buttonWidth, row.height());
     r.date = QRect(r.button.left() - 8 - dateWidth, row.top(), dateWidth, row.height());
     r.size = QRect(r.date.left() - 12 - sizeWidth, row.top(), sizeWidth, row.height());
-    r.icon = QRect(row.left() + side, row.top() + (row.height() - 20) / 2, 20, 20);
+    r.icon = QRect(row.left() + rowSide, row.top() + (row.height() - 20) / 2, 20, 20);
     r.name = QRect(r.icon.right() + 10, row.top(), std::max(0, r.size.left() - 12 - r.icon.right() - 10), row.height());
     return r;
 }
@@ -74,12 +74,13 @@ public:
                 fill.setAlphaF(0.05);
             p->setPen(Qt::NoPen);
             p->setBrush(fill);
-            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0, 1, -side / 2.0, -1), 8, 8);
+            p->drawRoundedRect(QRectF(option.rect).adjusted(rowSide / 2.0, 1, -rowSide / 2.0, -1), 8, 8);
         }
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QPen(c.primary, 1.5));
             p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0 + 0.75, 1.75, -side / 2.0 - 0.75, -1.75), 8, 8);
+            p->drawRoundedRect(
+                QRectF(option.rect).adjusted(rowSide / 2.0 + 0.75, 1.75, -rowSide / 2.0 - 0.75, -1.75), 8, 8);
         }
         paintMaterialIcon(*p, r.icon, e.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
             e.isDir ? QColor(folderBlue) : c.onSurfaceVariant, 20);
@@ -175,7 +176,7 @@ ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTer
     layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(side - 6, 0, side, 0);
+    header->setContentsMargins(rowSide - 6, 0, rowSide, 0);
     header->setSpacing(4);
     auto* backButton = new PillButton(
         PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar para a lista de VPS"), this);
@@ -205,7 +206,7 @@ ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTer
 
     _transferRow = new QWidget(this);
     auto* transfer = new QHBoxLayout(_transferRow);
-    transfer->setContentsMargins(side, 0, side, 0);
+    transfer->setContentsMargins(rowSide, 0, rowSide, 0);
     transfer->setSpacing(12);
     auto* transferColumn = new QVBoxLayout;
     transferColumn->setSpacing(6);

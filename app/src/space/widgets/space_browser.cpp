@@ -21,7 +21,7 @@ namespace {
 
 constexpr int rowHeight = 36;
 constexpr int sizeWidth = 90;
-constexpr int side = 20;
+constexpr int rowSide = 20;
 
 class SizeDelegate : public QStyledItemDelegate {
 public:
@@ -47,17 +47,18 @@ public:
                 fill.setAlphaF(0.05);
             p->setPen(Qt::NoPen);
             p->setBrush(fill);
-            p->drawRoundedRect(QRectF(row).adjusted(side / 2.0, 1, -side / 2.0, -1), 8, 8);
+            p->drawRoundedRect(QRectF(row).adjusted(rowSide / 2.0, 1, -rowSide / 2.0, -1), 8, 8);
         }
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QPen(c.primary, 1.5));
             p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(QRectF(option.rect).adjusted(side / 2.0 + 0.75, 1.75, -side / 2.0 - 0.75, -1.75), 8, 8);
+            p->drawRoundedRect(
+                QRectF(option.rect).adjusted(rowSide / 2.0 + 0.75, 1.75, -rowSide / 2.0 - 0.75, -1.75), 8, 8);
         }
-        const QRect icon(row.left() + side, row.top() + (row.height() - 20) / 2, 20, 20);
+        const QRect icon(row.left() + rowSide, row.top() + (row.height() - 20) / 2, 20, 20);
         paintMaterialIcon(*p, icon, e.isDir ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"),
             e.isDir ? QColor(folderBlue) : c.onSurfaceVariant, 20);
-        const QRect sizeRect(row.right() - side - sizeWidth + 1, row.top(), sizeWidth, row.height());
+        const QRect sizeRect(row.right() - rowSide - sizeWidth + 1, row.top(), sizeWidth, row.height());
         const int left = icon.right() + 10;
         const int rest = std::max(0, sizeRect.left() - 16 - left);
         const QRect name(left, row.top(), rest * 3 / 5, row.height());
@@ -124,7 +125,7 @@ SpaceBrowser::SpaceBrowser(
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(side - 6, 0, side, 0);
+    header->setContentsMargins(rowSide - 6, 0, rowSide, 0);
     header->setSpacing(4);
     auto* backButton = new PillButton(PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar"), this);
     _up = new PillButton(PillKind::icon, QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima"), this);
@@ -155,7 +156,7 @@ SpaceBrowser::SpaceBrowser(
 
     _measuring = new QWidget(this);
     auto* measuring = new QVBoxLayout(_measuring);
-    measuring->setContentsMargins(side, 0, side, 0);
+    measuring->setContentsMargins(rowSide, 0, rowSide, 0);
     measuring->setSpacing(6);
     measuring->addWidget(new ThinProgress(_measuring));
     measuring->addWidget(
