@@ -270,3 +270,41 @@ TEST(SyncBothSides, ConflictsOnBothSidesAtOnceLoseNothing)
     EXPECT_TRUE(w.differences().isEmpty()) << str(w.differences().join(", "));
     EXPECT_FALSE(w.cloudFiles().contains("a (versão da nuvem).txt"));
 }
+
+// A file the cloud removed or moved away keeps its local edit here, is reported as kept here
+// and is never sent: the cloud's removal stands and nothing of this side is lost.
+TEST(SyncBothSides, AnEditOfAFileGoneFromTheCloudStaysHereUnsent)
+{
+    struct Case {
+        const char* name;
+        bool editFirst;
+        QString route;
+        QJsonObject body;
+    };
+    const QList<Case> cases {
+        { "trashed, then edited here", false, "/_control/trash", at("a.txt") },
+        { "edited here, then trashed", true, "/_control/trash", at("a.txt") },
+        { "edited here, then renamed there", true, "/_control/rename", at("a.txt", "new_name", "b.txt") },
+        { "edited here, then moved there", true, "/_control/move", at("a.txt", "to", "Pasta") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncWorld w;
+        w.service.put("a.txt", "base");
+        w.sync();
+        if (c.editFirst)
+            w.write("a.txt", "editado aqui");
+        w.service.control("POST", c.route, c.body);
+        w.sync();
+        if (!c.editFirst)
+            w.write("a.txt", "editado aqui");
+        w.sync();
+        EXPECT_EQ(s(w.up().summary()), "");
+        const SyncReport report = w.down();
+        EXPECT_EQ(report.outsideCloud, QStringList({ "Arquivos Pessoais/a.txt" })) << s(report.summary());
+        EXPECT_EQ(w.read("a.txt"), "editado aqui");
+        EXPECT_FALSE(w.service.everyContent().contains("editado aqui"));
+        EXPECT_TRUE(w.service.everyContent().contains("base"));
+        EXPECT_TRUE(w.differences().isEmpty()) << s(w.differences().join(", "));
+    }
+}

@@ -79,8 +79,14 @@ void SyncWorld::age()
 
 SyncReport SyncWorld::down(StopTest stop)
 {
-    return run(downloadWorkspaces(stop ? stop : StopTest([] { return false; }), {}, remote, root, {},
+    SyncReport report = run(downloadWorkspaces(stop ? stop : StopTest([] { return false; }), {}, remote, root, {},
         { SyncWorkspace { QStringLiteral("personal"), folder } }));
+    if (!report.stopped) {
+        keptHere.clear();
+        for (const QString& path : report.outsideCloud)
+            keptHere.insert(path.mid(folder.size() + 1));
+    }
+    return report;
 }
 
 UploadReport SyncWorld::up(StopTest stop)
@@ -142,7 +148,8 @@ QStringList SyncWorld::differences()
     QSet<QByteArray> cloudContents;
     for (const QByteArray& content : local)
         localContents.insert(content);
-    // A local file the cloud deleted stays here; the drive's trash still holds it.
+    // A local file the cloud deleted stays here; the drive's trash holds it unless it was
+    // edited here, and then the download reports it as kept here only.
     for (const QByteArray& content : service.everyContent())
         cloudContents.insert(content);
     for (auto it = cloud.cbegin(); it != cloud.cend(); ++it)
@@ -152,7 +159,7 @@ QStringList SyncWorld::differences()
         bool sendable = true;
         for (const QString& segment : it.key().split(QLatin1Char('/')))
             sendable = sendable && !neverUpload(segment);
-        if (sendable && !cloudContents.contains(it.value()))
+        if (sendable && !keptHere.contains(it.key()) && !cloudContents.contains(it.value()))
             out.append(QStringLiteral("só aqui: ") + it.key());
     }
     return out;

@@ -48,8 +48,11 @@ public:
     // Contents in `before` that are found nowhere now.
     QStringList lost(const QSet<QByteArray>& before);
     // Cloud files whose content is nowhere here, and local files that could be sent whose
-    // content the cloud lacks (its trash included).
+    // content the cloud lacks (its trash included). Files the last download reported as gone
+    // from the cloud are kept here only and never sent, so they are left out.
     QStringList differences();
+    // Paths (below the workspace folder) the last download reported as gone from the cloud.
+    QSet<QString> keptHere;
 
 private:
     qint64 _nextStamp;
