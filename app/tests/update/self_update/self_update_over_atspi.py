@@ -290,7 +290,8 @@ def scenario(build, release_site, work):
                QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
     for name in ("SSL_CERT_FILE", "SSL_CERT_DIR", "QT_QPA_PLATFORMTHEME"):
         env.pop(name, None)
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "log_path=" + work + "/asan"]))
+    for name, prefix in (("ASAN_OPTIONS", "asan"), ("UBSAN_OPTIONS", "ubsan")):  # reports of both versions
+        env[name] = ":".join(filter(None, [os.environ.get(name), f"log_path={work}/{prefix}"]))
     os.makedirs(home + "/Documents")
     exe = os.path.join(installed, "bin/Pellara_Explorer")
     with open(os.path.join(work, "versao1.log"), "wb") as log:
@@ -358,7 +359,7 @@ def main():
     except Failure as e:
         print("FAILED:", e)
         for name in sorted(os.listdir(work)):
-            if name.startswith("asan") or name.endswith(".log"):
+            if name.startswith(("asan", "ubsan")) or name.endswith(".log"):
                 print(f"--- {name}:")
                 print(read(os.path.join(work, name)).decode(errors="replace")[-6000:])
         return 1
