@@ -19,13 +19,6 @@
 
 #include <unistd.h>
 
-#ifndef PELLARA_UPDATE_PUBLIC_KEY
-#define PELLARA_UPDATE_PUBLIC_KEY ""
-#endif
-#ifndef PELLARA_APP_VERSION
-#define PELLARA_APP_VERSION "0.0.0"
-#endif
-
 namespace pellara {
 
 namespace {
@@ -142,8 +135,9 @@ exit 0
 } // namespace
 
 Updater::Updater()
-    : Updater(QByteArray(PELLARA_UPDATE_PUBLIC_KEY), QCoreApplication::applicationFilePath())
+    : _executable(QCoreApplication::applicationFilePath())
 {
+    _publicKey = pemOf(settings().publicKeyPem);
 }
 
 Updater::Updater(QByteArray publicKeyPem, QString executable)
@@ -169,9 +163,22 @@ std::optional<QString> Updater::bundlePath() const
 
 std::optional<QString> Updater::appVersion() const
 {
-    if (!bundlePath())
+    const std::optional<QString> folder = bundlePath();
+    if (!folder)
         return std::nullopt;
-    return QStringLiteral(PELLARA_APP_VERSION);
+    QFile marker(*folder + QLatin1Char('/') + install_layout::marker);
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString version = QString::fromUtf8(marker.read(256)).trimmed();
+    if (version.isEmpty())
+        return std::nullopt;
+    return version;
+}
+
+UpdateSettings Updater::settings() const
+{
+    const std::optional<QString> folder = bundlePath();
+    return folder ? UpdateSettings::read(*folder) : UpdateSettings {};
 }
 
 bool Updater::verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem)

@@ -1,9 +1,12 @@
 #pragma once
 // Installs a downloaded release over the running install folder on Linux. The install folder
-// holds bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so and the version
-// marker. A release is a .tar.gz with an Ed25519 detached signature beside it (".sig"): it is
-// verified, its members checked, unpacked into the download's private folder, checked again,
-// and a detached shell script swaps the folders once this process has ended.
+// holds bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so, the version marker
+// and the update settings (update_settings.h). A release is a .tar.gz with an Ed25519
+// detached signature beside it (".sig"): it is verified, its members checked, unpacked into
+// the download's private folder, checked again, and a detached shell script swaps the
+// folders once this process has ended.
+
+#include "platform/update_settings.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -18,7 +21,10 @@ namespace install_layout {
 inline const QString host = QStringLiteral("bin/Pellara_Explorer");
 inline const QString engine = QStringLiteral("bin/pellara_explorer_engine");
 inline const QString library = QStringLiteral("lib/libApp.so");
-inline const QString marker = QStringLiteral("share/pellara-explorer/VERSION");
+inline const QString marker = QStringLiteral("share/pellara-explorer/VERSION"); // the installed version
+inline const QString releaseSite = QStringLiteral("share/pellara-explorer/release-site"); // its base URL
+inline const QString updateKey = QStringLiteral("share/pellara-explorer/update-key.pem");
+inline const QString siteRoots = QStringLiteral("share/pellara-explorer/release-site-ca.pem"); // optional
 } // namespace install_layout
 
 // A release unpacked and checked, with the digest of its tree as it was unpacked.
@@ -29,15 +35,17 @@ struct StagedRelease {
 
 class Updater {
 public:
-    // The signing key (PEM) and the running executable default to the build's and this process's.
+    // The running executable, and the signing key (PEM) of its install folder's settings.
     Updater();
     Updater(QByteArray publicKeyPem, QString executable);
 
     // The install folder of the running executable, none when it runs from elsewhere (a build
     // tree, for instance).
     std::optional<QString> bundlePath() const;
-    // The version compiled in, none without an install folder.
+    // The install folder's version marker, none without an install folder or marker text.
     std::optional<QString> appVersion() const;
+    // The install folder's update settings (empty ones without an install folder).
+    UpdateSettings settings() const;
 
     // Verifies `archive` against archive + ".sig", checks its members and unpacks it into
     // folder + "/Pellara Explorer". Runs off the calling thread.

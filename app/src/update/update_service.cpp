@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 
 #include <cstdlib>
@@ -22,14 +23,6 @@ namespace pellara {
 namespace {
 
 const QString unverifiedText = QStringLiteral("O arquivo baixado não confere com o publicado.");
-
-QNetworkRequest requestFor(const QUrl& url)
-{
-    QNetworkRequest request(url);
-    // A redirect could lead off the release site; it is answered as a status instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return request;
-}
 
 int statusOf(QNetworkReply* reply)
 {
@@ -55,19 +48,24 @@ QString privateFolder()
 
 } // namespace
 
-#ifndef PELLARA_RELEASES_URL
-#define PELLARA_RELEASES_URL "https://pellara.tech"
-#endif
-
-QUrl UpdateService::defaultBaseUrl()
-{
-    return QUrl(QStringLiteral(PELLARA_RELEASES_URL));
-}
-
-UpdateService::UpdateService(QUrl baseUrl, QObject* parent)
+UpdateService::UpdateService(QUrl baseUrl, std::optional<QList<QSslCertificate>> siteRoots, QObject* parent)
     : QObject(parent)
     , _base(std::move(baseUrl))
+    , _siteRoots(std::move(siteRoots))
 {
+}
+
+QNetworkRequest UpdateService::_request(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    // A redirect could lead off the release site; it is answered as a status instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (_siteRoots) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(*_siteRoots);
+        request.setSslConfiguration(tls);
+    }
+    return request;
 }
 
 bool UpdateService::_onSite(const QUrl& url) const
@@ -83,7 +81,7 @@ QCoro::Task<std::optional<Release>> UpdateService::latest()
     url.setQuery(QStringLiteral("t=%1").arg(QDateTime::currentMSecsSinceEpoch()));
     if (!_onSite(url))
         throw AppError(QStringLiteral("o site de versões precisa de HTTPS"));
-    QNetworkRequest request = requestFor(url);
+    QNetworkRequest request = _request(url);
     request.setTransferTimeout(feedLimitMs);
     std::unique_ptr<QNetworkReply> reply(_client.get(request));
     co_await qCoro(reply.get()).waitForFinished();
@@ -140,7 +138,7 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
             throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
         QCryptographicHash hash(QCryptographicHash::Sha256);
 
-        std::unique_ptr<QNetworkReply> reply(_client.get(requestFor(url)));
+        std::unique_ptr<QNetworkReply> reply(_client.get(_request(url)));
         reply->setReadBufferSize(1 << 20); // streamed: at most this much waits in memory
         qint64 received = 0;
         bool writeFailed = false;
@@ -167,7 +165,7 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
         if (QString::fromLatin1(hash.result().toHex()) != release.sha256)
             throw AppError(unverifiedText);
 
-        std::unique_ptr<QNetworkReply> sig(_client.get(requestFor(QUrl(release.url + QStringLiteral(".sig")))));
+        std::unique_ptr<QNetworkReply> sig(_client.get(_request(QUrl(release.url + QStringLiteral(".sig")))));
         co_await qCoro(sig.get()).waitForFinished();
         if (sig->error() != QNetworkReply::NoError || statusOf(sig.get()) != 200)
             throw AppError(QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));

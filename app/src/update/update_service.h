@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPromise>
+#include <QSslCertificate>
 #include <QUrl>
 
 #include <functional>
@@ -29,11 +30,10 @@ class UpdateService : public QObject {
 public:
     static constexpr int feedLimitMs = 10000;
 
-    // `baseUrl` is the release site (https://host[:port]); only HTTPS is accepted.
-    explicit UpdateService(QUrl baseUrl, QObject* parent = nullptr);
-
-    // The release site of the build settings.
-    static QUrl defaultBaseUrl();
+    // `baseUrl` is the release site (https://host[:port]); only HTTPS is accepted. With
+    // `siteRoots`, those certificates alone are trusted for it instead of the system's.
+    explicit UpdateService(
+        QUrl baseUrl, std::optional<QList<QSslCertificate>> siteRoots = std::nullopt, QObject* parent = nullptr);
 
     const QUrl& baseUrl() const { return _base; }
     QString siteHost() const { return _base.host(); }
@@ -51,8 +51,10 @@ private:
     QCoro::Task<DownloadedRelease> _fetch(
         const Release& release, const std::function<void(std::optional<double>)>& onProgress);
     bool _onSite(const QUrl& url) const;
+    QNetworkRequest _request(const QUrl& url) const;
 
     QUrl _base;
+    std::optional<QList<QSslCertificate>> _siteRoots;
     QNetworkAccessManager _client;
 };
 

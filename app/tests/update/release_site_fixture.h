@@ -19,6 +19,7 @@ public:
 
     QUrl base() const { return _base; }
     QString root() const { return _root.path(); }
+    QString certificate() const { return _keys.filePath(QStringLiteral("cert.pem")); }
     // Puts a file on the site at `path` ("/downloads/...").
     void publish(const QString& path, const QByteArray& contents) const;
     // The feed with these fields.

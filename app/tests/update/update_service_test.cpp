@@ -68,6 +68,21 @@ TEST(UpdateService, LatestFailsWithTheStatusAndRefusesPlainHttp)
     EXPECT_THROW(test::await(test::futureOf(insecure.latest())), AppError);
 }
 
+TEST(UpdateService, GivenRootsAloneAreTrustedForTheSite)
+{
+    ReleaseSite site;
+    ReleaseSite other; // the process's default TLS configuration now trusts both certificates
+    site.publishFeed(QStringLiteral("1.5.0"), site.base().toString() + QStringLiteral("/downloads/explorer/a.tar.gz"),
+        QString(64, QLatin1Char('b')));
+    UpdateService pinned(site.base(), QSslCertificate::fromPath(site.certificate()));
+    const auto release = test::await(test::futureOf(pinned.latest()));
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->version, QStringLiteral("1.5.0"));
+
+    UpdateService wrong(site.base(), QSslCertificate::fromPath(other.certificate()));
+    EXPECT_THROW(test::await(test::futureOf(wrong.latest())), AppError);
+}
+
 TEST(UpdateService, DownloadStreamsWithProgressIntoAPrivateFolder)
 {
     ReleaseSite site;

@@ -178,7 +178,10 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
     const auto found = Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).bundlePath();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, QDir(install).canonicalPath());
-    EXPECT_TRUE(Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).appVersion());
+    EXPECT_EQ(Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).appVersion(),
+        QStringLiteral("1.0.0"));
+    writeFile(install + QStringLiteral("/share/pellara-explorer/VERSION"), "\n");
+    EXPECT_FALSE(Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).appVersion());
 
     QFile::remove(install + QStringLiteral("/share/pellara-explorer/VERSION"));
     const Updater notInstalled(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer"));
@@ -190,6 +193,41 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("o app não está rodando de uma pasta de instalação"));
     }
+}
+
+TEST_F(UpdaterFixture, ReadsTheUpdateSettingsOfTheInstallFolder)
+{
+    const QString install = work.filePath(QStringLiteral("instalado"));
+    makeTree(install, "1.0.0");
+    const QString exe = install + QStringLiteral("/bin/Pellara_Explorer");
+    const QString share = install + QStringLiteral("/share/pellara-explorer/");
+    EXPECT_TRUE(Updater(keys.publicPem, exe).settings().releasesUrl.isEmpty());
+    EXPECT_TRUE(Updater(keys.publicPem, exe).settings().publicKeyPem.isEmpty());
+
+    writeFile(share + QStringLiteral("release-site"), " https://versoes.example/base \n");
+    writeFile(share + QStringLiteral("update-key.pem"), keys.publicPem);
+    UpdateSettings settings = Updater({}, exe).settings();
+    EXPECT_EQ(settings.releasesUrl, QUrl(QStringLiteral("https://versoes.example/base")));
+    EXPECT_EQ(settings.publicKeyPem, keys.publicPem.trimmed());
+    EXPECT_FALSE(settings.siteRoots);
+
+    const QString cert = work.filePath(QStringLiteral("ca.pem"));
+    run(QStringLiteral("openssl"),
+        { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+            QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=versoes"),
+            QStringLiteral("-keyout"), work.filePath(QStringLiteral("ca-key.pem")), QStringLiteral("-out"), cert });
+    QFile::copy(cert, share + QStringLiteral("release-site-ca.pem"));
+    settings = UpdateSettings::read(install);
+    ASSERT_TRUE(settings.siteRoots);
+    EXPECT_EQ(*settings.siteRoots, QSslCertificate::fromPath(cert));
+    EXPECT_FALSE(settings.releasesUrl.isEmpty());
+
+    // Roots that cannot be read leave no site rather than the system's roots.
+    writeFile(share + QStringLiteral("release-site-ca.pem"), "não é um certificado");
+    settings = UpdateSettings::read(install);
+    EXPECT_TRUE(settings.releasesUrl.isEmpty());
+    EXPECT_EQ(settings.siteRoots, QList<QSslCertificate> {});
 }
 
 namespace {

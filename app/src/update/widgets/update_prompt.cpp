@@ -10,9 +10,14 @@
 namespace pellara {
 
 UpdatePrompt::UpdatePrompt(QWidget* window)
+    : UpdatePrompt(window, Updater().settings())
+{
+}
+
+UpdatePrompt::UpdatePrompt(QWidget* window, const UpdateSettings& settings)
     : QObject(window)
     , _window(window)
-    , _service(UpdateService::defaultBaseUrl())
+    , _service(settings.releasesUrl, settings.siteRoots)
 {
     UpdateWatcher::Hooks hooks;
     hooks.appVersion = [] { return Updater().appVersion(); };

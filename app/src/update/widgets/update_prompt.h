@@ -1,8 +1,10 @@
 #pragma once
-// The application's updates as the user meets them: owns the release site's client and the
-// watcher for the life of the main screen, opens the update dialog for each offer and shows
-// the watcher's answers in the message bar.
+// The application's updates as the user meets them: owns the release site's client (set up
+// from the install folder's update settings) and the watcher for the life of the main
+// screen, opens the update dialog for each offer and shows the watcher's answers in the
+// message bar.
 
+#include "platform/update_settings.h"
 #include "update/update_service.h"
 #include "update/update_watcher.h"
 #include "update/widgets/update_dialog.h"
@@ -28,6 +30,7 @@ public:
     UpdateDialog* dialog() const { return _dialog; }
 
 private:
+    UpdatePrompt(QWidget* window, const UpdateSettings& settings);
     void _offer(const Release& release);
 
     QPointer<QWidget> _window;
