@@ -299,12 +299,12 @@ TEST(SyncBothSides, AnEditOfAFileGoneFromTheCloudStaysHereUnsent)
         if (!c.editFirst)
             w.write("a.txt", "editado aqui");
         w.sync();
-        EXPECT_EQ(s(w.up().summary()), "");
+        EXPECT_EQ(str(w.up().summary()), "");
         const SyncReport report = w.down();
-        EXPECT_EQ(report.outsideCloud, QStringList({ "Arquivos Pessoais/a.txt" })) << s(report.summary());
+        EXPECT_EQ(report.outsideCloud, QStringList({ "Arquivos Pessoais/a.txt" })) << str(report.summary());
         EXPECT_EQ(w.read("a.txt"), "editado aqui");
         EXPECT_FALSE(w.service.everyContent().contains("editado aqui"));
         EXPECT_TRUE(w.service.everyContent().contains("base"));
-        EXPECT_TRUE(w.differences().isEmpty()) << s(w.differences().join(", "));
+        EXPECT_TRUE(w.differences().isEmpty()) << str(w.differences().join(", "));
     }
 }
