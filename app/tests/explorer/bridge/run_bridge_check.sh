@@ -10,7 +10,7 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/Documents"
 export HOME=$home XDG_RUNTIME_DIR=$home/run
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-exec xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- bash -c '
+exec "$(dirname "$0")/../../../../tests/support/xvfb_session.sh" dbus-run-session -- bash -c '
   export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
   "$1" & pid=$!
   trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT

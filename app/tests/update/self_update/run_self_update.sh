@@ -14,7 +14,7 @@ namespace=(unshare --pid --fork --kill-child --mount-proc)
 [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user "${namespace[@]:1}")
 # Where namespaces are not allowed (some containers), the check's own cleanup has to do.
 "${namespace[@]}" true 2>/dev/null || { echo "no PID namespace here"; namespace=(); }
-xvfb-run -a -s "-screen 0 1400x900x24" "${namespace[@]}" dbus-run-session -- bash -c '
+"$here/../../../../tests/support/xvfb_session.sh" "${namespace[@]}" dbus-run-session -- bash -c '
   ready=$HOME/tray-pronto
   /usr/bin/python3 "$1/tray_host.py" "$ready" & tray=$!
   trap "kill $tray 2>/dev/null || true" EXIT
