@@ -136,7 +136,7 @@ Q_SIGNALS:
 
 private:
     friend struct TerminalCallbacks;
-    QByteArray _capCsiArguments(const QByteArray& bytes);
+    QByteArray _guardInput(const QByteArray& bytes);
     void _noteCsi(char final);
     bool _penIsDefault() const;
     void _pushScrollback(TerminalLine&& line);
@@ -165,10 +165,16 @@ private:
     int _mouseMode = 0;
     QString _title;
     QString _folder;
-    enum class CsiScan { none, escape, arguments };
+    // Where the input stands in libvterm's reading of it (see _guardInput).
+    enum class CsiScan { none, escape, escapeIntermediate, arguments, controlString, controlStringEscape };
     CsiScan _csi = CsiScan::none;
     int _csiSeparators = 0;
+    bool _csiIntermediate = false;
+    char _escIntermediate = 0; // of an ESC sequence
     QByteArray _csiParams;
+    int _utf8Left = 0; // continuation bytes still to come
+    char32_t _utf8Code = 0;
+    bool _repeatable = false; // the last thing drawn is surely a glyph at least one column wide
     struct Modes {
         bool autowrap = true;
         bool origin = false;

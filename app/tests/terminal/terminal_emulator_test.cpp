@@ -132,6 +132,53 @@ TEST_F(Emulator, SurvivesHostileSequences)
     EXPECT_EQ(t.rows(), 24);
 }
 
+TEST(EmulatorRepeat, DrawsTheLastGlyphAgainAndNeverSpinsWithoutOne)
+{
+    // libvterm repeats the last glyph by its width, for ever when that is 0: with nothing
+    // drawn yet, after a zero-width character, or after text it did not draw (a title, a
+    // charset designation, lines skipped by the fast scroll). A regression hangs here.
+    QByteArray skipped = "\r\n";
+    for (int i = 0; i < 80; ++i)
+        skipped += QByteArray(79, 'x') + "\r\n";
+    const struct {
+        QList<QByteArray> writes;
+        QString row; // the last row with text, or its end when it starts with "…"
+    } cases[] = {
+        { { "a\x1b[3b" }, QStringLiteral("aaaa") },
+        { { "x\x1b[", "2b" }, QStringLiteral("xxx") },
+        { { QStringLiteral("─\x1b[4b").toUtf8() }, QStringLiteral("─────") },
+        { { "\x1b]0;titulo\x07"
+            "a\x1b[2b" },
+            QStringLiteral("aaa") },
+        { { "\x1b[5bok" }, QStringLiteral("ok") },
+        { { "\x1b(B\x1b[5bok" }, QStringLiteral("ok") },
+        { { "\x1b]0;titulo\x07\x1b[5bok" }, QStringLiteral("ok") },
+        { { "\x1b]0;t\x1b\\\x1b[5bok" }, QStringLiteral("ok") },
+        { { "\x1bPq\x1b\\\x1b[5bok" }, QStringLiteral("ok") },
+        { { "\xe2\x80\x8b\x1b[5bok" }, QStringLiteral("…ok") },
+        { { "a\r\n\xcc\x81\x1b[3bok" }, QStringLiteral("…ok") },
+        { { "\xe1\x85\xa0\x1b[5bok" }, QStringLiteral("…ok") },
+        { { "a\x1b"
+            "c\x1b[5bok" },
+            QStringLiteral("ok") },
+        { { skipped + "\x1b[2bok" }, QStringLiteral("…ok") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writes.join("|").toStdString());
+        TerminalEmulator t(100);
+        for (const QByteArray& bytes : c.writes)
+            t.write(bytes);
+        QString last;
+        for (int r = 0; r < t.rows(); ++r)
+            if (!t.rowText(r).trimmed().isEmpty())
+                last = t.rowText(r);
+        if (c.row.startsWith(QStringLiteral("…")))
+            EXPECT_TRUE(last.endsWith(c.row.mid(1))) << last.toStdString();
+        else
+            EXPECT_EQ(last, c.row);
+    }
+}
+
 TEST_F(Emulator, LongLinesWrapIntoTheScrollback)
 {
     t.write(QByteArray(10000, 'x'));
