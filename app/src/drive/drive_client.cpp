@@ -35,17 +35,7 @@ QCoro::Task<QJsonValue> DriveClient::_get(QMap<QString, QString> query) const
     for (auto it = query.cbegin(); it != query.cend(); ++it)
         q.addQueryItem(it.key(), it.value());
     url.setQuery(q);
-    QNetworkRequest request(url);
-    const auto headers = _headers();
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.setRawHeader(it.key(), it.value());
-    std::unique_ptr<QNetworkReply> reply(_http->get(request));
-    const QByteArray body = co_await readWhole(reply.get(), noLimit);
-    const int status = statusOf(reply.get());
-    if (status == 401)
-        throw DriveUnauthorized();
-    if (status != 200)
-        throw HttpStatusError(status, QStringLiteral("Drive %1: %2").arg(status).arg(QString::fromUtf8(body)));
+    const QByteArray body = co_await _fetch(url, true);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
@@ -77,19 +67,30 @@ QCoro::Task<QList<DriveItem>> DriveClient::list(std::optional<QString> parentId)
 
 QCoro::Task<QByteArray> DriveClient::download(QString id) const
 {
-    QNetworkRequest request(serviceUrl(_baseUrl,
+    const QUrl url = serviceUrl(_baseUrl,
         QStringLiteral("/api/v1/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
-            + QStringLiteral("/download")));
+            + QStringLiteral("/download"));
+    QByteArray body = co_await _fetch(url, false);
+    co_return body;
+}
+
+QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError) const
+{
+    QNetworkRequest request(url);
     const auto headers = _headers();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
     std::unique_ptr<QNetworkReply> reply(_http->get(request));
-    const QByteArray body = co_await readWhole(reply.get(), noLimit);
+    QByteArray body = co_await readWhole(reply.get(), noLimit);
     const int status = statusOf(reply.get());
     if (status == 401)
         throw DriveUnauthorized();
-    if (status != 200)
-        throw HttpStatusError(status, QStringLiteral("Drive %1").arg(status));
+    if (status != 200) {
+        QString text = QStringLiteral("Drive %1").arg(status);
+        if (bodyInError)
+            text += QStringLiteral(": ") + QString::fromUtf8(body);
+        throw HttpStatusError(status, text);
+    }
     co_return body;
 }
 

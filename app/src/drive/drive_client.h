@@ -30,6 +30,9 @@ public:
     QMap<QByteArray, QByteArray> _headers() const;
     // GET /api/v1/items: the `data` of an enveloped answer (Undefined when absent), else the value.
     QCoro::Task<QJsonValue> _get(QMap<QString, QString> query) const;
+    // GET with the session's headers: the body of a 200; DriveUnauthorized on 401, else an
+    // HttpStatusError naming the status (and the body when `bodyInError`).
+    QCoro::Task<QByteArray> _fetch(QUrl url, bool bodyInError) const;
 
 private:
     QString _token;
