@@ -368,7 +368,7 @@ bool drawnWide(char32_t c)
 
 QByteArray TerminalEmulator::_guardInput(const QByteArray& bytes)
 {
-    // Two faults of libvterm 0.1 kept away from it, across writes:
+    // Faults of libvterm 0.1 kept away from it, across writes:
     // - it overruns its argument array on a CSI sequence with more than 16 arguments: the
     //   arguments past the 16th are dropped;
     // - REP (CSI n b) repeats the last glyph by its width, forever when that is 0 (nothing
@@ -458,12 +458,9 @@ QByteArray TerminalEmulator::_guardInput(const QByteArray& bytes)
                 }
                 break;
             case CsiScan::arguments:
-                if (b == ';' || b == ':') {
-                    if (++_csiSeparators >= 16)
-                        drop = true;
-                    else if (_csiParams.size() < 64)
-                        _csiParams.append(ch);
-                } else if (b >= 0x30 && b <= 0x3f) {
+                if (b >= 0x30 && b <= 0x3f) {
+                    if (b == ';' || b == ':')
+                        ++_csiSeparators;
                     if (_csiSeparators >= 16)
                         drop = true;
                     else if (_csiParams.size() < 64)
