@@ -225,4 +225,32 @@ void TerminalBox::dropPaths(const QStringList& paths)
                 .arg(refused.size()));
 }
 
+TerminalBox* TerminalBoxes::take(int id, TerminalSession* session, const TerminalBoxOptions& options, QWidget* parent)
+{
+    QPointer<TerminalBox> box = _boxes.value(id);
+    if (!box || box->session() != session) {
+        delete box;
+        box = new TerminalBox(session, options, parent);
+        _boxes.insert(id, box);
+    } else {
+        box->setParent(parent);
+        box->setOptions(options);
+    }
+    _taken.insert(id);
+    return box;
+}
+
+void TerminalBoxes::dropUntaken()
+{
+    for (auto it = _boxes.begin(); it != _boxes.end();) {
+        if (!_taken.contains(it.key()) || !it.value()) {
+            delete it.value();
+            it = _boxes.erase(it);
+        } else {
+            it.value()->show();
+            ++it;
+        }
+    }
+}
+
 } // namespace pellara

@@ -5,7 +5,9 @@
 
 #include "terminal/terminal_session.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -52,6 +54,22 @@ private:
     QWidget* _overlay; // border and corners over the view, transparent for the pointer
     QWidget* _badge;
     bool _dragging = false;
+};
+
+// The boxes of a view that is rebuilt whole: each rebuild takes one box per terminal, the
+// same box while the terminal keeps its session (its screen and scroll position survive),
+// then lets go of those it did not take.
+class TerminalBoxes {
+public:
+    void startRebuild() { _taken.clear(); }
+    // The box of terminal `id` showing `session`, with `options`, placed in `parent`.
+    TerminalBox* take(int id, TerminalSession* session, const TerminalBoxOptions& options, QWidget* parent);
+    // Deletes the boxes not taken since startRebuild and shows the others.
+    void dropUntaken();
+
+private:
+    QHash<int, QPointer<TerminalBox>> _boxes;
+    QSet<int> _taken;
 };
 
 } // namespace pellara

@@ -542,17 +542,7 @@ TerminalBox* TerminalDock::_box(TerminalTab* tab, bool autofocus, bool highlight
         if (TerminalTab* t = _manager.tab(id); t && t != _manager.active())
             _manager.select(t);
     };
-    QPointer<TerminalBox> box = _boxes.value(id);
-    if (!box || box->session() != tab->session.data()) {
-        delete box;
-        box = new TerminalBox(tab->session, options, parent);
-        _boxes.insert(id, box);
-    } else {
-        box->setParent(parent);
-        box->setOptions(options);
-    }
-    _usedBoxes.insert(id);
-    return box;
+    return _boxes.take(id, tab->session.data(), options, parent);
 }
 
 QWidget* TerminalDock::_paneCell(TerminalTab* tab, bool selected, const QString& badge, QWidget* parent)
@@ -582,7 +572,7 @@ QWidget* TerminalDock::_paneCell(TerminalTab* tab, bool selected, const QString&
 
 void TerminalDock::_renderBody()
 {
-    _usedBoxes.clear();
+    _boxes.startRebuild();
     auto* body = new QWidget(_panel);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(8, 6, 8, 8);
@@ -628,15 +618,7 @@ void TerminalDock::_renderBody()
         layout->addLayout(cells, 1);
     }
     // Boxes move to the new body before the old one goes; unused ones end with it.
-    for (auto it = _boxes.begin(); it != _boxes.end();) {
-        if (!_usedBoxes.contains(it.key()) || !it.value()) {
-            delete it.value();
-            it = _boxes.erase(it);
-        } else {
-            it.value()->show();
-            ++it;
-        }
-    }
+    _boxes.dropUntaken();
     auto* column = static_cast<QVBoxLayout*>(_panel->layout());
     column->replaceWidget(_body, body);
     delete _body;

@@ -7,6 +7,8 @@
 #include "explorer/explorer_model.h"
 #include "terminal/terminal_layout.h"
 
+#include "terminal/widgets/terminal_box.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +19,6 @@ class QScrollArea;
 
 namespace pellara {
 
-class TerminalBox;
 class TerminalManager;
 struct TerminalTab;
 
@@ -74,8 +75,7 @@ private:
     QWidget* _panel;
     QWidget* _header;
     QWidget* _body = nullptr;
-    QHash<int, QPointer<TerminalBox>> _boxes;
-    QSet<int> _usedBoxes;
+    TerminalBoxes _boxes;
     bool _visible = false;
     TerminalDockPosition _position = TerminalDockPosition::bottom;
     QString _folder;

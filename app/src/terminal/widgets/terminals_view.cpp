@@ -127,17 +127,7 @@ QWidget* TerminalsView::_cell(TerminalTab* tab, QWidget* parent)
         if (TerminalTab* t = _manager.tab(id); t && t != _manager.active())
             _manager.select(t);
     };
-    QPointer<TerminalBox> box = _boxes.value(id);
-    if (!box || box->session() != tab->session.data()) {
-        delete box;
-        box = new TerminalBox(tab->session, options, cell);
-        _boxes.insert(id, box);
-    } else {
-        box->setParent(cell);
-        box->setOptions(options);
-        box->show();
-    }
-    _used.insert(id);
+    TerminalBox* box = _boxes.take(id, tab->session.data(), options, cell);
     column->addWidget(box, 1);
     return cell;
 }
@@ -156,7 +146,7 @@ void TerminalsView::_render()
         else
             _maximised.reset();
     }
-    _used.clear();
+    _boxes.startRebuild();
     auto* grid = new QWidget(this);
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -169,14 +159,7 @@ void TerminalsView::_render()
             row->addWidget(_cell(shown.at(next++), grid), 1);
         rows->addLayout(row, 1);
     }
-    for (auto it = _boxes.begin(); it != _boxes.end();) {
-        if (!_used.contains(it.key()) || !it.value()) {
-            delete it.value();
-            it = _boxes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    _boxes.dropUntaken();
     layout()->replaceWidget(_grid, grid);
     delete _grid;
     _grid = grid;

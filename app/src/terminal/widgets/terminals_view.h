@@ -2,6 +2,8 @@
 // The terminals-only layout: a header with the count and "Novo terminal", and a grid of every
 // terminal (or only the maximised one), each cell with its header and buttons.
 
+#include "terminal/widgets/terminal_box.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -12,7 +14,6 @@ class QLabel;
 
 namespace pellara {
 
-class TerminalBox;
 class TerminalManager;
 struct TerminalTab;
 
@@ -41,8 +42,7 @@ private:
     std::optional<int> _maximised;
     QLabel* _count;
     QWidget* _grid = nullptr;
-    QHash<int, QPointer<TerminalBox>> _boxes;
-    QSet<int> _used;
+    TerminalBoxes _boxes;
     bool _renderScheduled = false;
     bool _ensured = false;
 };
