@@ -2,9 +2,11 @@
 # xvfb_session.sh COMMAND [ARGS...]: runs the command with DISPLAY on a private Xvfb server
 # (1400x900, 24 bits) that picks a free display itself (-displayfd), so tests started at the
 # same moment never race for one as `xvfb-run -a` does. The server ends with the command.
+# -noreset: by default the server resets when its last client leaves, and a program that
+# connects during that reset is refused.
 set -euo pipefail
 number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$number" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$number" 2>/dev/null &
 server=$!
 trap 'kill $server 2>/dev/null || true; wait $server 2>/dev/null || true; rm -f "$number"' EXIT
 for _ in $(seq 200); do
