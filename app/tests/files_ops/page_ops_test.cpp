@@ -261,8 +261,9 @@ TEST_F(PageOpsTest, AnOperationGoesOnWhenTheUserLeavesInTheMiddle)
         }
         ASSERT_EQ(UndoStack::instance().size(), undoBefore + 1);
         EXPECT_EQ(UndoStack::instance().entries().last().size(), 4);
-        if (c.kind == Kind::paste)
+        if (c.kind == Kind::paste) {
             EXPECT_FALSE(FileClipboard::instance().hasPaths());
+        }
         // The folder now shown is read again, and the whole operation can be undone from it.
         expectRowsAndSelection({});
         key(Qt::Key_Z, Qt::ControlModifier);
