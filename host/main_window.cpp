@@ -71,3 +71,5 @@ void MainWindow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace host
+
+#include "moc_main_window.cpp"

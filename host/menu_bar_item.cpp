@@ -46,3 +46,5 @@ void MenuBarItem::quit()
 }
 
 } // namespace host
+
+#include "moc_menu_bar_item.cpp"

@@ -102,3 +102,5 @@ void SecretReader::_finish(MethodResult result)
 }
 
 } // namespace host
+
+#include "moc_secret_reader.cpp"

@@ -409,3 +409,5 @@ void PreviewPanel::_show()
 }
 
 } // namespace host
+
+#include "moc_preview_panel.cpp"

@@ -136,3 +136,5 @@ QStringList pathsFromArguments(const QStringList& arguments, const QString& work
 }
 
 } // namespace host
+
+#include "moc_single_instance.cpp"

@@ -295,3 +295,5 @@ QCoro::Task<> CleanupState::_trash()
 }
 
 } // namespace pellara
+
+#include "moc_cleanup_state.cpp"

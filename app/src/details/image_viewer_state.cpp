@@ -71,3 +71,5 @@ void ImageViewerState::pan(QPointF delta)
 }
 
 } // namespace pellara
+
+#include "moc_image_viewer_state.cpp"

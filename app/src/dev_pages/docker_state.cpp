@@ -112,3 +112,5 @@ QCoro::Task<> DockerState::_action(QString path, QByteArray body)
 }
 
 } // namespace pellara
+
+#include "moc_docker_state.cpp"

@@ -88,3 +88,5 @@ QCoro::Task<> SimulatorsState::_delete(SimRuntime runtime)
 }
 
 } // namespace pellara
+
+#include "moc_simulators_state.cpp"

@@ -356,3 +356,5 @@ QCoro::Task<QList<UploadPlan>> DriveSync::previewUploads()
 }
 
 } // namespace pellara::drive
+
+#include "moc_drive_sync.cpp"

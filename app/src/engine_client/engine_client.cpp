@@ -194,3 +194,5 @@ QFuture<QList<DiskInfo>> EngineClient::disks()
 }
 
 } // namespace pellara
+
+#include "moc_engine_client.cpp"

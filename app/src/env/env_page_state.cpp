@@ -191,3 +191,5 @@ QCoro::Task<> EnvPageState::_addToPath(QString folder)
 }
 
 } // namespace pellara
+
+#include "moc_env_page_state.cpp"

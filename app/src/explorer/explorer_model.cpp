@@ -452,3 +452,5 @@ void ExplorerPageState::runCommand(PageCommand command)
 }
 
 } // namespace pellara
+
+#include "moc_explorer_model.cpp"

@@ -88,3 +88,5 @@ Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
 }
 
 } // namespace pellara
+
+#include "moc_entry_model.cpp"

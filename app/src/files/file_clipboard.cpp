@@ -26,3 +26,5 @@ void FileClipboard::remove(const QStringList& paths)
 }
 
 } // namespace pellara
+
+#include "moc_file_clipboard.cpp"

@@ -182,3 +182,5 @@ QCoro::Task<QStringList> FileOperations::_undoNewest(Id)
 }
 
 } // namespace pellara
+
+#include "moc_file_operations.cpp"

@@ -88,3 +88,5 @@ std::optional<FileEntry> FileSelection::single(const QList<FileEntry>& list) con
 }
 
 } // namespace pellara
+
+#include "moc_file_selection.cpp"

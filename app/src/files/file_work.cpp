@@ -224,3 +224,5 @@ void FileWork::_menu(QPoint position, const std::optional<FileEntry>& on)
 }
 
 } // namespace pellara
+
+#include "moc_file_work.cpp"

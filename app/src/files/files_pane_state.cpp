@@ -230,3 +230,5 @@ QList<KeyBinding> FilesPaneState::_keys()
 }
 
 } // namespace pellara
+
+#include "moc_files_pane_state.cpp"

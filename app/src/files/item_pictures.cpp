@@ -131,3 +131,5 @@ void ItemPictures::_arrived(const QString& key, const std::shared_ptr<Slot>& slo
 }
 
 } // namespace pellara
+
+#include "moc_item_pictures.cpp"

@@ -142,3 +142,5 @@ QCoro::Task<> TreeExpansion::_reload(std::shared_ptr<QPromise<void>> done)
 }
 
 } // namespace pellara
+
+#include "moc_tree_expansion.cpp"

@@ -106,3 +106,5 @@ void PdfReaderState::toggleThumbnails()
 }
 
 } // namespace pellara
+
+#include "moc_pdf_reader_state.cpp"

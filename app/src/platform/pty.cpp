@@ -347,3 +347,5 @@ void Pty::kill(int signal)
 }
 
 } // namespace pellara
+
+#include "moc_pty.cpp"

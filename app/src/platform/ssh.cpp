@@ -329,3 +329,5 @@ QString Ssh::explain(const QString& sshError)
 }
 
 } // namespace pellara
+
+#include "moc_ssh.cpp"

@@ -68,3 +68,5 @@ QString displayName(const QString& name)
 }
 
 } // namespace pellara
+
+#include "moc_entry_list_model.cpp"

@@ -212,3 +212,5 @@ void RemoteFiles::_endTransfer()
 }
 
 } // namespace pellara
+
+#include "moc_remote_files.cpp"

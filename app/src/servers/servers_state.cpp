@@ -219,3 +219,5 @@ void ServersState::_dropIdleViews()
 }
 
 } // namespace pellara
+
+#include "moc_servers_state.cpp"

@@ -454,3 +454,5 @@ void Transfer::_reportProgress()
 }
 
 } // namespace pellara
+
+#include "moc_transfer.cpp"

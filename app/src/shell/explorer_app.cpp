@@ -50,3 +50,5 @@ ExplorerApp::ExplorerApp(QWidget* parent)
 }
 
 } // namespace pellara
+
+#include "moc_explorer_app.cpp"

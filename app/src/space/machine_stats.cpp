@@ -74,3 +74,5 @@ QString barText(const SpaceFigure& figure)
 }
 
 } // namespace pellara
+
+#include "moc_machine_stats.cpp"

@@ -72,3 +72,5 @@ void SpaceBrowserState::cancel()
 }
 
 } // namespace pellara
+
+#include "moc_space_browser_state.cpp"

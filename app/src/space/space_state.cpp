@@ -74,3 +74,5 @@ void SpaceState::closeBrowser()
 }
 
 } // namespace pellara
+
+#include "moc_space_state.cpp"

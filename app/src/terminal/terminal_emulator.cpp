@@ -877,3 +877,5 @@ QString TerminalEmulator::text(int startLine, int startColumn, int endLine, int 
 }
 
 } // namespace pellara
+
+#include "moc_terminal_emulator.cpp"

@@ -206,3 +206,5 @@ void TerminalManager::dispose()
 }
 
 } // namespace pellara
+
+#include "moc_terminal_manager.cpp"

@@ -148,3 +148,5 @@ void TerminalSession::_apply()
 }
 
 } // namespace pellara
+
+#include "moc_terminal_session.cpp"

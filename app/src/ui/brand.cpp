@@ -63,3 +63,5 @@ void BrandHeader::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_brand.cpp"

@@ -52,3 +52,5 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_elided_label.cpp"

@@ -152,3 +152,5 @@ bool focusInVisualOrder(QWidget* root, bool next)
 }
 
 } // namespace pellara
+
+#include "moc_keyboard_focus.cpp"

@@ -103,3 +103,5 @@ void MessageBarView::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_message_bar.cpp"

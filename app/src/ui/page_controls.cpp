@@ -496,3 +496,5 @@ QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString 
 }
 
 } // namespace pellara
+
+#include "moc_page_controls.cpp"

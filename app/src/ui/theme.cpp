@@ -250,3 +250,5 @@ void Theme::_settingChanged(const QString& ns, const QString& key, const QDBusVa
 }
 
 } // namespace pellara
+
+#include "moc_theme.cpp"

@@ -67,3 +67,5 @@ void ThemeStyle::drawPrimitive(
 }
 
 } // namespace pellara
+
+#include "moc_theme_style.cpp"

@@ -234,3 +234,5 @@ void ToolGroup::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_tool_button.cpp"

@@ -57,3 +57,5 @@ QWidget* viewerTextButton(const QString& icon, const QString& label, std::functi
 }
 
 } // namespace pellara
+
+#include "moc_viewer_bar.cpp"

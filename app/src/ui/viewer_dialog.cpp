@@ -202,3 +202,5 @@ ViewerDialog* showViewerDialog(QWidget* context, QWidget* content)
 }
 
 } // namespace pellara
+
+#include "moc_viewer_dialog.cpp"

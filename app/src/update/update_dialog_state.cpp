@@ -70,3 +70,5 @@ QCoro::Task<> UpdateDialogState::_run()
 }
 
 } // namespace pellara
+
+#include "moc_update_dialog_state.cpp"

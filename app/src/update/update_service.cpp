@@ -179,3 +179,5 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
 }
 
 } // namespace pellara
+
+#include "moc_update_service.cpp"

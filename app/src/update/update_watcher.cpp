@@ -87,3 +87,5 @@ void UpdateWatcher::dialogClosed()
 }
 
 } // namespace pellara
+
+#include "moc_update_watcher.cpp"

@@ -345,3 +345,5 @@ void CleanupPage::_trash()
 }
 
 } // namespace pellara
+
+#include "moc_cleanup_page.cpp"

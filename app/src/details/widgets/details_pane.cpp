@@ -340,3 +340,5 @@ bool DetailsSide::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_details_pane.cpp"

@@ -260,3 +260,5 @@ ViewerDialog* openImageViewer(QWidget* context, const QList<FileEntry>& list, co
 }
 
 } // namespace pellara
+
+#include "moc_image_viewer_page.cpp"

@@ -73,3 +73,5 @@ QLabel* sectionHeading(const QString& text, QWidget* parent)
 }
 
 } // namespace pellara
+
+#include "moc_dev_rows.cpp"

@@ -164,3 +164,5 @@ void DockerPage::_confirmReset()
 }
 
 } // namespace pellara
+
+#include "moc_docker_page.cpp"

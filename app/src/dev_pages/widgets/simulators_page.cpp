@@ -154,3 +154,5 @@ void SimulatorsPage::_confirmDelete(const SimRuntime& runtime)
 }
 
 } // namespace pellara
+
+#include "moc_simulators_page.cpp"

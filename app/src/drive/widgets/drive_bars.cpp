@@ -213,3 +213,5 @@ UploadSwitch::UploadSwitch(bool on, bool checking, std::function<void(bool)> tog
 }
 
 } // namespace pellara::drive
+
+#include "moc_drive_bars.cpp"

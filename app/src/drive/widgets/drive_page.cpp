@@ -479,3 +479,5 @@ QWidget* makeDrivePage(const SectionContext& context, QWidget* parent)
 }
 
 } // namespace pellara::drive
+
+#include "moc_drive_page.cpp"

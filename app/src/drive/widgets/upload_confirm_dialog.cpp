@@ -73,3 +73,5 @@ UploadConfirmDialog::UploadConfirmDialog(const QList<UploadPlan>& plans, QWidget
 }
 
 } // namespace pellara::drive
+
+#include "moc_upload_confirm_dialog.cpp"

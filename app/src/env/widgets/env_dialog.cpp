@@ -161,3 +161,5 @@ QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(QWidget* context, std::opt
 }
 
 } // namespace pellara
+
+#include "moc_env_dialog.cpp"

@@ -179,3 +179,5 @@ void EnvPage::_remove(const EnvVar& var)
 }
 
 } // namespace pellara
+
+#include "moc_env_page.cpp"

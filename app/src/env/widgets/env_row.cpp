@@ -149,3 +149,5 @@ void EnvRow::_showValue()
 }
 
 } // namespace pellara
+
+#include "moc_env_row.cpp"

@@ -166,3 +166,5 @@ void PathView::_render()
 }
 
 } // namespace pellara
+
+#include "moc_path_view.cpp"

@@ -227,3 +227,5 @@ void Breadcrumb::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_breadcrumb.cpp"

@@ -433,3 +433,5 @@ void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)
 }
 
 } // namespace pellara
+
+#include "moc_explorer_page.cpp"

@@ -258,3 +258,5 @@ void FilesToolbar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_files_toolbar.cpp"

@@ -72,3 +72,5 @@ void SearchBox::paintEvent(QPaintEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_search_box.cpp"

@@ -228,3 +228,5 @@ void Sidebar::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_sidebar.cpp"

@@ -247,3 +247,5 @@ void TabStrip::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_tab_strip.cpp"

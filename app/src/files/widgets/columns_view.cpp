@@ -225,3 +225,5 @@ void ColumnsView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_columns_view.cpp"

@@ -254,3 +254,5 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
 }
 
 } // namespace pellara
+
+#include "moc_draggable_entry.cpp"

@@ -121,3 +121,5 @@ bool FileMenuTrigger::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_file_menu.cpp"

@@ -689,3 +689,5 @@ bool FilesPane::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_files_pane.cpp"

@@ -153,3 +153,5 @@ QFuture<std::optional<QString>> askName(
 }
 
 } // namespace pellara
+
+#include "moc_name_dialog.cpp"

@@ -56,3 +56,5 @@ void Thumbnail::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_thumbnail.cpp"

@@ -250,3 +250,5 @@ double PdfPagesView::fitFactor() const
 }
 
 } // namespace pellara
+
+#include "moc_pdf_pages_view.cpp"

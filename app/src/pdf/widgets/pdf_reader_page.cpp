@@ -236,3 +236,5 @@ ViewerDialog* openPdfReader(
 }
 
 } // namespace pellara
+
+#include "moc_pdf_reader_page.cpp"

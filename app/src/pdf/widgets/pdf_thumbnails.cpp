@@ -198,3 +198,5 @@ void PdfThumbnails::paintEvent(QPaintEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_pdf_thumbnails.cpp"

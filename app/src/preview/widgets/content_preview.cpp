@@ -207,3 +207,5 @@ void ContentPreview::paintEvent(QPaintEvent*)
 }
 
 } // namespace pellara
+
+#include "moc_content_preview.cpp"

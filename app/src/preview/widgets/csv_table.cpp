@@ -199,3 +199,5 @@ CsvTable::CsvTable(QList<QStringList> rows, QWidget* parent)
 }
 
 } // namespace pellara
+
+#include "moc_csv_table.cpp"

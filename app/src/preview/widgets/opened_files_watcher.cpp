@@ -40,3 +40,5 @@ void OpenedFilesWatcher::_open(const QStringList& paths)
 }
 
 } // namespace pellara
+
+#include "moc_opened_files_watcher.cpp"

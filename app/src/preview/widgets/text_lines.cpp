@@ -114,3 +114,5 @@ TextLines::TextLines(const QString& text, const QString& fileName, QWidget* pare
 }
 
 } // namespace pellara
+
+#include "moc_text_lines.cpp"

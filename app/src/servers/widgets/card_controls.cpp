@@ -319,3 +319,5 @@ QDialog* askToConfirm(QWidget* parent, const QString& title, const QString& text
 }
 
 } // namespace pellara
+
+#include "moc_card_controls.cpp"

@@ -257,3 +257,5 @@ ServerDialog* askServer(
 }
 
 } // namespace pellara
+
+#include "moc_server_dialog.cpp"

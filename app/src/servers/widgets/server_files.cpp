@@ -387,3 +387,5 @@ void ServerFiles::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_server_files.cpp"

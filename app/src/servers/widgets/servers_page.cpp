@@ -307,3 +307,5 @@ QWidget* makeServersPage(const SectionContext& context, QWidget* parent)
 }
 
 } // namespace pellara
+
+#include "moc_servers_page.cpp"

@@ -261,3 +261,5 @@ void SpaceBrowser::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_space_browser.cpp"

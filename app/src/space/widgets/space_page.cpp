@@ -275,3 +275,5 @@ QWidget* makeSpacePage(const SectionContext& context, QWidget* parent)
 }
 
 } // namespace pellara
+
+#include "moc_space_page.cpp"

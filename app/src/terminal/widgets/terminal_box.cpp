@@ -254,3 +254,5 @@ void TerminalBoxes::dropUntaken()
 }
 
 } // namespace pellara
+
+#include "moc_terminal_box.cpp"

@@ -182,3 +182,5 @@ void CellHeader::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace pellara
+
+#include "moc_terminal_controls.cpp"

@@ -97,3 +97,5 @@ void closeTerminal(QWidget* context, TerminalManager& manager, TerminalTab* tab)
 }
 
 } // namespace pellara
+
+#include "moc_terminal_dialogs.cpp"

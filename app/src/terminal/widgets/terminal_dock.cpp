@@ -627,3 +627,5 @@ void TerminalDock::_renderBody()
 }
 
 } // namespace pellara
+
+#include "moc_terminal_dock.cpp"

@@ -622,3 +622,5 @@ void TerminalView::pasteClipboard(bool primarySelection)
 }
 
 } // namespace pellara
+
+#include "moc_terminal_view.cpp"

@@ -167,3 +167,5 @@ void TerminalsView::_render()
 }
 
 } // namespace pellara
+
+#include "moc_terminals_view.cpp"

@@ -102,3 +102,5 @@ void UpdateDialog::_refresh()
 }
 
 } // namespace pellara
+
+#include "moc_update_dialog.cpp"

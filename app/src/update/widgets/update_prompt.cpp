@@ -50,3 +50,5 @@ void UpdatePrompt::_offer(const Release& release)
 }
 
 } // namespace pellara
+
+#include "moc_update_prompt.cpp"
