@@ -89,6 +89,15 @@ function(pellara_pch target kind)
     TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
+# Called first in every folder of tests: the test programs, fixtures and helpers there are
+# compiled under AddressSanitizer but without UndefinedBehaviorSanitizer, whose checks in test
+# bodies and GoogleTest's macros took a third of their compile time and guard no shipped code.
+macro(pellara_test_directory)
+  if(PELLARA_SANITIZE)
+    add_compile_options(-fno-sanitize=undefined)
+  endif()
+endmacro()
+
 # pellara_test(NAME name [QT] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable; each test case becomes its own CTest test so the suite runs in parallel.
 # QT: the entry makes a QApplication (offscreen) and enables QStandardPaths test mode, and the
