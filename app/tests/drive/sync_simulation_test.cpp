@@ -1,11 +1,11 @@
 // A seeded random model of edits on both sides (create, edit, rename, move, delete, the same
 // file edited on both sides) interleaved with syncs cut off at random steps. After every
 // sync no content that existed before it may be gone from both sides; once the edits stop,
-// syncs reach a fixed point where both sides hold the same contents. Seeds run until the
-// time budget is spent; a failing seed is printed (PELLARA_SYNC_SEED=N replays it alone).
+// syncs reach a fixed point where both sides hold the same contents. The same seeds run every
+// time, 1 to 12 (PELLARA_SYNC_SEEDS=N runs 1 to N); a failing seed is printed
+// (PELLARA_SYNC_SEED=N replays it alone).
 #include "sync_world.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -15,7 +15,7 @@ using pellara::test::SyncWorld;
 
 namespace {
 
-constexpr qint64 budgetMs = 25000;
+constexpr unsigned seedsInSuite = 12;
 constexpr int stepsPerSeed = 14;
 
 struct Model {
@@ -155,13 +155,11 @@ TEST(SyncSimulation, SeededEditsAndCutRunsLoseNothingAndSettle)
         EXPECT_TRUE(failure.empty()) << "seed " << only.toStdString() << ": " << failure;
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    unsigned seed = 1;
-    for (; clock.elapsed() < budgetMs; ++seed) {
+    const QByteArray count = qgetenv("PELLARA_SYNC_SEEDS");
+    const unsigned seeds = count.isEmpty() ? seedsInSuite : count.toUInt();
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         const std::string failure = runSeed(seed);
         ASSERT_TRUE(failure.empty()) << "seed " << seed << " (PELLARA_SYNC_SEED=" << seed << "): " << failure;
     }
-    std::cout << (seed - 1) << " seeds of " << stepsPerSeed << " steps\n";
-    EXPECT_GE(seed - 1, 1u);
+    std::cout << seeds << " seeds of " << stepsPerSeed << " steps\n";
 }
