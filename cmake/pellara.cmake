@@ -98,13 +98,18 @@ macro(pellara_test_directory)
   endif()
 endmacro()
 
-# pellara_test(NAME name [QT] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
+# The COST of a test that should start first: ctest -j starts the costliest tests first.
+set(PELLARA_COST_FIRST 100)
+
+# pellara_test(NAME name [QT] [FIRST] SOURCES ... LIBS ... [ENV k=v ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable; each test case becomes its own CTest test so the suite runs in parallel.
+# FIRST: the executable holds some of the suite's longest cases; its cases start before the
+# others (a higher COST), so that a long case does not end the run alone.
 # QT: the entry makes a QApplication (offscreen) and enables QStandardPaths test mode, and the
 # helpers of app/tests/support (pellara::test::await, writeFile, ...) are linked in. Every
 # executable links tests/support (rerunUnprivileged).
 function(pellara_test)
-  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;FIRST" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   pellara_sources_exist(${T_SOURCES})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
@@ -121,6 +126,10 @@ function(pellara_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(cost 0)
+  if(T_FIRST)
+    set(cost ${PELLARA_COST_FIRST})
+  endif()
   # The environment travels through env(1) as the tests' launcher: gtest_discover_tests
   # uses it both to list the cases and to run each one.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
@@ -130,6 +139,7 @@ function(pellara_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${T_TIMEOUT}
+      COST ${cost}
       LABELS "${T_LABELS}")
 endfunction()
 
