@@ -144,7 +144,7 @@ void TerminalManager::send(int terminal, const QString& text)
 void TerminalManager::select(TerminalTab* tab)
 {
     const int index = indexOf(tab);
-    if (index < 0)
+    if (index < 0 || index == _active)
         return;
     _active = index;
     Q_EMIT changed();

@@ -48,6 +48,7 @@ public:
     TerminalTab& addTab(const QString& folder, std::optional<bool> followFolder = std::nullopt);
     void close(TerminalTab* tab);
     void rename(TerminalTab* tab, const QString& text);
+    // Makes `tab` the active one; nothing when it is gone or already active.
     void select(TerminalTab* tab);
     void toggleFollow(TerminalTab* tab, const QString& folder);
     // The explorer's folder changed: the follower goes there when it can.

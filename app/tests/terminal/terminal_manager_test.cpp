@@ -36,8 +36,13 @@ TEST_F(Manager, ClosingKeepsTheRightTabActive)
     m.close(&b);
     EXPECT_EQ(m.active(), &c);
     EXPECT_EQ(m.activeIndex(), 1);
+    QSignalSpy changed(&m, &TerminalManager::changed);
     m.select(&a);
     EXPECT_EQ(m.active(), &a);
+    EXPECT_EQ(changed.count(), 1);
+    m.select(&a); // already active, or gone: no change, so the views are not rebuilt
+    m.select(nullptr);
+    EXPECT_EQ(changed.count(), 1);
     m.close(&a); // the active one, not the last: the next takes its place
     EXPECT_EQ(m.active(), &c);
     TerminalTab& d = m.addTab(dir("d"));

@@ -538,10 +538,7 @@ TerminalBox* TerminalDock::_box(TerminalTab* tab, bool autofocus, bool highlight
     options.highlighted = highlighted;
     options.margin = margin;
     const int id = tab->id;
-    options.onPress = [this, id] {
-        if (TerminalTab* t = _manager.tab(id); t && t != _manager.active())
-            _manager.select(t);
-    };
+    options.onPress = [this, id] { _manager.select(_manager.tab(id)); };
     return _boxes.take(id, tab->session.data(), options, parent);
 }
 

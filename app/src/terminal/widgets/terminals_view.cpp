@@ -123,10 +123,7 @@ QWidget* TerminalsView::_cell(TerminalTab* tab, QWidget* parent)
 
     TerminalBoxOptions options;
     options.highlighted = active;
-    options.onPress = [this, id] {
-        if (TerminalTab* t = _manager.tab(id); t && t != _manager.active())
-            _manager.select(t);
-    };
+    options.onPress = [this, id] { _manager.select(_manager.tab(id)); };
     TerminalBox* box = _boxes.take(id, tab->session.data(), options, cell);
     column->addWidget(box, 1);
     return cell;
