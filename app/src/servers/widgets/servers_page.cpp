@@ -3,7 +3,6 @@
 #include "explorer/widgets/section_pages.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
-#include "servers/widgets/card_controls.h"
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"
 #include "ui/message_bar.h"
@@ -56,7 +55,7 @@ void typeInTerminal(
 
 _ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& state,
     ServersPage::OpenTerminal openTerminal, QWidget* parent)
-    : QWidget(parent)
+    : Card(parent)
     , _server(server)
 {
     setAccessibleName(server.name);
@@ -171,18 +170,6 @@ PillButton* _ServerCard::button(const QString& accessibleName) const
         if (b->accessibleName() == accessibleName)
             return b;
     return nullptr;
-}
-
-void _ServerCard::paintEvent(QPaintEvent*)
-{
-    const ColorScheme& c = Theme::instance().scheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor line = c.outlineVariant;
-    line.setAlphaF(0.7);
-    p.setPen(QPen(line, 1));
-    p.setBrush(c.surfaceContainerLow);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 ServersPage::ServersPage(ServersState& state, OpenTerminal openTerminal, QWidget* parent)

@@ -4,6 +4,7 @@
 // draws ServersState, which outlives it.
 
 #include "servers/servers_state.h"
+#include "servers/widgets/card_controls.h"
 
 #include <QWidget>
 #include <functional>
@@ -15,8 +16,6 @@ class QVBoxLayout;
 
 namespace pellara {
 
-class PillButton;
-class StatusDot;
 class ServerFiles;
 struct SectionContext;
 class _ServerCard;
@@ -54,7 +53,7 @@ private:
 };
 
 // One server's card.
-class _ServerCard : public QWidget {
+class _ServerCard : public Card {
     Q_OBJECT
 public:
     _ServerCard(const Server& server, ServersPage& page, ServersState& state, ServersPage::OpenTerminal openTerminal,
@@ -65,9 +64,6 @@ public:
     // "neutral", "good" or "bad".
     QString dotTone() const;
     PillButton* button(const QString& accessibleName) const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     Server _server;

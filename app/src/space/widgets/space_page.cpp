@@ -1,7 +1,6 @@
 #include "space/widgets/space_page.h"
 
 #include "explorer/widgets/section_pages.h"
-#include "servers/widgets/card_controls.h"
 #include "space/widgets/space_browser.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -57,7 +56,7 @@ QColor barColor(double fraction)
 }
 
 _MachineCard::_MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent)
-    : QWidget(parent)
+    : Card(parent)
     , _stats(stats)
 {
     setAccessibleName(stats.title());
@@ -174,18 +173,6 @@ QString _MachineCard::errorText() const
 bool _MachineCard::measuring() const
 {
     return _stats.measuring();
-}
-
-void _MachineCard::paintEvent(QPaintEvent*)
-{
-    const ColorScheme& c = Theme::instance().scheme();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor line = c.outlineVariant;
-    line.setAlphaF(0.7);
-    p.setPen(QPen(line, 1));
-    p.setBrush(c.surfaceContainerLow);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
 SpacePage::SpacePage(SpaceState& state, Navigate navigate, QWidget* parent)

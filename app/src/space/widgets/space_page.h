@@ -5,6 +5,7 @@
 // measurement.
 
 #include "space/space_state.h"
+#include "servers/widgets/card_controls.h"
 
 #include <QWidget>
 #include <functional>
@@ -15,10 +16,7 @@ class QVBoxLayout;
 
 namespace pellara {
 
-class PillButton;
 class SpaceBrowser;
-class ThinProgress;
-class FractionBar;
 struct SectionContext;
 class _MachineCard;
 
@@ -48,7 +46,7 @@ private:
 };
 
 // One machine's card: title, "Medir de novo", "Ver o que está ocupando", and the bars.
-class _MachineCard : public QWidget {
+class _MachineCard : public Card {
     Q_OBJECT
 public:
     _MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent);
@@ -59,9 +57,6 @@ public:
     QList<FractionBar*> bars() const;
     QString errorText() const;
     bool measuring() const;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     void _render();
