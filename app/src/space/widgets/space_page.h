@@ -52,7 +52,7 @@ public:
     _MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent);
     PillButton* browseButton() const { return _browse; }
     PillButton* refreshButton() const { return _refresh; }
-    // The bar rows shown: label and text, e.g. "Disco", "12,0 GB livres de …".
+    // The bar rows shown: label and text, e.g. "Disco", "12.0 GB livres de …".
     QList<QPair<QString, QString>> barTexts() const;
     QList<FractionBar*> bars() const;
     QString errorText() const;
