@@ -397,6 +397,21 @@ QScrollArea* pageScrollArea(QWidget* parent)
     return area;
 }
 
+QWidget* loadingPane(QWidget* parent, QWidget* below)
+{
+    auto* pane = new QWidget(parent);
+    auto* column = new QVBoxLayout(pane);
+    column->addStretch(1);
+    column->addWidget(new Spinner(pane), 0, Qt::AlignCenter);
+    if (below) {
+        below->setParent(pane);
+        column->addSpacing(12);
+        column->addWidget(below);
+    }
+    column->addStretch(1);
+    return pane;
+}
+
 QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize)
 {
     auto* label = new QLabel(text, parent);

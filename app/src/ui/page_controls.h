@@ -152,6 +152,9 @@ void discardLater(QWidget* widget);
 // A frameless scroll area that lets the page's surface show through.
 QScrollArea* pageScrollArea(QWidget* parent);
 
+// What a page shows while it loads: a spinner in the middle, with `below` under it if given.
+QWidget* loadingPane(QWidget* parent, QWidget* below = nullptr);
+
 // A label in the secondary text colour, following the theme.
 QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize = 12);
 // A label in the page's title face.

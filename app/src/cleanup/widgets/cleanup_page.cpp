@@ -130,11 +130,7 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     root->addWidget(_content, 1);
     _emptyText = new CenteredMessage(QStringLiteral("Escolha uma pasta para analisar."), _content);
     _content->addWidget(_emptyText);
-    _pendingPage = new QWidget(_content);
-    auto* pending = new QVBoxLayout(_pendingPage);
-    pending->addStretch(1);
-    pending->addWidget(new Spinner(_pendingPage), 0, Qt::AlignCenter);
-    pending->addStretch(1);
+    _pendingPage = loadingPane(_content);
     _content->addWidget(_pendingPage);
     _errorText = new CenteredMessage(QString(), _content);
     _content->addWidget(_errorText);

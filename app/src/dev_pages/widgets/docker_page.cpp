@@ -26,16 +26,10 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
     _stack = new QStackedWidget(this);
     root->addWidget(_stack);
 
-    _pending = new QWidget(_stack);
-    auto* pending = new QVBoxLayout(_pending);
-    pending->addStretch(1);
-    pending->addWidget(new Spinner(_pending), 0, Qt::AlignCenter);
-    _slowHint = mutedLabel(QStringLiteral("O Docker está demorando para responder…"), _pending, 13);
+    _slowHint = mutedLabel(QStringLiteral("O Docker está demorando para responder…"), nullptr, 13);
     _slowHint->setAlignment(Qt::AlignCenter);
     _slowHint->setVisible(false);
-    pending->addSpacing(12);
-    pending->addWidget(_slowHint);
-    pending->addStretch(1);
+    _pending = loadingPane(_stack, _slowHint);
     _stack->addWidget(_pending);
 
     _message = new CenteredMessage(QString(), _stack);

@@ -26,11 +26,7 @@ SimulatorsPage::SimulatorsPage(SimulatorsState& state, QWidget* parent)
     _stack = new QStackedWidget(this);
     root->addWidget(_stack);
 
-    _pending = new QWidget(_stack);
-    auto* pending = new QVBoxLayout(_pending);
-    pending->addStretch(1);
-    pending->addWidget(new Spinner(_pending), 0, Qt::AlignCenter);
-    pending->addStretch(1);
+    _pending = loadingPane(_stack);
     _stack->addWidget(_pending);
 
     _message = new CenteredMessage(QString(), _stack);

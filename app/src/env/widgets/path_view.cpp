@@ -34,11 +34,7 @@ PathView::PathView(EnvPageState& state, QWidget* parent)
 
     _stack = new QStackedWidget(this);
     root->addWidget(_stack, 1);
-    _pending = new QWidget(_stack);
-    auto* pending = new QVBoxLayout(_pending);
-    pending->addStretch(1);
-    pending->addWidget(new Spinner(_pending), 0, Qt::AlignCenter);
-    pending->addStretch(1);
+    _pending = loadingPane(_stack);
     _stack->addWidget(_pending);
     _error = new CenteredMessage(QString(), _stack);
     _stack->addWidget(_error);
