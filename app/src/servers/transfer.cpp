@@ -360,10 +360,14 @@ QFuture<void> Transfer::_pipe(
     closeFd(toConsumer[0]);
 
     run.relayFuture = QtConcurrent::run(relay, fromProducer[0], toConsumer[1], run.cancelRead, _bytes);
+    // A watcher, not then(this, ...): Qt runs that continuation on the relay's thread once the
+    // future has finished, which can be after the destructor's waitForFinished has returned and
+    // the transfer is gone. The watcher is the transfer's child and goes with it.
     Run* current = &run;
-    run.relayFuture.then(this, [this, current](RelayEnd end) {
-        if (!_run || _run.get() != current)
+    whenFinished(run.relayFuture, this, [this, current](const QFuture<RelayEnd>& relayed) {
+        if (!_run || _run.get() != current || relayed.resultCount() == 0)
             return;
+        const RelayEnd end = relayed.result();
         _run->relayEnd = end;
         _run->relayDone = true;
         if (end == RelayEnd::WriteFailed || end == RelayEnd::ReadFailed) {
