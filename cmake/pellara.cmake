@@ -83,7 +83,8 @@ function(pellara_pch target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${provider})
   # A source that implements a QObject includes its moc output, which leaves AUTOMOC's
-  # mocs_compilation.cpp empty (or nearly so): loading the precompiled header there cost a second a target.
+  # mocs_compilation.cpp empty (or nearly so); loading the precompiled header there would cost
+  # a second a target.
   get_target_property(binary_dir ${target} BINARY_DIR)
   set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
     TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
