@@ -404,7 +404,6 @@ QWidget* loadingPane(QWidget* parent, QWidget* below)
     column->addStretch(1);
     column->addWidget(new Spinner(pane), 0, Qt::AlignCenter);
     if (below) {
-        below->setParent(pane);
         column->addSpacing(12);
         column->addWidget(below);
     }
