@@ -139,6 +139,27 @@ template <typename T> QCoro::Task<T> settled(QFuture<T> future)
     co_return resultOrError(future);
 }
 
+// Hands the end of a running coroutine to a future, its one consumer: the coroutine's result,
+// or its error.
+template <typename T> QFuture<T> taskFuture(QCoro::Task<T> task)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    [](QCoro::Task<T> running, std::shared_ptr<QPromise<T>> end) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(running);
+            else
+                end->addResult(co_await std::move(running));
+        } catch (...) {
+            end->setException(std::current_exception());
+        }
+        end->finish();
+    }(std::move(task), std::move(promise));
+    return future;
+}
+
 // Awaits the next timeout of `timer`. QCoro's own signal awaiter binds a null reference for a
 // private signal such as QTimer::timeout (undefined behaviour that UBSan stops on), so the
 // timeout is relayed through a public signal.
