@@ -98,7 +98,7 @@ SimRuntime SimRuntime::fromJson(const QJsonValue& json)
 
 QFuture<QJsonValue> devGet(EngineClient& client, const QString& path)
 {
-    return client._get(path);
+    return client._get(path, {}, EngineClient::Limit::slow);
 }
 
 QString engineErrorText(const QString& body)

@@ -2,18 +2,18 @@
 
 #include "core/async.h"
 #include "core/json_fields.h"
+#include "core/path_bytes.h"
 #include "engine_client/engine_launcher.h"
+#include "platform/network_error_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 
-#include "core/path_bytes.h"
-
-#include <cmath>
 #include <memory>
 
 namespace pellara {
@@ -35,15 +35,56 @@ bool connectionFailure(QNetworkReply::NetworkError error)
     }
 }
 
+QString duration(int ms)
+{
+    if (ms >= 60'000 && ms % 60'000 == 0)
+        return ms == 60'000 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(ms / 60'000);
+    const int seconds = (ms + 999) / 1000;
+    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}
+
+} // namespace
+
+namespace detail {
+
+// A request that got no HTTP answer: the connection failed, or the time limit ran out. (Not in
+// the anonymous namespace: coroutine frames hold it.)
 class TransportError : public AppError {
 public:
-    TransportError(QString message, bool connection)
-        : AppError(std::move(message))
-        , connection(connection)
+    TransportError(QNetworkReply::NetworkError error, std::optional<int> timedOutAfterMs)
+        : AppError(timedOutAfterMs
+                ? QStringLiteral("O serviço de arquivos não respondeu em %1.").arg(duration(*timedOutAfterMs))
+                : QStringLiteral("Não foi possível falar com o serviço de arquivos: %1.").arg(networkErrorText(error)))
+        , error(error)
+        , timedOut(timedOutAfterMs.has_value())
     {
     }
-    bool connection;
+    bool connection() const { return !timedOut && connectionFailure(error); }
+
+    QNetworkReply::NetworkError error;
+    bool timedOut;
 };
+
+} // namespace detail
+
+using detail::TransportError;
+
+namespace {
+
+QJsonValue decodeOk(int status, const QByteArray& body)
+{
+    if (status != 200)
+        throw AppError(QString::fromUtf8(body));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw AppError(QStringLiteral("Resposta inválida do engine: JSON malformado (posição %1).").arg(error.offset));
+    if (doc.isArray())
+        return doc.array();
+    if (doc.isObject())
+        return doc.object();
+    return QJsonValue();
+}
 
 } // namespace
 
@@ -62,41 +103,52 @@ EngineClient::EngineClient(QObject* parent)
 
 EngineClient::~EngineClient() = default;
 
-QUrl EngineClient::_uri(const QString& path, const QMap<QString, QString>& query) const
+int EngineClient::_limitMs(Limit limit) const
+{
+    return limit == Limit::read ? _limits.readMs : _limits.slowMs;
+}
+
+QFuture<EngineClient::Response> EngineClient::_send(const Request& r)
 {
     // Built from bytes so names that are not UTF-8 reach the engine as the bytes they are.
-    QByteArray url = _base.toUtf8() + path.toUtf8();
+    QByteArray url = _base.toUtf8() + r.path.toUtf8();
     char separator = '?';
-    for (auto it = query.cbegin(); it != query.cend(); ++it) {
+    for (auto it = r.query.cbegin(); it != r.query.cend(); ++it) {
         url += separator + it.key().toUtf8().toPercentEncoding() + '=' + encodePath(it.value()).toPercentEncoding();
         separator = '&';
     }
-    return QUrl::fromEncoded(url, QUrl::StrictMode);
-}
-
-QFuture<EngineClient::Response> EngineClient::_send(const QUrl& uri, const QByteArray* postBody)
-{
-    QNetworkRequest request(uri);
+    QNetworkRequest request(QUrl::fromEncoded(url, QUrl::StrictMode));
     if (!_token.isEmpty())
         request.setRawHeader("X-Explorer-Token", _token.toLatin1());
     // A fresh connection for every call.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Connection", "close");
     QNetworkReply* reply;
-    if (postBody) {
+    if (r.postBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        reply = _network->post(request, *postBody);
+        reply = _network->post(request, *r.postBody);
     } else {
         reply = _network->get(request);
     }
     auto promise = std::make_shared<QPromise<Response>>();
     promise->start();
-    connect(reply, &QNetworkReply::finished, this, [reply, promise] {
+    // The limit covers the whole request, answer included.
+    auto timedOut = std::make_shared<bool>(false);
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    limit->start(r.limitMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, promise, timedOut, limitMs = r.limitMs] {
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            promise->setException(
-                std::make_exception_ptr(TransportError(reply->errorString(), connectionFailure(reply->error()))));
+        if (*timedOut) {
+            promise->setException(std::make_exception_ptr(TransportError(reply->error(), limitMs)));
+        } else if (!status.isValid()) {
+            promise->setException(std::make_exception_ptr(TransportError(reply->error(), std::nullopt)));
         } else {
             promise->addResult(Response { status.toInt(), reply->readAll() });
         }
@@ -105,64 +157,36 @@ QFuture<EngineClient::Response> EngineClient::_send(const QUrl& uri, const QByte
     return promise->future();
 }
 
-QFuture<EngineClient::Response> EngineClient::_getWithRetry(const QUrl& uri, int attempt)
+QCoro::Task<EngineClient::Response> EngineClient::_fetch(Request request)
 {
-    auto promise = std::make_shared<QPromise<Response>>();
-    promise->start();
-    _attempt(uri, attempt, promise);
-    return promise->future();
+    QPointer<EngineClient> self(this);
+    // Reads are tried again while the connection fails; a POST once.
+    const int attempts = request.postBody ? 1 : maxAttempts;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            co_return co_await settled(_send(request));
+        } catch (const TransportError& error) {
+            if (!error.connection() || attempt >= attempts)
+                throw AppError(error.message());
+        }
+        co_await settled(delay(attempt * retryStepMs));
+        if (!self)
+            throw CanceledError();
+    }
 }
 
-void EngineClient::_attempt(const QUrl& uri, int attempt, std::shared_ptr<QPromise<Response>> promise)
+QFuture<QJsonValue> EngineClient::_get(const QString& path, const QMap<QString, QString>& query, Limit limit)
 {
-    // Through a watcher owned by the client: a reply still running when the client goes
-    // ends the promise cancelled, with no continuation left on a dead context.
-    whenFinished(_send(uri, nullptr), this, [this, uri, attempt, promise](const QFuture<Response>& sent) {
-        try {
-            promise->addResult(resultOrError(sent));
-        } catch (const TransportError& error) {
-            if (error.connection && attempt < maxAttempts) {
-                QTimer::singleShot(attempt * retryStepMs, this,
-                    [this, uri, attempt, promise] { _attempt(uri, attempt + 1, promise); });
-                return;
-            }
-            promise->setException(std::make_exception_ptr(AppError(error.message())));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return taskFuture(_fetch(Request { path, query, std::nullopt, _limitMs(limit) })).then([](const Response& r) {
+        return decodeOk(r.status, r.body);
     });
 }
 
-namespace {
-
-QJsonValue decodeOk(int status, const QByteArray& body)
+QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& jsonBody, Limit limit)
 {
-    if (status != 200)
-        throw AppError(QString::fromUtf8(body));
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw AppError(QStringLiteral("Resposta inválida do engine: ") + error.errorString());
-    if (doc.isArray())
-        return doc.array();
-    if (doc.isObject())
-        return doc.object();
-    return QJsonValue();
-}
-
-} // namespace
-
-QFuture<QJsonValue> EngineClient::_get(const QString& path, const QMap<QString, QString>& query)
-{
-    return _getWithRetry(_uri(path, query)).then([](const Response& r) { return decodeOk(r.status, r.body); });
-}
-
-QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& jsonBody)
-{
-    return _send(_uri(path, {}), &jsonBody)
-        .onFailed([](const TransportError& error) -> Response { throw AppError(error.message()); })
-        .then([](const Response& r) { return decodeOk(r.status, r.body); });
+    return taskFuture(_fetch(Request { path, {}, jsonBody, _limitMs(limit) })).then([](const Response& r) {
+        return decodeOk(r.status, r.body);
+    });
 }
 
 QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
@@ -177,7 +201,7 @@ QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()
 
 QFuture<QList<CleanupItem>> EngineClient::cleanupScan(const QString& id)
 {
-    return _get(QStringLiteral("/api/v1/cleanup/scan"), { { QStringLiteral("target"), id } })
+    return _get(QStringLiteral("/api/v1/cleanup/scan"), { { QStringLiteral("target"), id } }, Limit::slow)
         .then(listFromJson<CleanupItem>);
 }
 

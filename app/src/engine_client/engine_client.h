@@ -1,19 +1,20 @@
 #pragma once
 // App's one client of the engine's HTTP API: reads retried on connection failures, any
 // status but 200 turned into an error holding the answer's text, records decoded strictly.
+// Every request has a time limit.
 
 #include "engine_client/route_records.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 #include <QUrl>
 
-#include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -37,27 +38,42 @@ public:
     QFuture<void> cleanupRemove(const QString& path);
     QFuture<QList<DiskInfo>> disks();
 
+    // How long a request may take in all: short for listings and small reads, long for
+    // walks and for operations that run tools.
+    enum class Limit { read, slow };
+    struct TimeLimits {
+        int readMs = 30'000;
+        int slowMs = 300'000;
+    };
+    void setTimeLimits(TimeLimits limits) { _limits = limits; }
+
     // GET base + path with the query; the 200 body decoded as JSON.
-    QFuture<QJsonValue> _get(const QString& path, const QMap<QString, QString>& query = {});
+    QFuture<QJsonValue> _get(const QString& path, const QMap<QString, QString>& query = {}, Limit limit = Limit::read);
     // POST of a JSON body; the 200 body decoded as JSON (used by the maintenance pages).
-    QFuture<QJsonValue> _post(const QString& path, const QByteArray& jsonBody);
+    QFuture<QJsonValue> _post(const QString& path, const QByteArray& jsonBody, Limit limit = Limit::slow);
 
     // Attempts and pauses of a read whose connection fails.
     static constexpr int maxAttempts = 3;
     static constexpr int retryStepMs = 300;
 
 private:
+    struct Request {
+        QString path;
+        QMap<QString, QString> query;
+        std::optional<QByteArray> postBody;
+        int limitMs = 0;
+    };
     struct Response {
         int status = 0;
         QByteArray body;
     };
-    QFuture<Response> _getWithRetry(const QUrl& uri, int attempt = 1);
-    void _attempt(const QUrl& uri, int attempt, std::shared_ptr<QPromise<Response>> promise);
-    QFuture<Response> _send(const QUrl& uri, const QByteArray* postBody);
-    QUrl _uri(const QString& path, const QMap<QString, QString>& query) const;
+    QCoro::Task<Response> _fetch(Request request);
+    QFuture<Response> _send(const Request& request);
+    int _limitMs(Limit limit) const;
 
     QString _base;
     QString _token;
+    TimeLimits _limits;
     QNetworkAccessManager* _network; // child
 };
 

@@ -4,6 +4,7 @@
 #include "core/path_bytes.h"
 #include "engine_client/engine_client.h"
 #include "engine_client/engine_launcher.h"
+#include "engine_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -93,4 +94,21 @@ TEST_F(RealEngine, RefusesAClientWithoutTheToken)
     EXPECT_THROW(test::await(stranger.list(root)), AppError);
     EngineClient none(client->base(), QString());
     EXPECT_THROW(test::await(none.list(root)), AppError);
+}
+
+TEST(RealEngineTimeLimit, AHangingToolEndsInATimeOutMessage)
+{
+    test::EngineFixture engine;
+    engine.addHangingTool(QStringLiteral("docker"));
+    engine.addTool(QStringLiteral("pgrep"), "", 1);
+    auto client = engine.client();
+    client->setTimeLimits({ .readMs = 300, .slowMs = 300 });
+    try {
+        test::await(client->_get(QStringLiteral("/api/v1/docker/usage"), {}, EngineClient::Limit::slow));
+        FAIL() << "expected a time-out";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("O serviço de arquivos não respondeu em 1 segundo."));
+    }
+    EXPECT_FALSE(engine.calls(QStringLiteral("docker")).isEmpty());
+    engine.release(QStringLiteral("docker"));
 }

@@ -94,6 +94,14 @@ public:
     QHash<QTcpSocket*, QByteArray> buffer;
 };
 
+// Takes connections and never answers.
+class SilentServer : public QObject {
+public:
+    SilentServer() { server.listen(QHostAddress::LocalHost, 0); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+    QTcpServer server;
+};
+
 QString closedPortBase()
 {
     QTcpServer probe;
@@ -251,4 +259,29 @@ TEST(EngineClient, DecodesTargetsItemsAndDisks)
     ASSERT_EQ(disks.size(), 1);
     EXPECT_DOUBLE_EQ(disks[0].usedRatio, 0.25);
     EXPECT_EQ(disks[0].freeBytes, 75);
+}
+
+TEST(EngineClient, RequestsWithoutAnAnswerFailInPortuguese)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ClosingServer closing(clock);
+    SilentServer silent;
+    struct Case {
+        QString base;
+        std::string message;
+    };
+    const Case cases[] = {
+        { closedPortBase(), "Não foi possível falar com o serviço de arquivos: conexão recusada." },
+        { closing.base(),
+            "Não foi possível falar com o serviço de arquivos: a conexão foi encerrada antes da resposta." },
+        { silent.base(), "O serviço de arquivos não respondeu em 1 segundo." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        EngineClient client(c.base, {});
+        client.setTimeLimits({ .readMs = 200, .slowMs = 300 });
+        EXPECT_EQ(failureOf(client.list(QStringLiteral("/"))), c.message);
+        EXPECT_EQ(failureOf(client.cleanupRemove(QStringLiteral("/x"))), c.message);
+    }
 }
