@@ -51,30 +51,33 @@ quint16 probePort()
     return port;
 }
 
-// Polls until healthy or out of probes; every failed probe is followed by a pause.
-struct Poll {
-    QString address;
-    int probes = 0;
-    QPromise<int> done;
+// GET /healthz within the probe's time limit; the finished reply's error and status.
+struct Probe {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
 };
 
-void pollOnce(std::shared_ptr<Poll> poll)
+QFuture<Probe> probe(const QString& address)
 {
-    _healthy(poll->address).then(QCoreApplication::instance(), [poll](bool healthy) {
-        ++poll->probes;
-        if (healthy) {
-            poll->done.addResult(poll->probes);
-            poll->done.finish();
-            return;
-        }
-        delay(healthPauseMs).then(QCoreApplication::instance(), [poll] {
-            if (poll->probes >= healthProbes) {
-                poll->done.addResult(poll->probes);
-                poll->done.finish();
-            } else
-                pollOnce(poll);
-        });
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + address + QStringLiteral("/healthz")));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = manager->get(request);
+    auto promise = std::make_shared<QPromise<Probe>>();
+    promise->start();
+    // The limit covers the whole request, not only silence on the line.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(healthTimeoutMs);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, promise] {
+        promise->addResult(
+            Probe { reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() });
+        promise->finish();
+        reply->deleteLater();
+        manager->deleteLater();
     });
+    return promise->future();
 }
 
 } // namespace
@@ -104,52 +107,43 @@ QString engineToken()
 
 QFuture<bool> _healthy(const QString& address)
 {
-    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkRequest request(QUrl(QStringLiteral("http://") + address + QStringLiteral("/healthz")));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = manager->get(request);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    // The limit covers the whole request, not only silence on the line.
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    limit->start(healthTimeoutMs);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, promise] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        promise->addResult(reply->error() == QNetworkReply::NoError && status == 200);
-        promise->finish();
-        reply->deleteLater();
-        manager->deleteLater();
-    });
-    return promise->future();
+    return probe(address).then([](const Probe& p) { return p.error == QNetworkReply::NoError && p.status == 200; });
+}
+
+QCoro::Task<EngineLaunch> _launchEngine(QString enginePath)
+{
+    EngineLaunch launch;
+    launch.address = QStringLiteral("127.0.0.1:") + QString::number(probePort());
+    launch.token = freshToken();
+    const QMap<QString, QString> environment { { QStringLiteral("EXPLORER_ADDR"), launch.address },
+        { QStringLiteral("EXPLORER_TOKEN"), launch.token } };
+    try {
+        co_await settled(systemLayer().startCompanion(enginePath, environment, ::getpid()));
+    } catch (const AppError&) {
+        co_return launch; // could not launch: the engine stays unreachable
+    }
+    // Every failed probe is followed by a pause, the last one included.
+    while (launch.probes < healthProbes) {
+        ++launch.probes;
+        if (co_await settled(_healthy(launch.address))) {
+            launch.healthy = true;
+            break;
+        }
+        co_await settled(delay(healthPauseMs));
+    }
+    co_return launch;
 }
 
 QFuture<int> _ensureEngineAt(const QString& enginePath)
 {
     if (!QFileInfo::exists(enginePath))
         return readyFuture(0);
-
-    const quint16 port = probePort();
-    setEngineAddress(QStringLiteral("127.0.0.1:") + QString::number(port));
-    tokenSlot() = freshToken();
-
-    auto poll = std::make_shared<Poll>();
-    poll->address = engineAddress();
-    poll->done.start();
-    QFuture<int> done = poll->done.future();
-
-    const QMap<QString, QString> environment { { QStringLiteral("EXPLORER_ADDR"), engineAddress() },
-        { QStringLiteral("EXPLORER_TOKEN"), engineToken() } };
-    systemLayer()
-        .startCompanion(enginePath, environment, ::getpid())
-        .then(QCoreApplication::instance(), [poll] { pollOnce(poll); })
-        .onFailed(QCoreApplication::instance(), [poll] {
-            // Could not launch: go on to the first screen with the engine unreachable.
-            poll->done.addResult(0);
-            poll->done.finish();
-        });
-    return done;
+    return taskFuture([](QString path) -> QCoro::Task<int> {
+        const EngineLaunch launch = co_await _launchEngine(path);
+        setEngineAddress(launch.address);
+        tokenSlot() = launch.token;
+        co_return launch.probes;
+    }(enginePath));
 }
 
 QFuture<void> ensureEngine()

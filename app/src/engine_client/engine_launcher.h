@@ -2,6 +2,7 @@
 // Start-up of the engine: find it beside the executable, start it on a free loopback
 // port under a watchdog, and wait for its health check before the first screen.
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QString>
 
@@ -21,6 +22,17 @@ QFuture<void> ensureEngine();
 // The same, for the engine file `enginePath` (tests point it at a stand-in); gives the number
 // of health probes made.
 QFuture<int> _ensureEngineAt(const QString& enginePath);
+
+// One start of an engine file under the watchdog.
+struct EngineLaunch {
+    QString address; // "127.0.0.1:" + a port just free
+    QString token; // fresh
+    int probes = 0; // health probes made; 0 when the watchdog could not be started
+    bool healthy = false;
+};
+// Picks a free loopback port and a fresh token, starts `enginePath` under its watchdog with
+// both, and polls its health check.
+QCoro::Task<EngineLaunch> _launchEngine(QString enginePath);
 
 // One probe of "/healthz": true for status 200 within 600 ms for the whole request.
 QFuture<bool> _healthy(const QString& address);
