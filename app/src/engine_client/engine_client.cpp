@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/path_bytes.h"
 #include "engine_client/engine_launcher.h"
+#include "engine_client/engine_supervisor.h"
 #include "platform/network_error_text.h"
 
 #include <QJsonArray>
@@ -96,30 +97,52 @@ EngineClient::EngineClient(QString base, QString token, QObject* parent)
 {
 }
 
+EngineClient::EngineClient(EngineSupervisor& supervisor, QObject* parent)
+    : QObject(parent)
+    , _supervisor(&supervisor)
+    , _network(new QNetworkAccessManager(this))
+{
+}
+
 EngineClient::EngineClient(QObject* parent)
-    : EngineClient(QStringLiteral("http://") + engineAddress(), engineToken(), parent)
+    : EngineClient(EngineSupervisor::instance(), parent)
 {
 }
 
 EngineClient::~EngineClient() = default;
+
+EngineClient::Endpoint EngineClient::_endpoint() const
+{
+    if (!_supervisor)
+        return { _base, _token, 0 };
+    if (_supervisor->started())
+        return { QStringLiteral("http://") + _supervisor->address(), _supervisor->token(), _supervisor->generation() };
+    // Nothing started here: the engine named by the environment.
+    return { QStringLiteral("http://") + engineAddress(), engineToken(), 0 };
+}
+
+QString EngineClient::base() const
+{
+    return _endpoint().base;
+}
 
 int EngineClient::_limitMs(Limit limit) const
 {
     return limit == Limit::read ? _limits.readMs : _limits.slowMs;
 }
 
-QFuture<EngineClient::Response> EngineClient::_send(const Request& r)
+QFuture<EngineClient::Response> EngineClient::_send(const Endpoint& endpoint, const Request& r)
 {
     // Built from bytes so names that are not UTF-8 reach the engine as the bytes they are.
-    QByteArray url = _base.toUtf8() + r.path.toUtf8();
+    QByteArray url = endpoint.base.toUtf8() + r.path.toUtf8();
     char separator = '?';
     for (auto it = r.query.cbegin(); it != r.query.cend(); ++it) {
         url += separator + it.key().toUtf8().toPercentEncoding() + '=' + encodePath(it.value()).toPercentEncoding();
         separator = '&';
     }
     QNetworkRequest request(QUrl::fromEncoded(url, QUrl::StrictMode));
-    if (!_token.isEmpty())
-        request.setRawHeader("X-Explorer-Token", _token.toLatin1());
+    if (!endpoint.token.isEmpty())
+        request.setRawHeader("X-Explorer-Token", endpoint.token.toLatin1());
     // A fresh connection for every call.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -157,21 +180,48 @@ QFuture<EngineClient::Response> EngineClient::_send(const Request& r)
     return promise->future();
 }
 
-QCoro::Task<EngineClient::Response> EngineClient::_fetch(Request request)
+QCoro::Task<EngineClient::Response> EngineClient::_attempts(Endpoint endpoint, Request request)
 {
     QPointer<EngineClient> self(this);
     // Reads are tried again while the connection fails; a POST once.
     const int attempts = request.postBody ? 1 : maxAttempts;
     for (int attempt = 1;; ++attempt) {
         try {
-            co_return co_await settled(_send(request));
+            co_return co_await settled(_send(endpoint, request));
         } catch (const TransportError& error) {
             if (!error.connection() || attempt >= attempts)
-                throw AppError(error.message());
+                throw;
         }
         co_await settled(delay(attempt * retryStepMs));
         if (!self)
             throw CanceledError();
+    }
+}
+
+QCoro::Task<EngineClient::Response> EngineClient::_fetch(Request request)
+{
+    QPointer<EngineClient> self(this);
+    for (bool retried = false;; retried = true) {
+        const Endpoint endpoint = _endpoint();
+        std::optional<TransportError> failure;
+        try {
+            co_return co_await _attempts(endpoint, request);
+        } catch (const TransportError& error) {
+            failure = error;
+        }
+        if (!self)
+            throw CanceledError();
+        if (!failure->connection() || !_supervisor)
+            throw AppError(failure->message());
+        const bool fresh = co_await _supervisor->recover(endpoint.generation);
+        if (!self)
+            throw CanceledError();
+        if (_supervisor->state() == EngineSupervisor::State::stopped)
+            throw AppError(_supervisor->stopReason());
+        // Tried once more on the fresh engine; a POST only if it never reached the old one.
+        const bool resend = !request.postBody || failure->error == QNetworkReply::ConnectionRefusedError;
+        if (!fresh || retried || !resend)
+            throw AppError(failure->message());
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // App's one client of the engine's HTTP API: reads retried on connection failures, any
 // status but 200 turned into an error holding the answer's text, records decoded strictly.
-// Every request has a time limit.
+// Every request has a time limit. A client of the process's engine asks its EngineSupervisor
+// to restart an engine found gone, and then tries that request once more.
 
 #include "engine_client/route_records.h"
 
@@ -20,16 +21,22 @@ class QNetworkAccessManager;
 
 namespace pellara {
 
+class EngineSupervisor;
+
 class EngineClient : public QObject {
     Q_OBJECT
 public:
-    // `base` is "http://" + engineAddress(); `token` goes in X-Explorer-Token.
+    // A client of the engine at `base` ("http://" + host:port); `token` goes in
+    // X-Explorer-Token. Nothing restarts that engine.
     EngineClient(QString base, QString token, QObject* parent = nullptr);
-    // The client of the running engine.
+    // A client of the engine `supervisor` keeps (which outlives the client).
+    explicit EngineClient(EngineSupervisor& supervisor, QObject* parent = nullptr);
+    // The client of the running engine (EngineSupervisor::instance()).
     explicit EngineClient(QObject* parent = nullptr);
     ~EngineClient() override;
 
-    const QString& base() const { return _base; }
+    // "http://" + the address requests go to now.
+    QString base() const;
 
     QFuture<QList<FileEntry>> list(const QString& path);
     QFuture<QList<CleanupTarget>> cleanupTargets();
@@ -57,6 +64,11 @@ public:
     static constexpr int retryStepMs = 300;
 
 private:
+    struct Endpoint {
+        QString base;
+        QString token;
+        quint64 generation = 0;
+    };
     struct Request {
         QString path;
         QMap<QString, QString> query;
@@ -68,11 +80,14 @@ private:
         QByteArray body;
     };
     QCoro::Task<Response> _fetch(Request request);
-    QFuture<Response> _send(const Request& request);
+    QCoro::Task<Response> _attempts(Endpoint endpoint, Request request);
+    QFuture<Response> _send(const Endpoint& endpoint, const Request& request);
+    Endpoint _endpoint() const;
     int _limitMs(Limit limit) const;
 
     QString _base;
     QString _token;
+    EngineSupervisor* _supervisor = nullptr; // not owned
     TimeLimits _limits;
     QNetworkAccessManager* _network; // child
 };

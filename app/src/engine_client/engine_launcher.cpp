@@ -1,6 +1,7 @@
 #include "engine_client/engine_launcher.h"
 
 #include "core/async.h"
+#include "engine_client/engine_supervisor.h"
 #include "platform/system_layer.h"
 
 #include <QCoreApplication>
@@ -24,12 +25,6 @@ std::optional<QString>& addressSlot()
 {
     static std::optional<QString> address;
     return address;
-}
-
-std::optional<QString>& tokenSlot()
-{
-    static std::optional<QString> token;
-    return token;
 }
 
 QString freshToken()
@@ -84,6 +79,8 @@ QFuture<Probe> probe(const QString& address)
 
 QString engineAddress()
 {
+    if (const EngineSupervisor& engine = EngineSupervisor::instance(); engine.started())
+        return engine.address();
     auto& address = addressSlot();
     if (!address) {
         const QByteArray env = qgetenv("EXPLORER_ADDR");
@@ -99,15 +96,21 @@ void setEngineAddress(const QString& address)
 
 QString engineToken()
 {
-    auto& token = tokenSlot();
-    if (!token)
-        token = QString::fromLocal8Bit(qgetenv("EXPLORER_TOKEN"));
-    return *token;
+    if (const EngineSupervisor& engine = EngineSupervisor::instance(); engine.started())
+        return engine.token();
+    return QString::fromLocal8Bit(qgetenv("EXPLORER_TOKEN"));
 }
 
 QFuture<bool> _healthy(const QString& address)
 {
     return probe(address).then([](const Probe& p) { return p.error == QNetworkReply::NoError && p.status == 200; });
+}
+
+QFuture<bool> _engineGone(const QString& address)
+{
+    return probe(address).then([](const Probe& p) {
+        return p.error == QNetworkReply::ConnectionRefusedError || p.error == QNetworkReply::RemoteHostClosedError;
+    });
 }
 
 QCoro::Task<EngineLaunch> _launchEngine(QString enginePath)
@@ -138,12 +141,7 @@ QFuture<int> _ensureEngineAt(const QString& enginePath)
 {
     if (!QFileInfo::exists(enginePath))
         return readyFuture(0);
-    return taskFuture([](QString path) -> QCoro::Task<int> {
-        const EngineLaunch launch = co_await _launchEngine(path);
-        setEngineAddress(launch.address);
-        tokenSlot() = launch.token;
-        co_return launch.probes;
-    }(enginePath));
+    return EngineSupervisor::instance().start(enginePath);
 }
 
 QFuture<void> ensureEngine()

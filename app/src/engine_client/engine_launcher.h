@@ -8,7 +8,8 @@
 
 namespace pellara {
 
-// host:port of the engine. Until ensureEngine assigns one: EXPLORER_ADDR, else "127.0.0.1:8140".
+// host:port of the engine: the one the process's EngineSupervisor started, else the assigned
+// one, else EXPLORER_ADDR, else "127.0.0.1:8140".
 QString engineAddress();
 void setEngineAddress(const QString& address);
 
@@ -20,7 +21,7 @@ QString engineToken();
 // A missing engine file completes at once and leaves engineAddress untouched.
 QFuture<void> ensureEngine();
 // The same, for the engine file `enginePath` (tests point it at a stand-in); gives the number
-// of health probes made.
+// of health probes made. The engine it starts is the process's EngineSupervisor's.
 QFuture<int> _ensureEngineAt(const QString& enginePath);
 
 // One start of an engine file under the watchdog.
@@ -36,6 +37,9 @@ QCoro::Task<EngineLaunch> _launchEngine(QString enginePath);
 
 // One probe of "/healthz": true for status 200 within 600 ms for the whole request.
 QFuture<bool> _healthy(const QString& address);
+// True when nothing takes a connection at `address` any more (refused, or closed at once); an
+// engine that is only slow to answer is not gone.
+QFuture<bool> _engineGone(const QString& address);
 
 // Number of probes and the pause after each failed one.
 inline constexpr int healthProbes = 25;

@@ -11,6 +11,9 @@
 
 #include <stdexcept>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace pellara::test {
 
 namespace {
@@ -128,6 +131,45 @@ QByteArray EngineFixture::dfOutput(const QStringList& lines)
     return ("Filesystem     1024-blocks      Used Available Capacity Mounted on\n" + lines.join(QLatin1Char('\n'))
         + QLatin1Char('\n'))
         .toUtf8();
+}
+
+qint64 listenerPid(const QString& address)
+{
+    const quint16 port = address.section(QLatin1Char(':'), -1).toUShort();
+    // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode": the socket
+    // listening (st 0A) on 127.0.0.1 (0100007F) at the port, by its inode.
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QByteArray inode;
+    for (const QByteArray& line : readFile(QStringLiteral("/proc/net/tcp")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A")
+            inode = fields.at(9);
+    }
+    if (inode.isEmpty())
+        return 0;
+    const QByteArray socket = "socket:[" + inode + "]";
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toLongLong() <= 0)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64];
+            const ssize_t n
+                = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), target, sizeof target);
+            if (n > 0 && QByteArray(target, n) == socket)
+                return pid.toLongLong();
+        }
+    }
+    return 0;
+}
+
+bool killEngineAt(const QString& address)
+{
+    const qint64 pid = listenerPid(address);
+    if (pid <= 0)
+        return false;
+    ::kill(pid_t(pid), SIGKILL);
+    return waitUntil([&] { return listenerPid(address) == 0; }, 10000);
 }
 
 } // namespace pellara::test

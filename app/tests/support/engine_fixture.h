@@ -58,4 +58,11 @@ private:
     std::unique_ptr<QProcess> _engine;
 };
 
+// The process that listens on the loopback `address` (host:port), found through /proc; 0 when
+// none does.
+qint64 listenerPid(const QString& address);
+// Kills the engine listening at `address` at once, as a crash or the OOM killer would, and
+// waits until nothing listens there any more. False when nothing listened.
+bool killEngineAt(const QString& address);
+
 } // namespace pellara::test
