@@ -1,8 +1,10 @@
 #include "shell/explorer_app.h"
+#include "shell/engine_notices.h"
 #include "shell/section_router.h"
 
 #include "drive/drive_sync.h"
 #include "engine_client/engine_client.h"
+#include "engine_client/engine_supervisor.h"
 #include "explorer/widgets/explorer_page.h"
 
 #include "files/widgets/files_pane.h"
@@ -12,6 +14,7 @@
 
 #include "update/widgets/update_prompt.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -45,6 +48,12 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         page);
     // Short results and failures of every page, over the bottom of the window.
     new MessageBarView(this);
+    // The engine's restarts; after the user's own, the current folder is listed again.
+    showEngineNotices(
+        EngineSupervisor::instance(), MessageBar::instance(), this, [page = QPointer<ExplorerPage>(page)] {
+            if (page)
+                page->state()._reload();
+        });
     // Update checks for the life of the main screen.
     new UpdatePrompt(this);
 }
