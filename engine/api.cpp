@@ -326,72 +326,60 @@ Handler post(Handler handler)
     };
 }
 
-const Handler* Router::find(const std::string& path) const
+const Router::Route* Router::find(const std::string& path) const
 {
     const auto it = _routes.find(path);
     return it == _routes.end() ? nullptr : &it->second;
 }
 
-void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res)
+Admission admit(const Router& router, const AccessRules& rules, const httplib::Request& head)
 {
-    const std::string host = req.get_header_value("Host");
+    const auto refused = [](int status, const char* message) { return Admission { Refusal { status, message } }; };
+    const std::string host = head.get_header_value("Host");
     const std::string port = std::to_string(rules.port);
-    if (req.get_header_value_count("Host") != 1 || (host != "127.0.0.1:" + port && host != "localhost:" + port)) {
-        writeError(res, 403, "host não permitido");
-        return;
+    if (head.get_header_value_count("Host") != 1 || (host != "127.0.0.1:" + port && host != "localhost:" + port))
+        return refused(403, "host não permitido");
+    if (head.has_header("Origin"))
+        return refused(403, "origem não permitida");
+    if (head.has_header("Sec-Fetch-Site")) {
+        const std::string site = head.get_header_value("Sec-Fetch-Site");
+        if (site != "none" && site != "same-origin")
+            return refused(403, "origem não permitida");
     }
-    if (req.has_header("Origin")) {
-        writeError(res, 403, "origem não permitida");
-        return;
+    if (head.path != "/healthz" && !tokenMatches(rules.token, head.get_header_value("X-Explorer-Token")))
+        return refused(403, "token inválido");
+    const Router::Route* route = router.find(head.path);
+    if (!route)
+        return { std::nullopt, false }; // 404, whatever the body
+    const std::string length = head.get_header_value("Content-Length");
+    const bool carriesBody = head.has_header("Transfer-Encoding") || length.find_first_not_of("0") != std::string::npos;
+    if (head.method == "POST" && carriesBody) {
+        const std::string type = head.get_header_value("Content-Type");
+        const std::string_view media = std::string_view(type).substr(0, type.find(';'));
+        if (media.find_first_not_of(' ') == std::string_view::npos
+            || media.substr(media.find_first_not_of(' '), 16) != "application/json")
+            return refused(415, "Content-Type deve ser application/json");
     }
-    if (req.has_header("Sec-Fetch-Site")) {
-        const std::string site = req.get_header_value("Sec-Fetch-Site");
-        if (site != "none" && site != "same-origin") {
-            writeError(res, 403, "origem não permitida");
-            return;
-        }
-    }
-    if (req.path != "/healthz" && !tokenMatches(rules.token, req.get_header_value("X-Explorer-Token"))) {
-        writeError(res, 403, "token inválido");
-        return;
-    }
-    const Handler* handler = router.find(req.path);
-    if (!handler) {
+    return { std::nullopt, route->body == Body::read };
+}
+
+void serve(const Router& router, const httplib::Request& req, httplib::Response& res)
+{
+    const Router::Route* route = router.find(req.path);
+    if (!route) {
         res.status = 404;
         res.body = "404 page not found\n";
         res.set_header("Content-Type", "text/plain; charset=utf-8");
         return;
     }
-    if (req.method == "POST" && !req.body.empty()) {
-        const std::string type = req.get_header_value("Content-Type");
-        const std::string_view media = std::string_view(type).substr(0, type.find(';'));
-        if (media.find_first_not_of(' ') == std::string_view::npos
-            || media.substr(media.find_first_not_of(' '), 16) != "application/json") {
-            writeError(res, 415, "Content-Type deve ser application/json");
-            return;
-        }
-    }
-    (*handler)(req, res);
+    route->handler(req, res);
 }
 
-void configureServer(httplib::Server& server)
+void installRouter(HttpServer& server, const Router& router, AccessRules rules)
 {
-    // Read timeouts apply to the bodies the worker reads itself (chunked or long ones).
-    server.set_read_timeout(5);
-    server.set_write_timeout(3600);
-    server.set_payload_max_length(1 << 20);
-}
-
-void installRouter(httplib::Server& server, const Router& router, AccessRules rules)
-{
-    const auto dispatch = [&router, rules = std::move(rules)](
-                              const httplib::Request& req, httplib::Response& res) { serve(router, rules, req, res); };
-    server.Get(".*", dispatch);
-    server.Post(".*", dispatch);
-    server.Put(".*", dispatch);
-    server.Patch(".*", dispatch);
-    server.Delete(".*", dispatch);
-    server.Options(".*", dispatch);
+    server.setGate(
+        [&router, rules = std::move(rules)](const httplib::Request& head) { return admit(router, rules, head); });
+    server.setHandler([&router](const httplib::Request& req, httplib::Response& res) { serve(router, req, res); });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         std::string message = "erro interno";
         try {
@@ -403,14 +391,11 @@ void installRouter(httplib::Server& server, const Router& router, AccessRules ru
         }
         writeError(res, 500, message);
     });
-    // Answers the server produces by itself (malformed requests, oversized bodies).
+    // Answers httplib produces by itself (a request it cannot parse).
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 413)
-            writeError(res, 400, "json inválido");
-        else
-            writeError(res, res.status, "requisição inválida");
+        writeError(res, res.status, "requisição inválida");
         return httplib::Server::HandlerResponse::Handled;
     }));
 }

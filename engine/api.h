@@ -15,7 +15,10 @@
 //   127.0.0.1:PORT or localhost:PORT, given once; an Origin header or a cross-site Sec-Fetch-Site is
 //   refused. All of these answer 403.
 // - A POST carrying a body must say Content-Type: application/json, else 415.
-// - Unknown paths answer 404 with a plain-text body.
+// - All of the above are checked on the header section, before any body byte is read. Only
+//   routes that read a body keep it (up to 1 MiB, else 413); for the others it is dropped as
+//   it arrives.
+// - Every method reaches the router; unknown paths answer 404 with a plain-text body.
 
 #include "common/lexical_path.h"
 
@@ -27,6 +30,8 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "http_server.h"
 
 namespace engine {
 
@@ -68,14 +73,24 @@ std::optional<Json> decodeBody(std::string_view body);
 // Only "POST" reaches `handler`; anything else answers 405 {"error":"use POST"}.
 Handler post(Handler handler);
 
+// Whether a route's handler reads the request body.
+enum class Body { ignored, read };
+
 // Exact-path router.
 class Router {
 public:
-    void handle(const std::string& path, Handler handler) { _routes[path] = std::move(handler); }
-    const Handler* find(const std::string& path) const;
+    struct Route {
+        Handler handler;
+        Body body = Body::ignored;
+    };
+    void handle(const std::string& path, Handler handler, Body body = Body::ignored)
+    {
+        _routes[path] = { std::move(handler), body };
+    }
+    const Route* find(const std::string& path) const;
 
 private:
-    std::map<std::string, Handler> _routes;
+    std::map<std::string, Route> _routes;
 };
 
 struct AccessRules {
@@ -85,11 +100,12 @@ struct AccessRules {
 
 // Builds the full route table.
 Router NewHandler();
-// Applies the access rules, then dispatches (404 plain text when no route matches).
-void serve(const Router& router, const AccessRules& rules, const httplib::Request& req, httplib::Response& res);
-// Body and time limits of the requests httplib reads itself; before serving.
-void configureServer(httplib::Server& server);
+// The access rules and the body's media type, on a request's header section; and whether
+// its route keeps the body.
+Admission admit(const Router& router, const AccessRules& rules, const httplib::Request& head);
+// Dispatches an admitted request (404 plain text when no route matches).
+void serve(const Router& router, const httplib::Request& req, httplib::Response& res);
 // Wires `router` into `server` with the access rules and the engine's error bodies.
-void installRouter(httplib::Server& server, const Router& router, AccessRules rules);
+void installRouter(HttpServer& server, const Router& router, AccessRules rules);
 
 } // namespace engine

@@ -25,18 +25,35 @@
 
 namespace engine {
 
-namespace {
+// A request read whole by the loop, for a worker.
+struct HttpServer::ReadRequest {
+    std::string head; // the header section as httplib reads it
+    std::string method, path, query, body;
+};
 
 using Clock = std::chrono::steady_clock;
+
+namespace detail {
 
 struct Connection {
     int fd = -1;
     std::string peer;
-    std::string buffer; // bytes read and not yet served
+    std::string buffer; // bytes read and not yet taken
     Clock::time_point deadline;
     size_t served = 0;
-    bool draining = false; // refused: what still arrives is read and dropped until the deadline
+    enum class Phase { head, body, draining } phase = Phase::head;
+    size_t scanned = 0; // where the search for the header section's end resumes
+    // While the body arrives:
+    std::optional<RequestHead> head;
+    std::string path, query;
+    std::optional<BodyReader> body;
 };
+
+} // namespace detail
+
+using detail::Connection;
+
+namespace {
 
 int millisUntil(Clock::time_point when)
 {
@@ -70,36 +87,24 @@ void addressOf(const sockaddr_storage& a, std::string& ip, int& port)
     ip = text;
 }
 
-// One request's bytes from memory, then (when `more`) the socket under a per-read limit;
-// answers go straight to the socket.
+// A request's header section from memory (its body is already read); answers go straight to
+// the socket.
 class RequestStream final : public httplib::Stream {
 public:
-    RequestStream(int fd, const std::string& bytes, size_t length, bool more, std::chrono::seconds writeTimeout)
+    RequestStream(int fd, const std::string& head, std::chrono::seconds writeTimeout)
         : _fd(fd)
-        , _bytes(bytes)
-        , _length(length)
-        , _more(more)
+        , _head(head)
         , _writeTimeoutMs(int(std::chrono::milliseconds(writeTimeout).count()))
     {
     }
-    bool is_readable() const override { return _at < _length || (_more && waitFor(_fd, POLLIN, kReadMs)); }
+    bool is_readable() const override { return _at < _head.size(); }
     bool is_writable() const override { return waitFor(_fd, POLLOUT, _writeTimeoutMs); }
     ssize_t read(char* ptr, size_t size) override
     {
-        if (_at < _length) {
-            const size_t n = std::min(size, _length - _at);
-            std::memcpy(ptr, _bytes.data() + _at, n);
-            _at += n;
-            return ssize_t(n);
-        }
-        if (!_more || !waitFor(_fd, POLLIN, kReadMs))
-            return _more ? -1 : 0;
-        for (;;) {
-            const ssize_t n = ::recv(_fd, ptr, size, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n;
-        }
+        const size_t n = std::min(size, _head.size() - _at);
+        std::memcpy(ptr, _head.data() + _at, n);
+        _at += n;
+        return ssize_t(n);
     }
     ssize_t write(const char* ptr, size_t size) override
     {
@@ -134,83 +139,40 @@ public:
     socket_t socket() const override { return _fd; }
 
 private:
-    static constexpr int kReadMs = 5000;
     int _fd;
-    const std::string& _bytes;
-    size_t _length;
-    bool _more;
+    const std::string& _head;
     int _writeTimeoutMs;
     size_t _at = 0;
 };
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+const char* reasonOf(int status)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    const size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string_view::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
-
-// What the bytes read so far make of a request.
-struct Framing {
-    enum Kind { incomplete, complete, tooLarge, invalid } kind = incomplete;
-    size_t length = 0; // bytes of the request held in the buffer
-    bool more = false; // its body is read from the socket by the worker
-};
-
-Framing frame(const std::string& buffer, const ServerLimits& limits)
-{
-    size_t end = buffer.find("\r\n\r\n");
-    size_t headerLength = end == std::string::npos ? end : end + 4;
-    if (const size_t lf = buffer.find("\n\n"); lf != std::string::npos && lf + 2 < headerLength)
-        headerLength = lf + 2;
-    if (headerLength == std::string::npos)
-        return { buffer.size() > limits.maxHeaderBytes ? Framing::tooLarge : Framing::incomplete };
-    if (headerLength > limits.maxHeaderBytes)
-        return { Framing::tooLarge };
-    std::optional<unsigned long long> contentLength;
-    bool streamed = false;
-    const std::string_view head(buffer.data(), headerLength);
-    for (size_t at = head.find('\n') + 1; at < head.size();) {
-        const size_t next = std::min(head.find('\n', at), head.size());
-        const std::string_view line = head.substr(at, next - at);
-        at = next + 1;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        const std::string_view name = trimmed(line.substr(0, colon));
-        const std::string_view value = trimmed(line.substr(colon + 1));
-        if (equalsNoCase(name, "Transfer-Encoding") || equalsNoCase(name, "Expect")) {
-            streamed = true;
-        } else if (equalsNoCase(name, "Content-Length")) {
-            if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos)
-                return { Framing::invalid };
-            const unsigned long long n = std::stoull(std::string(value));
-            if (contentLength && *contentLength != n)
-                return { Framing::invalid };
-            contentLength = n;
-        }
+    switch (status) {
+    case 403:
+        return "Forbidden";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 501:
+        return "Not Implemented";
+    default:
+        return "Bad Request";
     }
-    if (streamed || (contentLength && *contentLength > limits.maxBodyBytes))
-        return { Framing::complete, headerLength, true };
-    const size_t total = headerLength + size_t(contentLength.value_or(0));
-    if (buffer.size() < total)
-        return { Framing::incomplete };
-    return { Framing::complete, total, false };
 }
 
-std::string refusal(int status, const char* reason, std::string_view message)
+std::string refusal(const Refusal& r)
 {
     std::string body = "{\"error\":";
-    appendJSONString(body, message);
+    appendJSONString(body, r.message);
     body += "}\n";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason
+    return "HTTP/1.1 " + std::to_string(r.status) + " " + reasonOf(r.status)
         + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size())
         + "\r\n\r\n" + body;
 }
@@ -221,11 +183,11 @@ struct HttpServer::Loop {
     HttpServer& server;
     const ServerLimits& limits;
     int epollFd = -1;
-    int wakeFd = -1;
+    const int wakeFd;
     bool acceptPaused = false;
     Clock::time_point acceptResume;
     std::unordered_map<int, Connection> waiting;
-    std::unordered_map<std::string, size_t> perPeer;
+    std::unordered_map<std::string, size_t> perPeer; // waiting connections not yet refused
     std::mutex returnedMutex;
     std::vector<Connection> returned; // back from a worker, kept alive
     httplib::ThreadPool pool;
@@ -233,14 +195,25 @@ struct HttpServer::Loop {
     Loop(HttpServer& s)
         : server(s)
         , limits(s._limits)
+        , wakeFd(s._wakeFd)
         , pool(s._limits.workers)
     {
+    }
+
+    ~Loop()
+    {
+        pool.shutdown(); // the requests being answered end first
+        for (const auto& [fd, c] : waiting)
+            ::close(fd);
+        for (const Connection& c : returned)
+            ::close(c.fd);
+        if (epollFd >= 0)
+            ::close(epollFd);
     }
 
     bool start()
     {
         epollFd = ::epoll_create1(EPOLL_CLOEXEC);
-        wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         return epollFd >= 0 && wakeFd >= 0 && watch(server._listenFd) && watch(wakeFd);
     }
 
@@ -252,16 +225,20 @@ struct HttpServer::Loop {
         return ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &e) == 0;
     }
 
+    void leavePeer(const Connection& c)
+    {
+        if (auto p = perPeer.find(c.peer); p != perPeer.end() && --p->second == 0)
+            perPeer.erase(p);
+    }
+
     void forget(int fd, bool close)
     {
         const auto it = waiting.find(fd);
         if (it == waiting.end())
             return;
         ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
-        if (!it->second.draining) {
-            if (auto p = perPeer.find(it->second.peer); p != perPeer.end() && --p->second == 0)
-                perPeer.erase(p);
-        }
+        if (it->second.phase != Connection::Phase::draining)
+            leavePeer(it->second);
         if (close)
             ::close(fd);
         waiting.erase(it);
@@ -273,7 +250,7 @@ struct HttpServer::Loop {
         int found = -1;
         Clock::time_point first = Clock::time_point::max();
         for (const auto& [fd, c] : waiting) {
-            if (!c.draining && (!peer || c.peer == *peer) && c.deadline < first) {
+            if (c.phase != Connection::Phase::draining && (!peer || c.peer == *peer) && c.deadline < first) {
                 first = c.deadline;
                 found = fd;
             }
@@ -281,16 +258,12 @@ struct HttpServer::Loop {
         return found;
     }
 
+    // A new connection, or one back from a worker with what it has sent since.
     void admit(Connection c)
     {
-        if (perPeer[c.peer] >= limits.maxWaitingPerPeer) {
+        if (const auto p = perPeer.find(c.peer); p != perPeer.end() && p->second >= limits.maxWaitingPerPeer) {
             if (const int fd = oldest(&c.peer); fd >= 0)
                 forget(fd, true);
-        }
-        const Framing f = frame(c.buffer, limits);
-        if (f.kind == Framing::complete) {
-            dispatch(std::move(c), f);
-            return;
         }
         const int fd = c.fd;
         if (!watch(fd)) {
@@ -298,7 +271,7 @@ struct HttpServer::Loop {
             return;
         }
         ++perPeer[c.peer];
-        waiting.emplace(fd, std::move(c));
+        progress(waiting.emplace(fd, std::move(c)).first);
     }
 
     void acceptAll()
@@ -334,16 +307,130 @@ struct HttpServer::Loop {
         }
     }
 
-    void refuse(Connection& c, int status, const char* reason, std::string_view message)
+    // Answers at once and closes: what still arrives is read and dropped for a moment, so the
+    // answer is not lost to a reset while the client is still sending.
+    void refuse(Connection& c, const Refusal& r)
     {
-        const std::string answer = refusal(status, reason, message);
+        const std::string answer = refusal(r);
         [[maybe_unused]] const ssize_t sent = ::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(c.fd, SHUT_WR);
-        if (auto p = perPeer.find(c.peer); p != perPeer.end() && --p->second == 0)
-            perPeer.erase(p);
-        c.draining = true;
+        leavePeer(c);
+        c.phase = Connection::Phase::draining;
         c.buffer = std::string();
+        c.head.reset();
+        c.body.reset();
         c.deadline = Clock::now() + std::chrono::seconds(2);
+    }
+
+    enum class Progress { waiting, ready, refused };
+
+    // Takes what the buffer holds of the connection's current request.
+    Progress advance(Connection& c, ReadRequest& ready)
+    {
+        if (c.phase == Connection::Phase::draining)
+            return Progress::refused;
+        if (c.phase == Connection::Phase::head && !readHead(c))
+            return c.phase == Connection::Phase::draining ? Progress::refused : Progress::waiting;
+        size_t used = 0;
+        const BodyReader::Step step = c.body->feed(c.buffer, used);
+        c.buffer.erase(0, used);
+        switch (step) {
+        case BodyReader::Step::more:
+            return Progress::waiting;
+        case BodyReader::Step::tooLarge:
+            refuse(c, { 413, "corpo grande demais" });
+            return Progress::refused;
+        case BodyReader::Step::invalid:
+            refuse(c, { 400, "requisição inválida" });
+            return Progress::refused;
+        case BodyReader::Step::done:
+            break;
+        }
+        // httplib reads only the methods it knows; the real one is set back before routing.
+        ready.head = normalizedHead(*c.head, "GET");
+        ready.method = std::move(c.head->method);
+        ready.path = std::move(c.path);
+        ready.query = std::move(c.query);
+        ready.body = std::move(c.body->body());
+        c.head.reset();
+        c.body.reset();
+        c.phase = Connection::Phase::head;
+        return Progress::ready;
+    }
+
+    // The header section, once it is all there: parsed, put to the gate, and the body's
+    // reading set up. False while it is incomplete or when it was refused.
+    bool readHead(Connection& c)
+    {
+        if (c.scanned == 0) // empty lines before a request line are ignored
+            c.buffer.erase(0, std::min(c.buffer.find_first_not_of("\r\n"), c.buffer.size()));
+        const size_t end = headerSectionEnd(c.buffer, c.scanned);
+        if (end == std::string::npos) {
+            if (requestLineTooLong(c.buffer, limits.framing))
+                refuse(c, { 414, "endereço grande demais" });
+            else if (c.buffer.size() > limits.maxHeaderBytes)
+                refuse(c, { 431, "cabeçalhos grandes demais" });
+            return false;
+        }
+        if (end > limits.maxHeaderBytes) {
+            refuse(c, { 431, "cabeçalhos grandes demais" });
+            return false;
+        }
+        HeadResult parsed = parseHead(std::string_view(c.buffer).substr(0, end), limits.framing);
+        if (!parsed.head) {
+            refuse(c, parsed.refusal);
+            return false;
+        }
+        RequestHead& head = *parsed.head;
+        const size_t question = head.target.find('?');
+        c.path = httplib::detail::decode_url(head.target.substr(0, question), false);
+        c.query = question == std::string::npos ? std::string() : head.target.substr(question + 1);
+        Admission admission;
+        if (server._gate) {
+            httplib::Request request;
+            request.method = head.method;
+            request.target = head.target;
+            request.path = c.path;
+            request.headers = head.headers;
+            admission = server._gate(request);
+        }
+        if (admission.refusal) {
+            refuse(c, *admission.refusal);
+            return false;
+        }
+        const size_t limit = admission.keepBody ? limits.maxBodyBytes : limits.maxDroppedBodyBytes;
+        if (head.body == RequestHead::Body::length && head.contentLength > limit) {
+            refuse(c, { 413, "corpo grande demais" });
+            return false;
+        }
+        c.buffer.erase(0, end);
+        c.scanned = 0;
+        if (head.expectContinue && head.body != RequestHead::Body::none && c.buffer.empty()) {
+            static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent
+                = ::send(c.fd, proceed.data(), proceed.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        c.body.emplace(head, admission.keepBody, limit);
+        c.head = std::move(head);
+        c.phase = Connection::Phase::body;
+        c.deadline = Clock::now() + limits.bodyDeadline;
+        return true;
+    }
+
+    // After new bytes: a complete request goes to a worker. False when the connection left
+    // the waiting ones.
+    bool progress(std::unordered_map<int, Connection>::iterator it)
+    {
+        ReadRequest read;
+        if (advance(it->second, read) != Progress::ready)
+            return true;
+        auto ready = std::make_shared<ReadRequest>(std::move(read));
+        auto held = std::make_shared<Connection>(std::move(it->second));
+        ::epoll_ctl(epollFd, EPOLL_CTL_DEL, held->fd, nullptr);
+        leavePeer(*held);
+        waiting.erase(it);
+        pool.enqueue([this, held, ready] { work(*held, *ready); });
+        return false;
     }
 
     void readFrom(int fd)
@@ -366,48 +453,28 @@ struct HttpServer::Loop {
                     continue;
                 return; // nothing more for now
             }
-            if (c.draining)
+            if (c.phase == Connection::Phase::draining)
                 continue;
             c.buffer.append(chunk, size_t(n));
-            const Framing f = frame(c.buffer, limits);
-            if (f.kind == Framing::tooLarge) {
-                refuse(c, 431, "Request Header Fields Too Large", "cabeçalhos grandes demais");
-            } else if (f.kind == Framing::invalid) {
-                refuse(c, 400, "Bad Request", "requisição inválida");
-            } else if (f.kind == Framing::complete) {
-                Connection ready = std::move(c);
-                c.fd = -1;
-                ::epoll_ctl(epollFd, EPOLL_CTL_DEL, fd, nullptr);
-                if (auto p = perPeer.find(ready.peer); p != perPeer.end() && --p->second == 0)
-                    perPeer.erase(p);
-                waiting.erase(it);
-                dispatch(std::move(ready), f);
+            if (!progress(it))
                 return;
-            }
         }
     }
 
-    void dispatch(Connection c, const Framing& f)
-    {
-        auto held = std::make_shared<Connection>(std::move(c));
-        pool.enqueue([this, held, f] { work(*held, f); });
-    }
-
     // On a worker: answer one request, then hand a kept-alive connection back to the loop.
-    void work(Connection& c, const Framing& f)
+    void work(Connection& c, ReadRequest& request)
     {
-        const bool last = f.more || ++c.served >= limits.maxRequestsPerConnection;
+        const bool last = ++c.served >= limits.maxRequestsPerConnection;
         bool closed = false;
         bool ok = false;
         {
-            RequestStream stream(c.fd, c.buffer, f.length, f.more, limits.writeTimeout);
-            ok = server.answer(stream, last, closed);
+            RequestStream stream(c.fd, request.head, limits.writeTimeout);
+            ok = server.answer(stream, last, closed, request);
         }
         if (!ok || closed || last) {
             ::close(c.fd);
             return;
         }
-        c.buffer.erase(0, f.length);
         c.deadline = Clock::now() + limits.headerDeadline;
         {
             const std::lock_guard lock(returnedMutex);
@@ -430,7 +497,8 @@ struct HttpServer::Loop {
             admit(std::move(c));
     }
 
-    // Closes what missed its deadline; the time to the next one.
+    // Deals with what missed its deadline (a late body is answered 408, anything else closed);
+    // the time to the next deadline.
     int expire()
     {
         const Clock::time_point now = Clock::now();
@@ -442,8 +510,15 @@ struct HttpServer::Loop {
             else
                 next = std::min(next, c.deadline);
         }
-        for (const int fd : late)
-            forget(fd, true);
+        for (const int fd : late) {
+            Connection& c = waiting.at(fd);
+            if (c.phase == Connection::Phase::body) {
+                refuse(c, { 408, "o corpo da requisição não chegou a tempo" });
+                next = std::min(next, c.deadline);
+            } else {
+                forget(fd, true);
+            }
+        }
         if (acceptPaused) {
             if (acceptResume <= now) {
                 acceptPaused = !watch(server._listenFd);
@@ -459,7 +534,7 @@ struct HttpServer::Loop {
         if (!start())
             return false;
         epoll_event events[64];
-        for (;;) {
+        while (!server._stopping) {
             const int timeout = expire();
             const int n = ::epoll_wait(epollFd, events, 64, timeout);
             if (n < 0) {
@@ -477,11 +552,13 @@ struct HttpServer::Loop {
                     readFrom(fd);
             }
         }
+        return true;
     }
 };
 
 HttpServer::HttpServer(ServerLimits limits)
     : _limits(limits)
+    , _wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
 }
 
@@ -489,6 +566,8 @@ HttpServer::~HttpServer()
 {
     if (_listenFd >= 0)
         ::close(_listenFd);
+    if (_wakeFd >= 0)
+        ::close(_wakeFd);
 }
 
 int HttpServer::bindAndListen(const std::string& host, int port)
@@ -525,17 +604,41 @@ int HttpServer::bindAndListen(const std::string& host, int port)
     return bound;
 }
 
-bool HttpServer::answer(httplib::Stream& stream, bool last, bool& closed)
+void HttpServer::setHandler(Handler handler)
 {
-    return process_request(stream, last, closed, [](httplib::Request&) {});
+    // Before httplib's own routing, which would read the body and knows only some methods.
+    set_pre_routing_handler([handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        handler(req, res);
+        return HandlerResponse::Handled;
+    });
+}
+
+bool HttpServer::answer(httplib::Stream& stream, bool last, bool& closed, ReadRequest& request)
+{
+    return process_request(stream, last, closed, [&request](httplib::Request& req) {
+        // What the gate saw is what the handler sees.
+        req.method = std::move(request.method);
+        req.path = std::move(request.path);
+        req.params.clear();
+        if (!request.query.empty())
+            httplib::detail::parse_query_text(request.query, req.params);
+        req.body = std::move(request.body);
+    });
 }
 
 bool HttpServer::serve()
 {
     if (_listenFd < 0)
         return false;
-    auto* loop = new Loop(*this); // never freed: its workers live as long as the process
-    return loop->run();
+    Loop loop(*this);
+    return loop.run();
+}
+
+void HttpServer::stop()
+{
+    _stopping = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(_wakeFd, &one, sizeof one);
 }
 
 } // namespace engine

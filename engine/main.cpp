@@ -50,7 +50,6 @@ int main()
     engine::prepareTables();
     const engine::Router router = engine::NewHandler();
     engine::HttpServer server;
-    engine::configureServer(server);
     rules.port = server.bindAndListen(listen->host, listen->port);
     if (rules.port <= 0) {
         logLine("listen tcp " + addr + ": " + std::strerror(errno));

@@ -85,7 +85,7 @@ void registerCleanup(Router& router)
     router.handle("/api/v1/disks", handleDisks);
     router.handle("/api/v1/cleanup/targets", handleTargets);
     router.handle("/api/v1/cleanup/scan", handleScan);
-    router.handle("/api/v1/cleanup/remove", post(handleRemove));
+    router.handle("/api/v1/cleanup/remove", post(handleRemove), Body::read);
 }
 
 } // namespace engine

@@ -79,9 +79,9 @@ void registerDev(Router& router)
     router.handle("/api/v1/docker/inventory", handleInventory);
     router.handle("/api/v1/docker/prune",
         post([](const httplib::Request&, httplib::Response& res) { writeFreed(res, PruneDocker()); }));
-    router.handle("/api/v1/docker/reset", post(handleReset));
+    router.handle("/api/v1/docker/reset", post(handleReset), Body::read);
     router.handle("/api/v1/simulators/runtimes", handleRuntimes);
-    router.handle("/api/v1/simulators/runtimes/delete", post(handleDeleteRuntime));
+    router.handle("/api/v1/simulators/runtimes/delete", post(handleDeleteRuntime), Body::read);
 }
 
 } // namespace engine

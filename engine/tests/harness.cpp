@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "api.h"
+#include "startup.h"
 
 extern char** environ;
 
@@ -132,6 +134,64 @@ int connectTo(int port)
         return -1;
     }
     return s;
+}
+
+void sendAll(int s, std::string_view data)
+{
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = ::send(s, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+std::string readToClose(int s)
+{
+    timeval guard { 60, 0 };
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(s, buf, sizeof buf, 0)) > 0)
+        out.append(buf, size_t(n));
+    return out;
+}
+
+Reply parseAnswer(const std::string& raw)
+{
+    Reply reply;
+    std::string_view rest(raw);
+    while (rest.rfind("HTTP/1.1 1", 0) == 0 && rest.find("\r\n\r\n") != std::string_view::npos)
+        rest.remove_prefix(rest.find("\r\n\r\n") + 4);
+    const size_t end = rest.find("\r\n\r\n");
+    if (rest.rfind("HTTP/1.", 0) != 0 || rest.size() < 12 || end == std::string_view::npos)
+        return reply;
+    reply.status = std::atoi(std::string(rest.substr(9, 3)).c_str());
+    const std::string_view head = rest.substr(0, end);
+    for (const char* name : { "\r\nContent-Type: ", "\r\ncontent-type: " }) {
+        if (const size_t at = head.find(name); at != std::string_view::npos) {
+            const size_t from = at + std::strlen(name);
+            reply.contentType = std::string(head.substr(from, head.find("\r\n", from) - from));
+        }
+    }
+    reply.body = std::string(rest.substr(end + 4));
+    return reply;
+}
+
+Reply exchange(int port, const std::vector<std::string>& parts)
+{
+    const int s = connectTo(port);
+    if (s < 0)
+        return {};
+    std::thread sender([s, &parts] {
+        for (const auto& p : parts)
+            sendAll(s, p);
+    });
+    const std::string raw = readToClose(s);
+    sender.join();
+    ::close(s);
+    return parseAnswer(raw);
 }
 
 std::string errorOf(const Reply& r)
@@ -306,6 +366,25 @@ Reply Engine::post(const std::string& path, const std::string& body, const std::
 Reply Engine::getPath(const std::string& route, const std::string& value, const std::string& more) const
 {
     return get(route + "?path=" + percentEncode(value) + more);
+}
+
+LocalServer::LocalServer(engine::ServerLimits limits, std::string token)
+    : _token(std::move(token))
+    , _router(engine::NewHandler())
+    , _server(limits)
+{
+    engine::prepareTables();
+    _port = _server.bindAndListen("127.0.0.1", 0);
+    if (_port <= 0)
+        throw std::runtime_error("listen");
+    engine::installRouter(_server, _router, { _token, _port });
+    _thread = std::thread([this] { _server.serve(); });
+}
+
+LocalServer::~LocalServer()
+{
+    _server.stop();
+    _thread.join();
 }
 
 } // namespace enginetest

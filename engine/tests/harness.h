@@ -8,10 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "api.h"
+#include "http_server.h"
 
 namespace enginetest {
 
@@ -52,6 +57,9 @@ private:
 int freePort();
 // A blocking TCP connection to 127.0.0.1:port, or -1.
 int connectTo(int port);
+void sendAll(int s, std::string_view data);
+// Everything the server sends until it closes (or 60 s pass without a byte).
+std::string readToClose(int s);
 
 struct Reply {
     int status = 0;
@@ -62,6 +70,12 @@ struct Reply {
 
 // The "error" text of a JSON error answer, else the body in <>.
 std::string errorOf(const Reply& r);
+// The final answer in raw bytes read from a socket (interim 1xx answers skipped); status 0
+// when there is none.
+Reply parseAnswer(const std::string& raw);
+// Sends `parts` on a new connection to `port` while reading the answer, until the server
+// closes; so an answer given before the whole request was sent is read all the same.
+Reply exchange(int port, const std::vector<std::string>& parts);
 
 class Engine {
 public:
@@ -105,5 +119,23 @@ private:
 };
 
 std::string percentEncode(const std::string& raw);
+
+// The engine's server, router and access rules in this process, on a free loopback port with
+// limits a test chooses (deadlines a test can wait out), over real sockets. Only for routes
+// that run no tools: they would run the machine's own.
+class LocalServer {
+public:
+    explicit LocalServer(engine::ServerLimits limits, std::string token = "t0k3n-for-tests");
+    ~LocalServer();
+    int port() const { return _port; }
+    const std::string& token() const { return _token; }
+
+private:
+    std::string _token;
+    engine::Router _router;
+    engine::HttpServer _server;
+    int _port = 0;
+    std::thread _thread;
+};
 
 } // namespace enginetest

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -15,29 +16,6 @@
 using namespace enginetest;
 
 namespace {
-
-void sendAll(int s, const std::string& data)
-{
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = ::send(s, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        done += size_t(n);
-    }
-}
-
-// Everything the server sends until it closes (or 60 s pass without a byte).
-std::string readToClose(int s)
-{
-    timeval guard { 60, 0 };
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::recv(s, buf, sizeof buf, 0)) > 0)
-        out.append(buf, size_t(n));
-    return out;
-}
 
 std::string request(int port, const std::string& headers)
 {
@@ -209,4 +187,112 @@ TEST(ServerLimits, KeptAliveAndPipelinedRequestsAreAllAnswered)
     for (size_t at = answers.find("HTTP/1.1 200 "); at != std::string::npos; at = answers.find("HTTP/1.1 200 ", at + 1))
         ++count;
     EXPECT_EQ(count, 3u) << answers;
+}
+
+namespace {
+
+// A cleanup removal whose body the handler refuses with this text once it has read it whole.
+const std::string kRemoval = R"({"path":"/nowhere/x","permanent":false})";
+const std::string kRemovalRefused = "/nowhere/x fora das pastas de limpeza permitidas";
+
+std::string removalHead(int port, const std::string& token, const std::string& framing)
+{
+    return "POST /api/v1/cleanup/remove HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n"
+        + (token.empty() ? "" : "X-Explorer-Token: " + token + "\r\n")
+        + "Content-Type: application/json\r\nConnection: close\r\n" + framing + "\r\n";
+}
+
+bool answered(int s)
+{
+    pollfd p { s, POLLIN, 0 };
+    return ::poll(&p, 1, 0) != 0;
+}
+
+} // namespace
+
+// 100 clients each sending a chunked body that stops after its first byte, half of them
+// without the token: those are refused before any body byte is read, the others wait in the
+// reader (their deadlines an hour away here) and hold no worker, so an honest client is
+// answered while they still hang. Their bodies, finished at last, reach the handler whole.
+TEST(ServerLimits, SlowUploadersDoNotDelayAnHonestClient)
+{
+    engine::ServerLimits limits;
+    limits.headerDeadline = std::chrono::hours(1);
+    limits.bodyDeadline = std::chrono::hours(1);
+    LocalServer server(limits);
+    std::vector<int> withToken, withoutToken;
+    for (int i = 0; i < 100; ++i) {
+        const bool token = i % 2 == 0;
+        const int s = connectTo(server.port());
+        ASSERT_GE(s, 0);
+        sendAll(s,
+            removalHead(server.port(), token ? server.token() : "", "Transfer-Encoding: chunked\r\n") + "1\r\n{\r\n");
+        (token ? withToken : withoutToken).push_back(s);
+    }
+
+    TempDir dir;
+    writeFile(dir / "a.txt", "a");
+    httplib::Client honest("127.0.0.1", server.port());
+    honest.set_read_timeout(60);
+    const auto health = honest.Get("/healthz");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+    const auto list = honest.Get(("/api/v1/list?path=" + percentEncode(dir.path())).c_str(),
+        httplib::Headers { { "X-Explorer-Token", server.token() } });
+    ASSERT_TRUE(list) << httplib::to_string(list.error());
+    EXPECT_EQ(list->status, 200);
+    EXPECT_NE(list->body.find("a.txt"), std::string::npos) << list->body;
+
+    for (const int s : withToken)
+        EXPECT_FALSE(answered(s)) << "an uploader with the token was answered before its body ended";
+    for (const int s : withoutToken) {
+        const Reply r = parseAnswer(readToClose(s));
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(errorOf(r), "token inválido");
+        ::close(s);
+    }
+    const std::string rest = kRemoval.substr(1);
+    for (const int s : withToken) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", rest.size());
+        sendAll(s, std::string(size) + rest + "\r\n0\r\n\r\n");
+        const Reply r = parseAnswer(readToClose(s));
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(errorOf(r), kRemovalRefused);
+        ::close(s);
+    }
+}
+
+// A body's deadline is its own, counted from the header section's end: a body still arriving
+// after the header deadline is read, one that stops is answered 408.
+TEST(ServerLimits, BodiesHaveADeadlineOfTheirOwn)
+{
+    const std::string head = "Content-Length: " + std::to_string(kRemoval.size()) + "\r\n";
+    {
+        engine::ServerLimits limits;
+        limits.headerDeadline = std::chrono::milliseconds(200);
+        limits.bodyDeadline = std::chrono::hours(1);
+        LocalServer server(limits);
+        const int s = connectTo(server.port());
+        sendAll(s, removalHead(server.port(), server.token(), head) + kRemoval.substr(0, 10));
+        // A connection opened later is closed at its header deadline: the first one's has passed.
+        const int idle = connectTo(server.port());
+        EXPECT_EQ(readToClose(idle), "");
+        ::close(idle);
+        sendAll(s, kRemoval.substr(10));
+        const Reply r = parseAnswer(readToClose(s));
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(errorOf(r), kRemovalRefused);
+        ::close(s);
+    }
+    {
+        engine::ServerLimits limits;
+        limits.headerDeadline = std::chrono::hours(1);
+        limits.bodyDeadline = std::chrono::milliseconds(200);
+        LocalServer server(limits);
+        const Reply r
+            = exchange(server.port(), { removalHead(server.port(), server.token(), head) + kRemoval.substr(0, 10) });
+        EXPECT_EQ(r.status, 408);
+        EXPECT_EQ(errorOf(r), "o corpo da requisição não chegou a tempo");
+    }
 }
