@@ -1,7 +1,9 @@
 #include "api.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace engine {
 
@@ -322,6 +324,23 @@ Handler post(Handler handler)
             writeError(res, 405, "use POST");
             return;
         }
+        handler(req, res);
+    };
+}
+
+Handler limited(size_t most, Handler handler)
+{
+    auto running = std::make_shared<std::atomic<size_t>>(0);
+    return [most, running, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        if (running->fetch_add(1) >= most) {
+            running->fetch_sub(1);
+            writeError(res, 503, "muitas execuções desta operação em andamento; tente de novo em instantes");
+            return;
+        }
+        struct Leave {
+            std::atomic<size_t>& count;
+            ~Leave() { count.fetch_sub(1); }
+        } leave { *running };
         handler(req, res);
     };
 }

@@ -72,6 +72,11 @@ std::optional<Json> decodeBody(std::string_view body);
 
 // Only "POST" reaches `handler`; anything else answers 405 {"error":"use POST"}.
 Handler post(Handler handler);
+// At most `most` requests run `handler` at once; the others answer 503 at once, so requests
+// kept waiting by a tool hold only a few of the workers.
+Handler limited(size_t most, Handler handler);
+// How many requests of one route that reads what tools report run at once.
+inline constexpr size_t kToolRuns = 4;
 
 // Whether a route's handler reads the request body.
 enum class Body { ignored, read };

@@ -434,7 +434,7 @@ DockerInventory GetDockerInventory()
 
 DockerResult PruneDocker()
 {
-    const ToolResult r = runTool("docker", { "system", "prune", "-f" });
+    const ToolResult r = runTool("docker", { "system", "prune", "-f" }, kLongToolTimeLimit);
     if (!r.ok)
         return { 500, r.error, 0 };
     return { 200, "", parseReclaimed(r.out) };

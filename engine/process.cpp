@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,9 +31,31 @@ std::string trimmed(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+// Whether `pid` ends before `deadline` (it is reaped afterwards either way).
+bool exitsBy(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0)); // glibc 2.36's wrapper lacks C linkage in C++
+    if (fd < 0)
+        return true; // no way to wait with a limit: as before, wait for it
+    pollfd p { fd, POLLIN, 0 };
+    int n = 0;
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                  .count();
+        n = left > 0 ? ::poll(&p, 1, int(std::min<long long>(left, 1000))) : 0;
+        if (n != 0 && !(n < 0 && errno == EINTR))
+            break;
+        if (left <= 0)
+            break;
+    }
+    ::close(fd);
+    return n != 0;
+}
+
 } // namespace
 
-ToolResult runTool(const std::string& program, const std::vector<std::string>& args)
+ToolResult runTool(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds limit)
 {
     ToolResult result;
     int outPipe[2], errPipe[2];
@@ -56,9 +82,14 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0); // its own group, so what it starts is killed with it
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (rc != 0) {
@@ -72,8 +103,17 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
     int open = 2;
     char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool late = false;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                  .count();
+        if (left <= 0) {
+            late = true;
+            break;
+        }
+        if (::poll(fds, 2, int(std::min<long long>(left, 1000))) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -96,8 +136,16 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     for (auto& f : fds)
         if (f.fd >= 0)
             ::close(f.fd);
+    if (!late) // it may still run with its output closed
+        late = !exitsBy(pid, deadline);
+    if (late)
+        ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (late) {
+        result.error = "\"" + program + "\" não terminou em " + std::to_string(limit.count() / 1000) + " s";
+        return result;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         result.ok = true;
         return result;

@@ -82,7 +82,7 @@ void handleDisks(const httplib::Request&, httplib::Response& res)
 
 void registerCleanup(Router& router)
 {
-    router.handle("/api/v1/disks", handleDisks);
+    router.handle("/api/v1/disks", limited(kToolRuns, handleDisks));
     router.handle("/api/v1/cleanup/targets", handleTargets);
     router.handle("/api/v1/cleanup/scan", handleScan);
     router.handle("/api/v1/cleanup/remove", post(handleRemove), Body::read);

@@ -75,13 +75,15 @@ void handleDeleteRuntime(const httplib::Request& req, httplib::Response& res)
 
 void registerDev(Router& router)
 {
-    router.handle("/api/v1/docker/usage", handleDockerUsage);
-    router.handle("/api/v1/docker/inventory", handleInventory);
+    // Each route runs tools, which may hang until their time limit: a few run at once, one
+    // for those that change something.
+    router.handle("/api/v1/docker/usage", limited(kToolRuns, handleDockerUsage));
+    router.handle("/api/v1/docker/inventory", limited(kToolRuns, handleInventory));
     router.handle("/api/v1/docker/prune",
-        post([](const httplib::Request&, httplib::Response& res) { writeFreed(res, PruneDocker()); }));
-    router.handle("/api/v1/docker/reset", post(handleReset), Body::read);
-    router.handle("/api/v1/simulators/runtimes", handleRuntimes);
-    router.handle("/api/v1/simulators/runtimes/delete", post(handleDeleteRuntime), Body::read);
+        post(limited(1, [](const httplib::Request&, httplib::Response& res) { writeFreed(res, PruneDocker()); })));
+    router.handle("/api/v1/docker/reset", post(limited(1, handleReset)), Body::read);
+    router.handle("/api/v1/simulators/runtimes", limited(kToolRuns, handleRuntimes));
+    router.handle("/api/v1/simulators/runtimes/delete", post(limited(1, handleDeleteRuntime)), Body::read);
 }
 
 } // namespace engine

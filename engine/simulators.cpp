@@ -121,7 +121,7 @@ std::string DeleteRuntime(const std::string& identifier)
 {
     if (!validRuntimeIdentifier(identifier))
         return "identificador inválido";
-    const ToolResult r = runTool("xcrun", { "simctl", "runtime", "delete", identifier });
+    const ToolResult r = runTool("xcrun", { "simctl", "runtime", "delete", identifier }, kLongToolTimeLimit);
     return r.ok ? "" : r.error;
 }
 

@@ -1,10 +1,17 @@
 // Docker and simulator runtimes: parsers as pure functions, routes with recording fakes.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
 
 #include "docker.h"
 #include "harness.h"
+#include "process.h"
 #include "simulators.h"
 
 using namespace enginetest;
@@ -290,4 +297,104 @@ TEST_F(Dev, RuntimesAndDeletion)
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(errorOf(r), "exit status 2");
     EXPECT_EQ(engine.get("/api/v1/simulators/runtimes/delete").status, 405);
+}
+
+namespace {
+
+// Whether process `pid` ends within a minute (true when it is already gone).
+bool endsSoon(pid_t pid)
+{
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;
+    pollfd p { fd, POLLIN, 0 };
+    const bool ended = ::poll(&p, 1, 60000) == 1;
+    ::close(fd);
+    return ended;
+}
+
+} // namespace
+
+// A tool that outlives its limit is killed with what it started, and the run reports it, even
+// when it keeps running with its output closed.
+TEST(RunTool, AToolPastItsLimitIsKilledWithItsChildren)
+{
+    TempDir dir;
+    const std::string pidFile = dir / "pid";
+    const char* scripts[] = {
+        "sleep 3600 & echo $! > \"$0\"; wait", // a child holds the output open
+        "exec >/dev/null 2>&1; echo $$ > \"$0\"; exec sleep 3600", // output closed, still running
+    };
+    for (const char* script : scripts) {
+        ::unlink(pidFile.c_str());
+        const engine::ToolResult r = engine::runTool("/bin/sh", { "-c", script, pidFile }, std::chrono::seconds(1));
+        EXPECT_FALSE(r.ok) << script;
+        EXPECT_EQ(r.error, "\"/bin/sh\" não terminou em 1 s") << script;
+        const std::string pid = readFile(pidFile);
+        ASSERT_FALSE(pid.empty()) << script;
+        EXPECT_TRUE(endsSoon(pid_t(std::stol(pid)))) << script;
+    }
+}
+
+// 64 refreshes of the Docker page while `docker` hangs: four wait for it, the others are told
+// at once, and health checks and listings are answered meanwhile.
+TEST(DevTools, AHangingToolKeepsOnlyItsOwnRequestsWaiting)
+{
+    Engine engine;
+    const std::string release = engine.home() / "release";
+    // Waits until the test lets it go (ten minutes at most, should the test stop early).
+    writeFile(engine.tools().dir() + "/docker",
+        "#!/bin/sh\nPATH=/usr/bin:/bin\nfor i in $(seq 12000); do [ -e \"$HOME/release\" ] && break; sleep 0.05; "
+        "done\n");
+    ::chmod((engine.tools().dir() + "/docker").c_str(), 0755);
+    struct LetGo {
+        std::string path;
+        ~LetGo() { writeFile(path, ""); }
+    } letGo { release };
+
+    const std::string request = "GET /api/v1/docker/usage HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine.port())
+        + "\r\nX-Explorer-Token: " + engine.token() + "\r\nConnection: close\r\n\r\n";
+    std::vector<pollfd> refreshes;
+    for (int i = 0; i < 64; ++i) {
+        const int s = connectTo(engine.port());
+        ASSERT_GE(s, 0);
+        sendAll(s, request);
+        refreshes.push_back({ s, POLLIN, 0 });
+    }
+    httplib::Client client("127.0.0.1", engine.port());
+    client.set_read_timeout(30);
+    const httplib::Headers withToken { { "X-Explorer-Token", engine.token() } };
+    const auto health = client.Get("/healthz");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+    const auto list = client.Get(("/api/v1/list?path=" + percentEncode(engine.home().path())).c_str(), withToken);
+    ASSERT_TRUE(list) << httplib::to_string(list.error());
+    EXPECT_EQ(list->status, 200);
+
+    // All but four are answered while `docker` still hangs.
+    std::map<int, Reply> answers;
+    while (answers.size() < 60) {
+        ASSERT_GT(::poll(refreshes.data(), refreshes.size(), 60000), 0) << answers.size() << " answered";
+        for (auto& p : refreshes) {
+            if (p.revents && p.fd >= 0) {
+                answers[p.fd] = parseAnswer(readToClose(p.fd));
+                ::close(p.fd);
+                p.fd = -1;
+            }
+        }
+    }
+    EXPECT_EQ(answers.size(), 60u);
+    for (const auto& [fd, r] : answers) {
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(errorOf(r), "muitas execuções desta operação em andamento; tente de novo em instantes");
+    }
+    writeFile(release, "");
+    for (auto& p : refreshes) {
+        if (p.fd < 0)
+            continue;
+        const Reply r = parseAnswer(readToClose(p.fd));
+        ::close(p.fd);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("\"installed\":true"), std::string::npos) << r.body;
+    }
 }
