@@ -4,7 +4,8 @@
 // sync: one sync of the personal workspace as the coordinator runs it with uploads on (the
 // upload half, then the download half); download: the download half alone. ROOT is the drive
 // folder. Prints one JSON line: the time of each half, what the reports counted, the first
-// failure, the resident memory at the start and the peak.
+// failure, the resident memory at the start and the peak; on the error stream, the end of the
+// upload half and every thousandth file of the download half as they come.
 #include "drive/sync/download_run.h"
 #include "drive/sync/upload_run.h"
 
@@ -43,9 +44,17 @@ QCoro::Task<Outcome> runOnce(HttpUploadRemote& remote, QString root, bool upload
         const QList<UploadPlan> plans = co_await planWorkspaces(remote, root, wanted);
         out.up = co_await runUploads(remote, root, plans, never);
         out.upMs = double(timer.nsecsElapsed()) / 1e6;
+        std::fprintf(stderr, "envio em %.0f ms\n", out.upMs);
         timer.restart();
     }
-    out.down = co_await downloadWorkspaces(never, {}, remote, root, {}, wanted);
+    // How far a run got when it is stopped before its end.
+    const Progress progress = [&timer](int done, int total, const QString&) {
+        if (done % 1000 == 0)
+            std::fprintf(
+                stderr, "download: %d de %d arquivos em %.0f ms\n", done, total, double(timer.nsecsElapsed()) / 1e6);
+    };
+    const QSet<QString> nothingOff;
+    out.down = co_await downloadWorkspaces(never, progress, remote, root, nothingOff, wanted);
     out.downMs = double(timer.nsecsElapsed()) / 1e6;
     co_return out;
 }

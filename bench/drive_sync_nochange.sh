@@ -53,7 +53,10 @@ try:
             seconds, peak, out = world.timed(sync, limit=limit)
             if seconds is None:
                 unfinished = True
-                print(f"rodada {r + 1}: a sincronização não terminou em {limit} s", flush=True)
+                got = out.strip().splitlines()
+                got = got[:1] + got[-1:] if len(got) > 1 else got
+                print(f"rodada {r + 1}: a sincronização não terminou em {limit} s"
+                      f" (até ali: {'; '.join(got) if got else 'nada'})", flush=True)
             else:
                 report = json.loads(out)
                 done = {k: report[k] for k in ("sent", "updated", "renamed", "downloaded", "moved",

@@ -138,7 +138,8 @@ class Service:
 
 def timed(command, limit=None, env=None):
     """Runs a command to its end: (wall seconds, peak resident KiB, standard output), or
-    (None, None, None) when it passed `limit` seconds and was killed. Fails on a non-zero exit."""
+    (None, None, error output) when it passed `limit` seconds and was killed. Fails on a
+    non-zero exit."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
         process = subprocess.Popen(command, stdout=out, stderr=err, env=env, preexec_fn=_die_with_parent)
@@ -150,10 +151,10 @@ def timed(command, limit=None, env=None):
         if killer:
             killer.cancel()
         process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode == -signal.SIGKILL and limit and seconds >= limit:
-            return None, None, None
         out.seek(0)
         err.seek(0)
+        if process.returncode == -signal.SIGKILL and limit and seconds >= limit:
+            return None, None, err.read().decode(errors="replace")
         if process.returncode != 0:
             raise SystemExit(f"{command[0]} falhou ({process.returncode}): {err.read().decode(errors='replace')[-2000:]}")
         return seconds, usage.ru_maxrss, out.read().decode()
