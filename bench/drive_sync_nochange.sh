@@ -5,7 +5,8 @@
 # the state a first download leaves, and unison has synced its two trees once. Each round
 # runs one sync (upload half, then download half, as with uploads on) and one unison; the best
 # round of each counts. Prints the ratio (target ≤ 1.00) and the driver's peak memory per file
-# (target ≤ 1 KiB). A sync that passes LIMIT seconds is stopped and reported as unfinished.
+# (target ≤ 1 KiB); each round also says whether the sync wrote its state and how much CPU
+# the stand-in spent. A sync that passes LIMIT seconds is stopped and reported as unfinished.
 #   bench/drive_sync_nochange.sh [FILES]     (or DRIVE_SYNC_FILES; DRIVE_SYNC_FOLDERS,
 #                                            DRIVE_SYNC_RUNS=3, DRIVE_SYNC_LIMIT=600)
 set -euo pipefail
@@ -31,7 +32,6 @@ bin_dir, work, files, folders, runs, limit = sys.argv[1], sys.argv[2], *map(int,
 print(f"preparando {files} arquivos em {folders} pastas em {work}", flush=True)
 drive = world.make_synced(work, files, folders)
 state_file = os.path.join(drive, ".pellara", "sync-state.json")
-prepared = open(state_file, "rb").read()
 
 # unison's two trees: copies of the workspace folder, synced once (its archive made).
 trees = [os.path.join(work, "unison-a"), os.path.join(work, "unison-b")]
@@ -50,6 +50,7 @@ try:
         if not unfinished and sum(x["seconds"] for x in ours) < limit:
             before_cpu = service.cpu_seconds()
             before_mtime = os.stat(state_file).st_mtime_ns
+            before = open(state_file, "rb").read()
             seconds, peak, out = world.timed(sync, limit=limit)
             if seconds is None:
                 unfinished = True
@@ -64,7 +65,7 @@ try:
                 if any(done.values()):
                     raise SystemExit(f"a sincronização fez algo quando nada mudou: {done} {report['first_failure']}")
                 saved = os.stat(state_file).st_mtime_ns != before_mtime
-                same = open(state_file, "rb").read() == prepared
+                same = open(state_file, "rb").read() == before
                 ours.append({"seconds": seconds, "peak": peak, "report": report, "saved": saved,
                              "same": same, "cpu": service.cpu_seconds() - before_cpu})
                 print(f"rodada {r + 1}: sync {seconds:.2f} s (envio {report['up_ms'] / 1000:.2f} s,"
@@ -80,7 +81,10 @@ finally:
 u = min(theirs, key=lambda x: x["seconds"])
 print(f"sync sem mudanças, {files} arquivos em {folders} pastas:")
 if ours:
-    b = min(ours, key=lambda x: x["seconds"])
+    # A run that rewrote the prepared state into another form (a new state format) did more
+    # than a run with nothing changed; the runs after it count.
+    counted = ours[1:] if not ours[0]["same"] and len(ours) > 1 else ours
+    b = min(counted, key=lambda x: x["seconds"])
     peak = max(x["peak"] for x in ours)
     start = b["report"]["start_kib"]
     print(f"  sync {b['seconds']:.2f} s  unison -batch {u['seconds']:.2f} s  razão {b['seconds'] / u['seconds']:.2f}"
@@ -91,7 +95,7 @@ if ours:
           f" unison {u['peak'] / 1024:.1f} MiB")
     if not ours[0]["same"]:
         print("  aviso: a primeira rodada regravou o estado preparado com outro conteúdo (formato novo?);"
-              " as rodadas seguintes são as que valem")
+              f" {'valem as rodadas seguintes' if counted is not ours else 'rode com DRIVE_SYNC_RUNS=2 ou mais'}")
 else:
     print(f"  sync: não terminou em {limit} s  unison -batch {u['seconds']:.2f} s")
 PY
