@@ -45,6 +45,7 @@ service = world.Service(os.path.join(bin_dir, "pellara_drive_service"), os.path.
 sync = [os.path.join(bin_dir, "drive_sync_bench"), "sync", service.url, world.TOKEN, drive]
 ours, theirs = [], []
 unfinished = False
+unfinished_peak = None
 try:
     for r in range(runs):
         if not unfinished and sum(x["seconds"] for x in ours) < limit:
@@ -56,8 +57,9 @@ try:
                 unfinished = True
                 got = out.strip().splitlines()
                 got = got[:1] + got[-1:] if len(got) > 1 else got
+                unfinished_peak = peak
                 print(f"rodada {r + 1}: a sincronização não terminou em {limit} s"
-                      f" (até ali: {'; '.join(got) if got else 'nada'})", flush=True)
+                      f" (até ali: {'; '.join(got) if got else 'nada'}; pico de memória {peak} KiB)", flush=True)
             else:
                 report = json.loads(out)
                 done = {k: report[k] for k in ("sent", "updated", "renamed", "downloaded", "moved",
@@ -98,4 +100,7 @@ if ours:
               f" {'valem as rodadas seguintes' if counted is not ours else 'rode com DRIVE_SYNC_RUNS=2 ou mais'}")
 else:
     print(f"  sync: não terminou em {limit} s  unison -batch {u['seconds']:.2f} s")
+    if unfinished_peak:
+        print(f"  memória: pico do driver até ali {unfinished_peak / 1024:.1f} MiB ="
+              f" {unfinished_peak / files:.2f} KiB por arquivo (meta ≤ 1 KiB); unison {u['peak'] / 1024:.1f} MiB")
 PY

@@ -136,14 +136,31 @@ class Service:
         self.process.wait()
 
 
+def _peak_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def timed(command, limit=None, env=None):
     """Runs a command to its end: (wall seconds, peak resident KiB, standard output), or
-    (None, None, error output) when it passed `limit` seconds and was killed. Fails on a
-    non-zero exit."""
+    (None, peak resident KiB so far, error output) when it passed `limit` seconds and was
+    killed. Fails on a non-zero exit."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
         process = subprocess.Popen(command, stdout=out, stderr=err, env=env, preexec_fn=_die_with_parent)
-        killer = threading.Timer(limit, process.kill) if limit else None
+        peak_so_far = []
+
+        def stop():
+            peak_so_far.append(_peak_kib(process.pid))
+            process.kill()
+
+        killer = threading.Timer(limit, stop) if limit else None
         if killer:
             killer.start()
         _, status, usage = os.wait4(process.pid, 0)
@@ -154,7 +171,7 @@ def timed(command, limit=None, env=None):
         out.seek(0)
         err.seek(0)
         if process.returncode == -signal.SIGKILL and limit and seconds >= limit:
-            return None, None, err.read().decode(errors="replace")
+            return None, (peak_so_far or [None])[0], err.read().decode(errors="replace")
         if process.returncode != 0:
             raise SystemExit(f"{command[0]} falhou ({process.returncode}): {err.read().decode(errors='replace')[-2000:]}")
         return seconds, usage.ru_maxrss, out.read().decode()
