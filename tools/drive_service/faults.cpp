@@ -8,7 +8,8 @@ Fault faultFromJson(const nlohmann::json& j)
 {
     static const std::pair<const char*, FaultKind> kinds[]
         = { { "slow", FaultKind::slow }, { "drop", FaultKind::drop }, { "500", FaultKind::error500 },
-              { "401", FaultKind::unauthorized }, { "corrupt", FaultKind::corrupt }, { "full", FaultKind::full } };
+              { "401", FaultKind::unauthorized }, { "corrupt", FaultKind::corrupt }, { "full", FaultKind::full },
+              { "redirect", FaultKind::redirect }, { "flood", FaultKind::flood }, { "lose", FaultKind::lose } };
     Fault fault;
     const std::string kind = j.at("kind").get<std::string>();
     bool known = false;
@@ -24,6 +25,9 @@ Fault faultFromJson(const nlohmann::json& j)
     fault.skip = j.value("skip", 0);
     fault.times = j.value("times", 1);
     fault.delayMs = j.value("delay_ms", 0);
+    fault.status = j.value("status", 0);
+    fault.location = j.value("location", "");
+    fault.bytes = j.value("bytes", std::int64_t(0));
     return fault;
 }
 
@@ -38,6 +42,19 @@ void Faults::clear()
     std::lock_guard lock(_mutex);
     _rules.clear();
     _requests = 0;
+    _flooded = 0;
+}
+
+void Faults::flooded(std::int64_t bytes)
+{
+    std::lock_guard lock(_mutex);
+    _flooded += bytes;
+}
+
+std::int64_t Faults::floodedBytes() const
+{
+    std::lock_guard lock(_mutex);
+    return _flooded;
 }
 
 int Faults::requests() const

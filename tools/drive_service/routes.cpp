@@ -3,7 +3,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -77,6 +82,89 @@ void dropMidBody(httplib::Response& res, std::string body, const char* type)
             sink.write(shared->data(), shared->size() / 2);
         return false;
     });
+}
+
+// Answers `status` with a chunked body of `bytes` filler bytes, as fast as the client takes them.
+void flood(httplib::Response& res, int status, std::int64_t bytes, Faults& faults)
+{
+    static const std::string block(64 * 1024, 'x');
+    auto left = std::make_shared<std::int64_t>(bytes);
+    res.status = status;
+    res.set_chunked_content_provider("application/octet-stream", [left, &faults](size_t, httplib::DataSink& sink) {
+        if (*left <= 0) {
+            sink.done();
+            return true;
+        }
+        const size_t n = size_t(std::min<std::int64_t>(*left, std::int64_t(block.size())));
+        if (!sink.write(block.data(), n))
+            return false;
+        faults.flooded(std::int64_t(n));
+        *left -= std::int64_t(n);
+        return true;
+    });
+}
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Shuts down the connection that carried `req`, so that no answer to it reaches the client:
+// the request was carried out and its answer is lost.
+void loseAnswer(const httplib::Request& req)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_storage local {}, peer {};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0
+            || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+// Faults answered before the route does anything: true when the answer is made. A slow fault
+// waits and lets the route go on.
+bool answeredByFault(const std::optional<Fault>& fault, httplib::Response& res, Faults& faults)
+{
+    if (!fault)
+        return false;
+    switch (fault->kind) {
+    case FaultKind::slow:
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+        return false;
+    case FaultKind::error500:
+        sendJson(res, 500, { { "success", false }, { "error", "falha injetada" } });
+        return true;
+    case FaultKind::unauthorized:
+        sendJson(res, 401, { { "success", false }, { "error", "sessão inválida" } });
+        return true;
+    case FaultKind::full:
+        sendJson(res, 507, { { "success", false }, { "error", "sem espaço" } });
+        return true;
+    case FaultKind::redirect:
+        res.status = fault->status ? fault->status : 302;
+        res.set_header("Location", fault->location);
+        res.set_content("movido", "text/plain; charset=utf-8");
+        return true;
+    case FaultKind::flood:
+        flood(res, fault->status ? fault->status : 200, fault->bytes, faults);
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string redirectWithCode(Service& service, const std::string& redirectUri, const std::string& state,
@@ -169,6 +257,7 @@ json itemJson(const Item& item, const Config& config, bool wrongChecksum)
 }
 
 struct DriveCall {
+    const httplib::Request* request = nullptr;
     std::string workspace;
     Config config;
     std::optional<Fault> fault;
@@ -178,25 +267,10 @@ struct DriveCall {
 // false when the answer is already made.
 bool admit(Service& service, const httplib::Request& req, httplib::Response& res, DriveCall& call)
 {
+    call.request = &req;
     call.fault = service.faults.next(req.method, req.path);
-    if (call.fault) {
-        switch (call.fault->kind) {
-        case FaultKind::slow:
-            std::this_thread::sleep_for(std::chrono::milliseconds(call.fault->delayMs));
-            break;
-        case FaultKind::error500:
-            sendJson(res, 500, { { "success", false }, { "error", "falha injetada" } });
-            return false;
-        case FaultKind::unauthorized:
-            sendJson(res, 401, { { "success", false }, { "error", "sessão inválida" } });
-            return false;
-        case FaultKind::full:
-            sendJson(res, 507, { { "success", false }, { "error", "sem espaço" } });
-            return false;
-        default:
-            break;
-        }
-    }
+    if (answeredByFault(call.fault, res, service.faults))
+        return false;
     {
         std::lock_guard lock(service.mutex);
         call.config = service.config;
@@ -220,6 +294,8 @@ bool admit(Service& service, const httplib::Request& req, httplib::Response& res
 
 void answer(httplib::Response& res, const DriveCall& call, const json& body)
 {
+    if (call.fault && call.fault->kind == FaultKind::lose)
+        loseAnswer(*call.request);
     if (call.fault && call.fault->kind == FaultKind::drop)
         dropMidBody(res, body.dump(), "application/json");
     else
@@ -316,6 +392,8 @@ void installRoutes(httplib::Server& server, Service& service)
             req.get_param_value("code_challenge"), req.get_param_value("email")));
     });
     server.Post("/sso/native/token", control([&service](const httplib::Request& req, httplib::Response& res) {
+        if (answeredByFault(service.faults.next(req.method, req.path), res, service.faults))
+            return;
         const json body = parseBody(req);
         const std::string code = body.value("code", "");
         std::lock_guard lock(service.mutex);
@@ -337,6 +415,8 @@ void installRoutes(httplib::Server& server, Service& service)
         sendJson(res, 200, answer);
     }));
     server.Get("/sso/workspaces", [&service](const httplib::Request& req, httplib::Response& res) {
+        if (answeredByFault(service.faults.next(req.method, req.path), res, service.faults))
+            return;
         std::lock_guard lock(service.mutex);
         if (!service.config.tokens.count(req.get_header_value("X-Auth-Token"))) {
             sendJson(res, 401, { { "error", "sessão inválida" } });
@@ -452,7 +532,7 @@ void installRoutes(httplib::Server& server, Service& service)
         sendJson(res, 200, { { "ok", true } });
     }));
     server.Get("/_control/requests", control([&service](const auto&, auto& res) {
-        sendJson(res, 200, { { "count", service.faults.requests() } });
+        sendJson(res, 200, { { "count", service.faults.requests() }, { "flooded_bytes", service.faults.floodedBytes() } });
     }));
     server.Post("/_control/put", control([&service](const auto& req, auto& res) {
         const json body = parseBody(req);

@@ -14,6 +14,7 @@ using pellara::test::str;
 
 using namespace pellara::drive;
 using pellara::test::DriveService;
+using pellara::test::failureOf;
 using pellara::test::run;
 
 namespace {
@@ -24,20 +25,6 @@ QStringList names(const QList<DriveItem>& items)
     for (const DriveItem& item : items)
         out << item.name;
     return out;
-}
-
-template <typename Error, typename Fn> QString failureOf(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "other error: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "no error";
-    return {};
 }
 
 } // namespace

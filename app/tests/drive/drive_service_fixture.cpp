@@ -80,6 +80,12 @@ int DriveService::requests()
     return control("GET", QStringLiteral("/_control/requests")).toObject().value(QLatin1String("count")).toInt();
 }
 
+qint64 DriveService::floodedBytes()
+{
+    return qint64(
+        control("GET", QStringLiteral("/_control/requests")).toObject().value(QLatin1String("flooded_bytes")).toDouble());
+}
+
 QString DriveService::put(const QString& path, const QByteArray& data, const QString& workspace)
 {
     return control("POST", QStringLiteral("/_control/put"),

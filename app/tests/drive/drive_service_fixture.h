@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <optional>
@@ -36,7 +37,10 @@ public:
     void config(const QJsonObject& settings) { control("POST", QStringLiteral("/_control/config"), settings); }
     void fault(const QJsonObject& rule) { control("POST", QStringLiteral("/_control/faults"), rule); }
     void clearFaults() { control("DELETE", QStringLiteral("/_control/faults")); }
+    // Drive and accounts requests since the faults were last cleared.
     int requests();
+    // Bytes that flood faults got out since then.
+    qint64 floodedBytes();
     // A file at `path` (folders made); replaces the content of one already there. Returns its id.
     QString put(const QString& path, const QByteArray& data, const QString& workspace = QStringLiteral("personal"));
     // path → content of every live file of the workspace.
@@ -87,6 +91,22 @@ template <typename T> T run(QCoro::Task<T>&& task, int limitMs = 60000)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+// The message of the `Error` that `fn` raises; a test failure (and "") when it raises
+// nothing or something else.
+template <typename Error, typename Fn> QString failureOf(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "other error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "no error";
+    return {};
 }
 
 } // namespace pellara::test
