@@ -2,6 +2,7 @@
 
 #include "drive/drive_errors.h"
 #include "drive/http_wait.h"
+#include "drive/service_request.h"
 #include "drive/service_urls.h"
 
 #include <QJsonArray>
@@ -76,7 +77,7 @@ QCoro::Task<QByteArray> DriveClient::download(QString id) const
 
 QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError) const
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = serviceRequest(url, transferLimitMs);
     const auto headers = _headers();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
@@ -86,8 +87,8 @@ QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError) const
     if (status == 401)
         throw DriveUnauthorized();
     if (status != 200) {
-        QString text = QStringLiteral("Drive %1").arg(status);
-        if (bodyInError)
+        QString text = QStringLiteral("Drive %1").arg(status) + redirectNote(status);
+        if (bodyInError && redirectNote(status).isEmpty())
             text += QStringLiteral(": ") + QString::fromUtf8(body);
         throw HttpStatusError(status, text);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The drive page's small client: the items of a folder and the bytes of a file, for one
-// workspace (none: the personal one). Its calls have no time limit.
+// workspace (none: the personal one). Its calls end after a stretch without any byte moving.
 
 #include "drive/drive_records.h"
 
@@ -26,6 +26,8 @@ public:
     // Children of `parentId`, or of the workspace's top level; folders first.
     QCoro::Task<QList<DriveItem>> list(std::optional<QString> parentId = std::nullopt) const;
     QCoro::Task<QByteArray> download(QString id) const;
+
+    int transferLimitMs = 60000; // tests shorten it
 
     QMap<QByteArray, QByteArray> _headers() const;
     // GET /api/v1/items: the `data` of an enveloped answer (Undefined when absent), else the value.

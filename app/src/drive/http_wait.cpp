@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "drive/drive_errors.h"
+#include "platform/network_error_text.h"
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
@@ -91,17 +92,22 @@ int statusOf(const QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+QString redirectNote(int status)
+{
+    return status >= 300 && status <= 399 ? QStringLiteral(" (redirecionamento recusado)") : QString();
+}
+
 void throwIfBroken(const QNetworkReply* reply)
 {
     const auto error = reply->error();
     if (error == QNetworkReply::NoError)
         return;
-    if (error == QNetworkReply::TimeoutError)
+    // Qt's transfer timeout aborts the reply: cancelled.
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
         throw TimeoutError();
     // Codes below 200 are the connection's own failures; the others follow an HTTP status.
     if (int(error) < 200 || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        throw NetworkError(
-            QStringLiteral("falha de conexão com o servidor (") + reply->errorString() + QLatin1Char(')'));
+        throw NetworkError(QStringLiteral("falha de conexão com o servidor (") + networkErrorText(error) + QLatin1Char(')'));
 }
 
 } // namespace pellara::drive

@@ -1,8 +1,8 @@
 #pragma once
 // Awaiting a QNetworkReply inside a coroutine with time limits: the head of the answer, any
 // activity (for streamed bodies), or the whole body. A wait that runs out aborts the reply
-// and raises TimeoutError; a broken connection raises NetworkError; a reply destroyed under
-// the wait raises CanceledError.
+// and raises TimeoutError (so does Qt's transfer timeout); a broken connection raises
+// NetworkError; a reply destroyed under the wait raises CanceledError.
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -20,6 +20,9 @@ QCoro::Task<> waitHead(QNetworkReply* reply, int ms);
 QCoro::Task<QByteArray> readWhole(QNetworkReply* reply, int ms);
 
 int statusOf(const QNetworkReply* reply);
+// " (redirecionamento recusado)" for a 3xx status, else nothing: redirects are never followed
+// and end as failures that name their status.
+QString redirectNote(int status);
 // Throws NetworkError when the connection failed or broke (not for HTTP error statuses).
 void throwIfBroken(const QNetworkReply* reply);
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "drive/http_wait.h"
 #include "drive/secret_writer.h"
+#include "drive/service_request.h"
 #include "drive/service_urls.h"
 #include "platform/system_layer.h"
 
@@ -77,7 +78,8 @@ QCoro::Task<QString> SsoLogin::login()
         if (server.get() == waiting)
             waiting->stopListening(); // no further callbacks once the code is in
 
-        QNetworkRequest request(serviceUrl(accountsUrl, QStringLiteral("/sso/native/token")));
+        QNetworkRequest request
+            = serviceRequest(serviceUrl(accountsUrl, QStringLiteral("/sso/native/token")), tokenTransferLimitMs);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("code_verifier"), verifier },
             { QStringLiteral("redirect_uri"), redirectUri } };

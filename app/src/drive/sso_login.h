@@ -34,6 +34,8 @@ public:
     const QString app = QStringLiteral("explorer");
     // How long login() waits for the browser.
     int timeLimitMs = 300 * 1000;
+    // The token exchange ends after this long without any byte moving.
+    static constexpr int tokenTransferLimitMs = 60000;
 
     // The session token; also stores token and e-mail.
     QCoro::Task<QString> login();

@@ -2,6 +2,7 @@
 
 #include "drive/drive_errors.h"
 #include "drive/http_wait.h"
+#include "drive/service_request.h"
 #include "drive/service_urls.h"
 
 #include <QJsonDocument>
@@ -11,13 +12,14 @@ namespace pellara::drive {
 
 QCoro::Task<QList<DriveWorkspace>> fetchWorkspaces(QNetworkAccessManager& http, QString accountsUrl, QString token)
 {
-    QNetworkRequest request(serviceUrl(accountsUrl, QStringLiteral("/sso/workspaces")));
+    constexpr int limitMs = 15000;
+    QNetworkRequest request = serviceRequest(serviceUrl(accountsUrl, QStringLiteral("/sso/workspaces")), limitMs);
     request.setRawHeader("X-Auth-Token", token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(http.get(request));
-    const QByteArray body = co_await readWhole(reply.get(), 15000);
+    const QByteArray body = co_await readWhole(reply.get(), limitMs);
     const int status = statusOf(reply.get());
     if (status != 200)
-        throw HttpStatusError(status, QStringLiteral("o SSO respondeu %1").arg(status));
+        throw HttpStatusError(status, QStringLiteral("o SSO respondeu %1").arg(status) + redirectNote(status));
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isArray())
         throw FormatError(QStringLiteral("lista de workspaces ilegível"));

@@ -8,7 +8,8 @@
 
 namespace pellara::drive {
 
-// GET /sso/workspaces within 15 seconds; "o SSO respondeu " + status for any status but 200.
+// GET /sso/workspaces within 15 seconds; "o SSO respondeu " + status for any status but 200
+// (a redirect is not followed).
 QCoro::Task<QList<DriveWorkspace>> fetchWorkspaces(QNetworkAccessManager& http, QString accountsUrl, QString token);
 
 } // namespace pellara::drive

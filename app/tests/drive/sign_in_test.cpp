@@ -239,6 +239,19 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
             + "?code=inventado&state=" + QUrl::toPercentEncoding(query.queryItemValue("state", QUrl::FullyDecoded))));
         EXPECT_EQ(str(failure(std::move(task))), "SSO recusou o login (400).");
     }
+    {
+        // The exchange follows no redirect: the code and verifier stay here; nothing is stored.
+        DriveService elsewhere;
+        service.config({ { "auto_sign_in", true } });
+        service.fault({ { "kind", "redirect" }, { "path", "/sso/native/token" }, { "status", 307 },
+            { "location", elsewhere.url() + "/sso/native/token" } });
+        SsoLogin login(service.url(), browser.opener());
+        QCoro::Task<QString> task;
+        fetch(fetch(startLogin(login, task)).location);
+        EXPECT_EQ(str(failure(std::move(task))), "SSO recusou o login (307).");
+        EXPECT_EQ(keychainValue(sessionTokenKey), std::nullopt);
+        EXPECT_EQ(elsewhere.requests(), 0);
+    }
 }
 
 int main(int argc, char** argv)

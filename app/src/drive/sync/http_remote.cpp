@@ -2,6 +2,7 @@
 
 #include "drive/drive_errors.h"
 #include "drive/http_wait.h"
+#include "drive/service_request.h"
 #include "drive/service_urls.h"
 
 #include <QCryptographicHash>
@@ -23,7 +24,7 @@ constexpr qint64 chunkBytes = 256 * 1024;
         throw WorkspaceForbidden();
     if (status == 401)
         throw DriveUnauthorized();
-    throw HttpStatusError(status, QStringLiteral("o servidor respondeu %1").arg(status));
+    throw HttpStatusError(status, QStringLiteral("o servidor respondeu %1").arg(status) + redirectNote(status));
 }
 
 // A download's body chunk by chunk; fails with TimeoutError after a silence.
@@ -119,7 +120,7 @@ HttpSyncRemote::HttpSyncRemote(QString token, QString baseUrl)
 HttpSyncRemote::~HttpSyncRemote() = default;
 
 QNetworkRequest HttpSyncRemote::_request(
-    const QString& workspaceId, const QString& path, const QMap<QString, QString>& query) const
+    const QString& workspaceId, const QString& path, int transferLimitMs, const QMap<QString, QString>& query) const
 {
     QUrl url = serviceUrl(_baseUrl, path);
     if (!query.isEmpty()) {
@@ -128,7 +129,7 @@ QNetworkRequest HttpSyncRemote::_request(
             q.addQueryItem(it.key(), it.value());
         url.setQuery(q);
     }
-    QNetworkRequest request(url);
+    QNetworkRequest request = serviceRequest(url, transferLimitMs);
     request.setRawHeader("X-Auth-Token", _token.toUtf8());
     if (workspaceId != QLatin1String("personal"))
         request.setRawHeader("X-Workspace-ID", workspaceId.toUtf8());
@@ -138,7 +139,8 @@ QNetworkRequest HttpSyncRemote::_request(
 QCoro::Task<std::unique_ptr<QNetworkReply>> HttpSyncRemote::_get(
     QString workspaceId, QString path, QMap<QString, QString> query)
 {
-    const QNetworkRequest request = _request(workspaceId, path, query);
+    const int transferLimitMs = std::max({ headLimitMs, readLimitMs, silenceLimitMs });
+    const QNetworkRequest request = _request(workspaceId, path, transferLimitMs, query);
     std::unique_ptr<QNetworkReply> reply(_http->get(request));
     QNetworkReply* pending = reply.get();
     co_await waitHead(pending, headLimitMs);
@@ -231,7 +233,7 @@ QJsonValue HttpUploadRemote::_decode(int status, const QByteArray& text)
 QCoro::Task<QJsonValue> HttpUploadRemote::_send(
     QByteArray method, QString workspaceId, QString path, std::optional<QJsonObject> body)
 {
-    QNetworkRequest request = _request(workspaceId, path);
+    QNetworkRequest request = _request(workspaceId, path, std::max(headLimitMs, readLimitMs));
     QByteArray payload;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -239,7 +241,7 @@ QCoro::Task<QJsonValue> HttpUploadRemote::_send(
     }
     std::unique_ptr<QNetworkReply> reply(_http->sendCustomRequest(request, method, payload));
     QNetworkReply* pending = reply.get();
-    co_await waitHead(pending, noLimit);
+    co_await waitHead(pending, noLimit); // bounded by the transfer limit
     const QByteArray text = co_await readWhole(pending, readLimitMs);
     co_return _decode(statusOf(pending), text);
 }
@@ -278,7 +280,8 @@ QCoro::Task<std::optional<HttpUploadRemote::Uploaded>> HttpUploadRemote::upload(
     multipart->append(filePart);
     content.release()->setParent(multipart);
 
-    const QNetworkRequest request = _request(workspaceId, QStringLiteral("/api/v1/files/upload"));
+    const QNetworkRequest request
+        = _request(workspaceId, QStringLiteral("/api/v1/files/upload"), std::max(uploadHeadLimitMs, readLimitMs));
     std::unique_ptr<QNetworkReply> reply(_http->post(request, multipart));
     multipart->setParent(reply.get());
     QNetworkReply* pending = reply.get();

@@ -2,7 +2,7 @@
 // The drive service as the sync engines use it, for any workspace: the read side
 // (HttpSyncRemote: folder listings, streamed downloads, AI exclusions) and the write side
 // (HttpUploadRemote: uploads that hash what they send, folders, renames, moves, trash).
-// Every wait on the network is bounded.
+// Every wait on the network is bounded and no redirect is followed (see service_request.h).
 
 #include "drive/drive_records.h"
 #include "drive/sync/local_files.h"
@@ -24,8 +24,9 @@ public:
     HttpSyncRemote(QString token, QString baseUrl);
     virtual ~HttpSyncRemote();
 
-    // Limits in milliseconds (tests shorten them).
-    int headLimitMs = 60000; // status and headers of a read
+    // Limits in milliseconds (tests shorten them). A request also ends after the largest
+    // limit that applies to it passes without any byte moving.
+    int headLimitMs = 60000; // status and headers of a read; a write's answer without bytes
     int readLimitMs = 60000; // the whole body of a listing or of a write's answer
     int silenceLimitMs = 60000; // between two chunks of a download
     int uploadHeadLimitMs = 1800 * 1000;
@@ -42,8 +43,8 @@ public:
     QCoro::Task<QJsonArray> _list(QString workspaceId, QString path, QMap<QString, QString> query = {});
 
 protected:
-    QNetworkRequest _request(
-        const QString& workspaceId, const QString& path, const QMap<QString, QString>& query = {}) const;
+    QNetworkRequest _request(const QString& workspaceId, const QString& path, int transferLimitMs,
+        const QMap<QString, QString>& query = {}) const;
 
     QString _token;
     QString _baseUrl;

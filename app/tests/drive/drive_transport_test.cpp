@@ -1,0 +1,120 @@
+// The drive's transport against a hostile or broken service, over real HTTP to the stand-in:
+// redirects and answers that stall.
+#include "drive/drive_client.h"
+#include "drive/drive_errors.h"
+#include "drive/sync/http_remote.h"
+#include "drive/workspaces.h"
+#include "drive_service_fixture.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using pellara::test::str;
+
+using namespace pellara::drive;
+using pellara::test::DriveService;
+using pellara::test::failureOf;
+using pellara::test::run;
+
+namespace {
+
+// The clients of one session against `service`, with a file and a folder there and a local
+// file to upload.
+struct Session {
+    explicit Session(DriveService& service)
+        : client(DriveService::token, std::nullopt, service.url())
+        , remote(DriveService::token, service.url())
+        , url(service.url())
+    {
+        fileId = service.put("a.txt", QByteArray(1000, 'a'));
+        pellara::test::writeFile(dir.path() + "/novo.txt", "novo daqui");
+    }
+    DriveClient client;
+    HttpUploadRemote remote;
+    QNetworkAccessManager http; // for the workspaces
+    QString url;
+    QString fileId;
+    QTemporaryDir dir;
+    QString localFile() const { return dir.path() + "/novo.txt"; }
+};
+
+int itemsAt(DriveService& service, const QString& path)
+{
+    int n = 0;
+    for (const QJsonValue& item : service.dump())
+        n += item.toObject().value("path").toString() == path;
+    return n;
+}
+
+} // namespace
+
+TEST(DriveTransport, RedirectsAreRefusedAndTheSessionGoesNowhereElse)
+{
+    DriveService service;
+    DriveService elsewhere; // would answer, with the same token
+    Session s(service);
+    const QString refused = " (redirecionamento recusado)";
+    const QString download = "/api/v1/files/" + s.fileId + "/download";
+    struct Case {
+        const char* what;
+        const char* method;
+        QString path;
+        int status;
+        std::function<void()> call;
+        QString text;
+    };
+    const QList<Case> cases {
+        { "drive page listing", "GET", "/api/v1/items", 302, [&] { run(s.client.list()); }, "Drive 302" + refused },
+        { "drive page file", "GET", download, 307, [&] { run(s.client.download(s.fileId)); },
+            "Drive 307" + refused },
+        { "workspaces", "GET", "/sso/workspaces", 302,
+            [&] { run(fetchWorkspaces(s.http, s.url, DriveService::token)); }, "o SSO respondeu 302" + refused },
+        { "sync listing", "GET", "/api/v1/items", 301, [&] { run(s.remote.children("personal", std::nullopt)); },
+            "o servidor respondeu 301" + refused },
+        { "sync download", "GET", download, 307, [&] { run(s.remote.download("personal", s.fileId)); },
+            "o servidor respondeu 307" + refused },
+        { "upload", "POST", "/api/v1/files/upload", 307,
+            [&] { run(s.remote.upload("personal", std::nullopt, "novo.txt", s.localFile())); },
+            "o servidor respondeu 307" + refused },
+        { "new folder", "POST", "/api/v1/items/folders", 308,
+            [&] { run(s.remote.createFolder("personal", std::nullopt, "Nova")); }, "o servidor respondeu 308" + refused },
+        { "rename", "PATCH", "/api/v1/items/" + s.fileId + "/rename", 307,
+            [&] { run(s.remote.rename("personal", s.fileId, "b.txt")); }, "o servidor respondeu 307" + refused },
+    };
+    for (const Case& c : cases) {
+        service.clearFaults();
+        elsewhere.clearFaults();
+        service.fault({ { "kind", "redirect" }, { "method", c.method }, { "path", c.path }, { "status", c.status },
+            { "location", elsewhere.url() + c.path } });
+        EXPECT_EQ(str(failureOf<HttpStatusError>(c.call)), str(c.text)) << c.what;
+        EXPECT_EQ(elsewhere.requests(), 0) << c.what;
+    }
+    EXPECT_EQ(itemsAt(service, "a.txt"), 1);
+    EXPECT_EQ(service.dump().size(), 1);
+}
+
+TEST(DriveTransport, RequestsWithoutATimeLimitOfTheirOwnEndAfterASilence)
+{
+    DriveService service;
+    Session s(service);
+    s.client.transferLimitMs = 300;
+    s.remote.headLimitMs = s.remote.readLimitMs = 300;
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<void()> call;
+    };
+    const QList<Case> cases {
+        { "drive page listing", "/api/v1/items", [&] { run(s.client.list()); } },
+        { "drive page file", "/download", [&] { run(s.client.download(s.fileId)); } },
+        { "new folder", "/api/v1/items/folders", [&] { run(s.remote.createFolder("personal", std::nullopt, "Nova")); } },
+    };
+    for (const Case& c : cases) {
+        service.clearFaults();
+        service.fault({ { "kind", "slow" }, { "path", c.path }, { "delay_ms", 3000 } });
+        EXPECT_EQ(str(failureOf<TimeoutError>(c.call)), "o servidor demorou demais") << c.what;
+    }
+}
