@@ -36,7 +36,7 @@ QCoro::Task<QJsonValue> DriveClient::_get(QMap<QString, QString> query) const
     for (auto it = query.cbegin(); it != query.cend(); ++it)
         q.addQueryItem(it.key(), it.value());
     url.setQuery(q);
-    const QByteArray body = co_await _fetch(url, true);
+    const QByteArray body = co_await _fetch(url, true, listingLimitBytes);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
@@ -66,32 +66,35 @@ QCoro::Task<QList<DriveItem>> DriveClient::list(std::optional<QString> parentId)
     co_return items;
 }
 
-QCoro::Task<QByteArray> DriveClient::download(QString id) const
+QCoro::Task<QByteArray> DriveClient::download(QString id, std::optional<qint64> declaredSize) const
 {
     const QUrl url = serviceUrl(_baseUrl,
         QStringLiteral("/api/v1/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
             + QStringLiteral("/download"));
-    QByteArray body = co_await _fetch(url, false);
+    QByteArray body = co_await _fetch(url, false, declaredSize.value_or(fileBytesLimit));
     co_return body;
 }
 
-QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError) const
+QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError, qint64 maxBytes) const
 {
     QNetworkRequest request = serviceRequest(url, transferLimitMs);
     const auto headers = _headers();
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
-    std::unique_ptr<QNetworkReply> reply(_http->get(request));
-    QByteArray body = co_await readWhole(reply.get(), noLimit);
+    std::unique_ptr<QNetworkReply> reply = sendGet(*_http, request);
+    co_await waitHead(reply.get(), noLimit);
     const int status = statusOf(reply.get());
     if (status == 401)
         throw DriveUnauthorized();
     if (status != 200) {
         QString text = QStringLiteral("Drive %1").arg(status) + redirectNote(status);
-        if (bodyInError && redirectNote(status).isEmpty())
-            text += QStringLiteral(": ") + QString::fromUtf8(body);
+        if (bodyInError && redirectNote(status).isEmpty()) {
+            const QByteArray start = co_await readStart(reply.get(), noLimit, errorBytesLimit);
+            text += QStringLiteral(": ") + QString::fromUtf8(start);
+        }
         throw HttpStatusError(status, text);
     }
+    QByteArray body = co_await readWhole(reply.get(), noLimit, maxBytes);
     co_return body;
 }
 

@@ -61,30 +61,62 @@ QCoro::Task<> waitHead(QNetworkReply* reply, int ms)
     throwIfBroken(reply);
 }
 
-QCoro::Task<QByteArray> readWhole(QNetworkReply* reply, int ms)
+namespace {
+
+[[noreturn]] void tooLong(QNetworkReply* reply)
 {
-    if (!reply->isFinished()) {
-        QPointer guard(reply);
-        QTimer wake;
-        wake.setSingleShot(true);
-        bool ended = false;
-        QObject::connect(reply, &QNetworkReply::finished, &wake, [&] {
-            ended = true;
-            wake.start(0);
-        });
-        QObject::connect(reply, &QObject::destroyed, &wake, [&] { wake.start(0); });
-        if (ms >= 0)
-            wake.start(ms);
-        co_await nextTimeout(wake);
-        if (!guard)
-            throw CanceledError();
-        if (!ended && !reply->isFinished()) {
+    reply->abort();
+    throw FormatError(QStringLiteral("o servidor mandou uma resposta grande demais"));
+}
+
+[[noreturn]] void timedOut(QNetworkReply* reply)
+{
+    reply->abort();
+    throw TimeoutError();
+}
+
+// The body, at most `maxBytes` of it in memory at any time: more fails, or with `cut` ends
+// the read there.
+QCoro::Task<QByteArray> readBody(QNetworkReply* reply, int ms, qint64 maxBytes, bool cut)
+{
+    const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);
+    QByteArray body;
+    for (;;) {
+        if (!cut && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
+            tooLong(reply);
+        if (const qint64 n = std::min(reply->bytesAvailable(), maxBytes + 1 - body.size()); n > 0)
+            body += reply->read(n);
+        if (body.size() > maxBytes) {
+            if (!cut)
+                tooLong(reply);
+            body.truncate(maxBytes);
             reply->abort();
-            throw TimeoutError();
+            co_return body;
         }
+        if (reply->isFinished()) {
+            if (reply->bytesAvailable() == 0)
+                break;
+            continue;
+        }
+        if (deadline.hasExpired())
+            timedOut(reply);
+        if (!co_await waitActivity(reply, remaining(deadline)) && !reply->isFinished())
+            timedOut(reply);
     }
     throwIfBroken(reply);
-    co_return reply->readAll();
+    co_return body;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> readWhole(QNetworkReply* reply, int ms, qint64 maxBytes)
+{
+    return readBody(reply, ms, maxBytes, false);
+}
+
+QCoro::Task<QByteArray> readStart(QNetworkReply* reply, int ms, qint64 maxBytes)
+{
+    return readBody(reply, ms, maxBytes, true);
 }
 
 int statusOf(const QNetworkReply* reply)

@@ -84,10 +84,12 @@ QCoro::Task<QString> SsoLogin::login()
         const QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("code_verifier"), verifier },
             { QStringLiteral("redirect_uri"), redirectUri } };
         std::unique_ptr<QNetworkReply> reply(_http.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        const QByteArray answer = co_await readWhole(reply.get(), noLimit);
+        boundReadBuffer(reply.get());
+        co_await waitHead(reply.get(), noLimit);
         const int status = statusOf(reply.get());
         if (status != 200)
             throw AppError(QStringLiteral("SSO recusou o login (%1).").arg(status));
+        const QByteArray answer = co_await readWhole(reply.get(), noLimit, answerBytesLimit);
         const QJsonDocument document = QJsonDocument::fromJson(answer);
         const QJsonValue token = document.object().value(QLatin1String("token"));
         if (!document.isObject() || !token.isString() || token.toString().isEmpty())

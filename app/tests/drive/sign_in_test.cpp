@@ -240,16 +240,30 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
         EXPECT_EQ(str(failure(std::move(task))), "SSO recusou o login (400).");
     }
     {
-        // The exchange follows no redirect: the code and verifier stay here; nothing is stored.
+        // The exchange follows no redirect (the code and verifier stay here) and reads a
+        // bounded answer; nothing is stored.
         DriveService elsewhere;
         service.config({ { "auto_sign_in", true } });
-        service.fault({ { "kind", "redirect" }, { "path", "/sso/native/token" }, { "status", 307 },
-            { "location", elsewhere.url() + "/sso/native/token" } });
-        SsoLogin login(service.url(), browser.opener());
-        QCoro::Task<QString> task;
-        fetch(fetch(startLogin(login, task)).location);
-        EXPECT_EQ(str(failure(std::move(task))), "SSO recusou o login (307).");
-        EXPECT_EQ(keychainValue(sessionTokenKey), std::nullopt);
+        struct Case {
+            QJsonObject fault;
+            const char* text;
+        };
+        for (const Case& c : { Case { { { "kind", "redirect" }, { "status", 307 },
+                                          { "location", elsewhere.url() + "/sso/native/token" } },
+                                   "SSO recusou o login (307)." },
+                 Case { { { "kind", "flood" }, { "bytes", qint64(64) << 20 } },
+                     "o servidor mandou uma resposta grande demais" } }) {
+            service.clearFaults();
+            QJsonObject fault = c.fault;
+            fault.insert("path", "/sso/native/token");
+            service.fault(fault);
+            SsoLogin login(service.url(), browser.opener());
+            QCoro::Task<QString> task;
+            fetch(fetch(startLogin(login, task)).location);
+            EXPECT_EQ(str(failure(std::move(task))), c.text);
+            EXPECT_EQ(keychainValue(sessionTokenKey), std::nullopt);
+            EXPECT_LT(service.floodedBytes(), qint64(32) << 20);
+        }
         EXPECT_EQ(elsewhere.requests(), 0);
     }
 }

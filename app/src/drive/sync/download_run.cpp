@@ -67,7 +67,7 @@ QCoro::Task<std::optional<QString>> FileSyncer::_localHash(const QString& path, 
 
 QCoro::Task<Received> FileSyncer::_fetch(const CloudFile& file)
 {
-    std::unique_ptr<ByteStream> stream = co_await _remote.download(file.workspaceId, file.id);
+    std::unique_ptr<ByteStream> stream = co_await _remote.download(file.workspaceId, file.id, file.size);
     Received received = co_await _local.receive(*stream, _stop, file.checksum, file.size);
     co_return received;
 }

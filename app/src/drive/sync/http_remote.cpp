@@ -27,19 +27,32 @@ constexpr qint64 chunkBytes = 256 * 1024;
     throw HttpStatusError(status, QStringLiteral("o servidor respondeu %1").arg(status) + redirectNote(status));
 }
 
-// A download's body chunk by chunk; fails with TimeoutError after a silence.
+[[noreturn]] void notAsInTheCloud(QNetworkReply* reply)
+{
+    reply->abort();
+    throw FormatError(QStringLiteral("o conteúdo baixado não confere com o da nuvem"));
+}
+
+// A download's body chunk by chunk; fails with TimeoutError after a silence, and as soon as
+// it passes its declared size.
 class ReplyStream : public ByteStream {
 public:
-    ReplyStream(std::unique_ptr<QNetworkReply> reply, int silenceMs)
+    ReplyStream(std::unique_ptr<QNetworkReply> reply, int silenceMs, qint64 declaredSize)
         : _reply(std::move(reply))
         , _silenceMs(silenceMs)
+        , _left(declaredSize)
     {
     }
     QCoro::Task<std::optional<QByteArray>> next() override
     {
         for (;;) {
-            if (_reply->bytesAvailable() > 0)
-                co_return _reply->read(chunkBytes);
+            if (_reply->bytesAvailable() > 0) {
+                QByteArray chunk = _reply->read(chunkBytes);
+                _left -= chunk.size();
+                if (_left < 0)
+                    notAsInTheCloud(_reply.get());
+                co_return chunk;
+            }
             if (_reply->isFinished()) {
                 throwIfBroken(_reply.get());
                 co_return std::nullopt;
@@ -56,6 +69,7 @@ public:
 private:
     std::unique_ptr<QNetworkReply> _reply;
     int _silenceMs;
+    qint64 _left; // bytes the declared size still allows
 };
 
 // A file read for an upload, hashing exactly the bytes the network takes from it.
@@ -141,12 +155,12 @@ QCoro::Task<std::unique_ptr<QNetworkReply>> HttpSyncRemote::_get(
 {
     const int transferLimitMs = std::max({ headLimitMs, readLimitMs, silenceLimitMs });
     const QNetworkRequest request = _request(workspaceId, path, transferLimitMs, query);
-    std::unique_ptr<QNetworkReply> reply(_http->get(request));
+    std::unique_ptr<QNetworkReply> reply = sendGet(*_http, request);
     QNetworkReply* pending = reply.get();
     co_await waitHead(pending, headLimitMs);
     const int status = statusOf(pending);
     if (status != 200) {
-        co_await readWhole(pending, readLimitMs); // read and thrown away
+        co_await readStart(pending, readLimitMs, errorBytesLimit); // read and thrown away
         raiseStatus(status);
     }
     co_return reply;
@@ -156,7 +170,7 @@ QCoro::Task<QJsonArray> HttpSyncRemote::_list(QString workspaceId, QString path,
 {
     std::unique_ptr<QNetworkReply> reply = co_await _get(workspaceId, path, query);
     QNetworkReply* pending = reply.get();
-    const QByteArray body = co_await readWhole(pending, readLimitMs);
+    const QByteArray body = co_await readWhole(pending, readLimitMs, listingLimitBytes);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -185,12 +199,15 @@ QCoro::Task<QList<DriveItem>> HttpSyncRemote::children(QString workspaceId, std:
     co_return items;
 }
 
-QCoro::Task<std::unique_ptr<ByteStream>> HttpSyncRemote::download(QString workspaceId, QString id)
+QCoro::Task<std::unique_ptr<ByteStream>> HttpSyncRemote::download(QString workspaceId, QString id, qint64 declaredSize)
 {
     const QString path = QStringLiteral("/api/v1/files/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
         + QStringLiteral("/download");
     std::unique_ptr<QNetworkReply> reply = co_await _get(workspaceId, path);
-    std::unique_ptr<ByteStream> stream = std::make_unique<ReplyStream>(std::move(reply), silenceLimitMs);
+    if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > declaredSize)
+        notAsInTheCloud(reply.get());
+    std::unique_ptr<ByteStream> stream
+        = std::make_unique<ReplyStream>(std::move(reply), silenceLimitMs, declaredSize);
     co_return stream;
 }
 
@@ -240,9 +257,10 @@ QCoro::Task<QJsonValue> HttpUploadRemote::_send(
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     std::unique_ptr<QNetworkReply> reply(_http->sendCustomRequest(request, method, payload));
+    boundReadBuffer(reply.get());
     QNetworkReply* pending = reply.get();
     co_await waitHead(pending, noLimit); // bounded by the transfer limit
-    const QByteArray text = co_await readWhole(pending, readLimitMs);
+    const QByteArray text = co_await _readAnswer(pending);
     co_return _decode(statusOf(pending), text);
 }
 
@@ -284,15 +302,27 @@ QCoro::Task<std::optional<HttpUploadRemote::Uploaded>> HttpUploadRemote::upload(
         = _request(workspaceId, QStringLiteral("/api/v1/files/upload"), std::max(uploadHeadLimitMs, readLimitMs));
     std::unique_ptr<QNetworkReply> reply(_http->post(request, multipart));
     multipart->setParent(reply.get());
+    boundReadBuffer(reply.get());
     QNetworkReply* pending = reply.get();
     co_await waitHead(pending, uploadHeadLimitMs);
-    const QByteArray text = co_await readWhole(pending, readLimitMs);
+    const QByteArray text = co_await _readAnswer(pending);
     const QJsonValue data = _decode(statusOf(pending), text);
     if (!data.isObject())
         throw FormatError(QStringLiteral("resposta do Drive ilegível"));
     if (!hashing->whole())
         throw FileSystemError(QStringLiteral("o arquivo mudou durante o envio"), file);
     co_return Uploaded { DriveItem::fromJson(data.toObject()), hashing->digest() };
+}
+
+QCoro::Task<QByteArray> HttpUploadRemote::_readAnswer(QNetworkReply* reply)
+{
+    const int status = statusOf(reply);
+    QByteArray text;
+    if (status >= 200 && status <= 299)
+        text = co_await readWhole(reply, readLimitMs, answerBytesLimit);
+    else
+        text = co_await readStart(reply, readLimitMs, errorBytesLimit);
+    co_return text;
 }
 
 QCoro::Task<QString> HttpUploadRemote::createFolder(QString workspaceId, std::optional<QString> parentId, QString name)

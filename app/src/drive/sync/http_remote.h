@@ -2,9 +2,11 @@
 // The drive service as the sync engines use it, for any workspace: the read side
 // (HttpSyncRemote: folder listings, streamed downloads, AI exclusions) and the write side
 // (HttpUploadRemote: uploads that hash what they send, folders, renames, moves, trash).
-// Every wait on the network is bounded and no redirect is followed (see service_request.h).
+// Every wait on the network and every body held in memory is bounded; no redirect is
+// followed (see service_request.h).
 
 #include "drive/drive_records.h"
+#include "drive/http_wait.h"
 #include "drive/sync/local_files.h"
 
 #include <QCoroTask>
@@ -30,9 +32,12 @@ public:
     int readLimitMs = 60000; // the whole body of a listing or of a write's answer
     int silenceLimitMs = 60000; // between two chunks of a download
     int uploadHeadLimitMs = 1800 * 1000;
+    qint64 listingLimitBytes = listingBytesLimit; // a listing's body
 
     QCoro::Task<QList<DriveItem>> children(QString workspaceId, std::optional<QString> parentId);
-    QCoro::Task<std::unique_ptr<ByteStream>> download(QString workspaceId, QString id);
+    // The stream fails with FormatError "o conteúdo baixado não confere com o da nuvem" as
+    // soon as the body passes `declaredSize` (the item's size in its listing).
+    QCoro::Task<std::unique_ptr<ByteStream>> download(QString workspaceId, QString id, qint64 declaredSize);
     QCoro::Task<QSet<QString>> aiExclusions(QString workspaceId);
 
     // A 200 answer with its body still to read; any other status raises (403
@@ -72,6 +77,10 @@ public:
     // 2xx: Undefined for an empty text, else the JSON (an envelope's `data`). 401, 403, 507
     // and the rest raise.
     static QJsonValue _decode(int status, const QByteArray& text);
+
+private:
+    // A write's answer: whole for 2xx (bounded), only its start otherwise.
+    QCoro::Task<QByteArray> _readAnswer(QNetworkReply* reply);
 };
 
 } // namespace pellara::drive

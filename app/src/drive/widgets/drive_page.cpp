@@ -232,7 +232,7 @@ QCoro::Task<> DrivePage::_download(DriveItem item)
     std::optional<QString> failure;
     bool expired = false;
     try {
-        bytes = co_await client->download(item.id);
+        bytes = co_await client->download(item.id, item.sizeBytes);
     } catch (const DriveUnauthorized&) {
         expired = true;
     } catch (const std::exception& e) {
