@@ -83,8 +83,8 @@ QCoro::Task<QString> SsoLogin::login()
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QJsonObject body { { QStringLiteral("code"), code }, { QStringLiteral("code_verifier"), verifier },
             { QStringLiteral("redirect_uri"), redirectUri } };
-        std::unique_ptr<QNetworkReply> reply(_http.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        boundReadBuffer(reply.get());
+        std::unique_ptr<QNetworkReply> reply
+            = sendOnce(_http, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
         co_await waitHead(reply.get(), noLimit);
         const int status = statusOf(reply.get());
         if (status != 200)

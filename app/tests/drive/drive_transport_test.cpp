@@ -1,5 +1,6 @@
 // The drive's transport against a hostile or broken service, over real HTTP to the stand-in:
-// redirects, bodies longer than declared or than an answer may be, and answers that stall.
+// redirects, bodies longer than declared or than an answer may be, answers that stall, and
+// answers lost after the service acted.
 #include "drive/drive_client.h"
 #include "drive/drive_errors.h"
 #include "drive/sync/http_remote.h"
@@ -168,6 +169,37 @@ TEST(DriveTransport, ADownloadStopsAsSoonAsItPassesItsDeclaredSize)
     EXPECT_LE(largestPartial, 1000);
     EXPECT_TRUE(QDir(root.path() + "/.pellara/tmp").isEmpty());
     EXPECT_LT(service.floodedBytes(), floodBytes / 2);
+}
+
+TEST(DriveTransport, ALostAnswerIsNeverFollowedByTheSameRequestAgain)
+{
+    DriveService service;
+    Session s(service);
+    const QString folderId
+        = service.control("POST", "/_control/folder", QJsonObject { { "path", "Pasta" } }).toObject().value("id").toString();
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<void()> call;
+        QString name; // an item the request makes: there must be one
+    };
+    const QList<Case> cases {
+        { "upload", "/api/v1/files/upload",
+            [&] { run(s.remote.upload("personal", std::nullopt, "novo.txt", s.localFile())); }, "novo.txt" },
+        { "new folder", "/api/v1/items/folders", [&] { run(s.remote.createFolder("personal", std::nullopt, "Nova")); },
+            "Nova" },
+        { "trash", "/trash", [&] { run(s.remote.trash("personal", folderId)); }, "" },
+        { "rename", "/rename", [&] { run(s.remote.rename("personal", s.fileId, "b.txt")); }, "b.txt" },
+    };
+    for (const Case& c : cases) {
+        service.clearFaults();
+        service.fault({ { "kind", "lose" }, { "path", c.path } });
+        EXPECT_TRUE(failureOf<NetworkError>(c.call).startsWith("falha de conexão com o servidor (")) << c.what;
+        EXPECT_EQ(service.requests(), 1) << c.what;
+        if (!c.name.isEmpty()) {
+            EXPECT_EQ(itemsAt(service, c.name), 1) << c.what;
+        }
+    }
 }
 
 TEST(DriveTransport, RequestsWithoutATimeLimitOfTheirOwnEndAfterASilence)

@@ -72,8 +72,9 @@ private:
     qint64 _left; // bytes the declared size still allows
 };
 
-// A file read for an upload, hashing exactly the bytes the network takes from it.
-class HashingFile : public QIODevice {
+// A file read for an upload, hashing exactly the bytes the network takes from it. It goes out
+// once (see OnceBody): a lost answer is never followed by a second upload.
+class HashingFile : public OnceBody {
 public:
     explicit HashingFile(const QString& path)
         : _file(path)
@@ -85,17 +86,7 @@ public:
             return false;
         return QIODevice::open(QIODevice::ReadOnly);
     }
-    bool isSequential() const override { return false; }
     qint64 size() const override { return _file.size(); }
-    bool seek(qint64 pos) override
-    {
-        QIODevice::seek(pos);
-        if (pos == 0) {
-            _hash.reset();
-            _hashed = 0;
-        }
-        return _file.seek(pos);
-    }
     QString digest() const { return QString::fromLatin1(_hash.result().toHex()); }
     // Whether the digest covers the whole file, read once from its start.
     bool whole() const { return _hashed == _file.size() && _inOrder; }
@@ -112,7 +103,6 @@ protected:
         }
         return n;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     QFile _file;
@@ -256,8 +246,7 @@ QCoro::Task<QJsonValue> HttpUploadRemote::_send(
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
-    std::unique_ptr<QNetworkReply> reply(_http->sendCustomRequest(request, method, payload));
-    boundReadBuffer(reply.get());
+    std::unique_ptr<QNetworkReply> reply = sendOnce(*_http, request, method, payload);
     QNetworkReply* pending = reply.get();
     co_await waitHead(pending, noLimit); // bounded by the transfer limit
     const QByteArray text = co_await _readAnswer(pending);

@@ -3,7 +3,7 @@
 // (HttpSyncRemote: folder listings, streamed downloads, AI exclusions) and the write side
 // (HttpUploadRemote: uploads that hash what they send, folders, renames, moves, trash).
 // Every wait on the network and every body held in memory is bounded; no redirect is
-// followed (see service_request.h).
+// followed and no request is sent twice (see service_request.h).
 
 #include "drive/drive_records.h"
 #include "drive/http_wait.h"
