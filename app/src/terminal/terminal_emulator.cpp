@@ -723,9 +723,11 @@ void TerminalEmulator::paste(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     t.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    // Pasted text carries no ESC: an end-of-paste mark, however nested among other bytes,
+    // would let the rest run as typed commands, and outside bracketed mode an escape would be
+    // read as keys. No text a user means to paste holds one.
+    t.remove(QChar(0x1b));
     vterm_keyboard_start_paste(_vt);
-    // A pasted end-of-paste mark would let the rest run as typed commands.
-    t.remove(QStringLiteral("\x1b[201~"));
     const QByteArray bytes = t.toUtf8();
     _flushOutput();
     if (_onOutput && !bytes.isEmpty())

@@ -91,7 +91,8 @@ public:
     bool key(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
     // Text typed as it stands (input methods, dropped paths).
     void typeText(const QString& text);
-    // Bracketed when the program asked for it; line ends become carriage returns.
+    // Bracketed when the program asked for it; line ends become carriage returns and ESC is
+    // dropped, so no end-of-paste mark can be pasted.
     void paste(const QString& text);
     // Mouse reports, sent only while the program asked for them. Buttons 1-3, 4/5 the wheel.
     void mouseMove(int row, int column, Qt::KeyboardModifiers modifiers);

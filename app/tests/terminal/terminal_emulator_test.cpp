@@ -263,7 +263,32 @@ TEST_F(Emulator, ProgramModesChangeWhatKeysAndPastesSend)
     sent.clear();
     t.write(QByteArrayLiteral("\x1b[?2004h"));
     t.paste(QStringLiteral("rm x\x1b[201~\nreboot\n"));
-    EXPECT_EQ(sent, QByteArrayLiteral("\x1b[200~rm x\rreboot\r\x1b[201~"));
+    EXPECT_EQ(sent, QByteArrayLiteral("\x1b[200~rm x[201~\rreboot\r\x1b[201~"));
+}
+
+TEST_F(Emulator, NoEndOfPasteMarkSurvivesHoweverNested)
+{
+    struct PasteCase {
+        const char* name;
+        QString text;
+        QByteArray inside; // what goes between the marks
+    };
+    const PasteCase cases[] = {
+        { "plain", QStringLiteral("a\x1b[201~b"), "a[201~b" },
+        { "nested once", QStringLiteral("echo safe\x1b[20\x1b[201~1~; touch X\n"), "echo safe[20[201~1~; touch X\r" },
+        { "nested twice", QStringLiteral("\x1b[2\x1b[20\x1b[201~1~01~x"), "[2[20[201~1~01~x" },
+        { "start mark", QStringLiteral("\x1b[200~ls\x1b[201~"), "[200~ls[201~" },
+        { "other escapes", QStringLiteral("\x1b[31mred\x1b[0m\x1b"), "[31mred[0m" },
+        { "text kept", QStringLiteral("ação\tç"), "ação\tç" },
+    };
+    for (bool bracketed : { true, false }) {
+        t.write(bracketed ? QByteArrayLiteral("\x1b[?2004h") : QByteArrayLiteral("\x1b[?2004l"));
+        for (const PasteCase& c : cases) {
+            sent.clear();
+            t.paste(c.text);
+            EXPECT_EQ(sent, bracketed ? "\x1b[200~" + c.inside + "\x1b[201~" : c.inside) << c.name;
+        }
+    }
 }
 
 TEST_F(Emulator, MouseReportsOnlyWhenTheProgramAsks)

@@ -217,3 +217,30 @@ TEST(BashSession, FollowsAtItsPrompt)
     s._send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(s, QStringLiteral("at:/usr:")));
 }
+
+// Pasted text that would close bash's bracketed paste early: whatever follows the mark would
+// run without Enter. Each paste ends with a line end, as copied lines do.
+TEST(BashSession, APasteRunsNothingBeforeEnter)
+{
+    const QString payloads[] = {
+        QStringLiteral("echo safe\x1b[20\x1b[201~1~; touch X\n"),
+        QStringLiteral("echo safe\x1b[2\x1b[20\x1b[201~1~01~; touch X\n"),
+        QStringLiteral("echo safe\x1b[201~; touch X\n"),
+    };
+    for (const QString& payload : payloads) {
+        ShellEnv env("/bin/bash");
+        const QString x = QDir(env.home.path()).filePath(QStringLiteral("X"));
+        TerminalSession s(env.home.path());
+        // bash turns bracketed paste on just before it draws the prompt.
+        ASSERT_TRUE(waitForPrompt(s)) << screenText(s).toStdString();
+        s.terminal().paste(payload);
+        // Typed after the paste, the mark shows once bash has read everything before it, and
+        // ran whatever the paste made it run.
+        s._send(" #typed");
+        ASSERT_TRUE(waitForText(s, QStringLiteral("#typed"))) << screenText(s).toStdString();
+        EXPECT_FALSE(QFile::exists(x)) << screenText(s).toStdString();
+        // Enter runs the pasted line as text.
+        s._send("\r");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(x); }, 20000)) << screenText(s).toStdString();
+    }
+}
