@@ -7,14 +7,13 @@
 //  image-first-frame FILE   — opens the image viewer and exits at its first painted frame.
 #include "../app/tests/pdf/pdf_fixtures.h"
 #include "details/widgets/image_viewer_page.h"
+#include "pdf/widgets/pdf_pages_canvas.h"
 #include "pdf/widgets/pdf_pages_view.h"
 #include "pdf/widgets/pdf_reader_page.h"
 #include "ui/viewer_dialog.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPdfPageRenderer>
-#include <QPdfView>
 #include <QTest>
 #include <cstdio>
 
@@ -33,16 +32,13 @@ long rssKb()
     return 0;
 }
 
-// Waits until the view's renderer has delivered a page and the view has painted it.
-bool waitForPage(QPdfView* view, int page)
+// Waits until the view has a picture of the page and has painted it.
+bool waitForPage(PdfPagesCanvas* view, int page)
 {
-    auto* renderer = view->findChild<QPdfPageRenderer*>();
-    if (!renderer)
-        return false;
     bool rendered = false;
-    auto c = QObject::connect(renderer, &QPdfPageRenderer::pageRendered, view,
-        [&](int n, QSize, const QImage&, QPdfDocumentRenderOptions, quint64) { rendered |= n == page; });
-    const bool ok = QTest::qWaitFor([&] { return rendered; }, 20000);
+    auto c = QObject::connect(&view->renders(), &PdfRenderQueue::drawn, view,
+        [&](const PdfRegion& region) { rendered |= region.page == page; });
+    const bool ok = QTest::qWaitFor([&] { return rendered || !view->renders().picturesOf(page).isEmpty(); }, 20000);
     QObject::disconnect(c);
     view->viewport()->repaint();
     return ok;
@@ -67,7 +63,7 @@ int main(int argc, char** argv)
     if (mode == "pdf-first-paint" || mode == "pdf-memory") {
         ViewerDialog* dialog = openPdfReader(&window, QStringLiteral("bench.pdf"), std::nullopt, file);
         auto* reader = qobject_cast<PdfReaderPage*>(dialog->content());
-        QPdfView* view = reader->pages()->view();
+        PdfPagesCanvas* view = reader->pages()->canvas();
         if (!waitForPage(view, 0))
             return 1;
         if (mode == "pdf-first-paint")

@@ -51,8 +51,9 @@ TEST(OpenedFilesViewer, PdfsFromALaterLaunchOpenInReaders)
     auto* bottom = qobject_cast<PdfReaderPage*>(stack.at(0)->content());
     auto* top = qobject_cast<PdfReaderPage*>(stack.at(1)->content());
     ASSERT_TRUE(bottom && top);
-    EXPECT_EQ(bottom->state().pageCount(), 2);
-    EXPECT_EQ(top->state().pageCount(), 3); // the last one on top
+    // The documents are opened on a worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bottom->state().pageCount() == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return top->state().pageCount() == 3; }, 10000)); // the last one on top
     EXPECT_TRUE(top->openOutside());
     EXPECT_EQ(folders, QStringList { folder });
     for (ViewerDialog* d : stack)

@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSizeF>
 #include <QString>
 
 namespace pellara::test {
@@ -44,6 +46,50 @@ inline QImage bandsImage(QSize size)
     p.drawEllipse(
         QRect(QPoint(0, 0), size).adjusted(size.width() / 5, size.height() / 5, -size.width() / 5, -size.height() / 5));
     return image;
+}
+
+// A PDF written object by object: objects[i] is the body of object i + 1, object 1 the catalog.
+inline QByteArray rawPdf(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    const QByteArray size = QByteArray::number(objects.size() + 1);
+    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// fan^levels pages (levels >= 1) of `box` points drawn by `content`, in a page tree whose every
+// level is one node listed `fan` times by its parent, down to one shared page: 100,000 pages
+// in 1 KB.
+inline QByteArray sharedPagesPdf(int levels, int fan, QSizeF box, const QByteArray& content, int rotate = 0)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>" };
+    qint64 count = 1;
+    for (int l = 0; l < levels; ++l)
+        count *= fan;
+    for (int l = 0; l < levels; ++l) {
+        QByteArray kids;
+        for (int k = 0; k < fan; ++k)
+            kids += QByteArray::number(3 + l) + " 0 R ";
+        const QByteArray parent = l == 0 ? QByteArray() : " /Parent " + QByteArray::number(1 + l) + " 0 R";
+        objects.append(
+            "<< /Type /Pages" + parent + " /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+        count /= fan;
+    }
+    const int page = 2 + levels;
+    objects.append("<< /Type /Page /Parent " + QByteArray::number(page - 1) + " 0 R /MediaBox [0 0 "
+        + QByteArray::number(box.width()) + " " + QByteArray::number(box.height()) + "] /Rotate "
+        + QByteArray::number(rotate) + " /Contents " + QByteArray::number(page + 1) + " 0 R /Resources << >> >>");
+    objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    return rawPdf(objects);
 }
 
 } // namespace pellara::test

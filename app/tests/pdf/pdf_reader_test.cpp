@@ -1,6 +1,9 @@
 // The reader and the pages view offscreen, with PDFs written by the test: page controls,
-// the input, zoom shortcuts, thumbnails drawn for visible pages only, and documents the
-// renderer cannot open (truncated, encrypted).
+// the input, zoom shortcuts, thumbnails drawn for visible pages only, documents the renderer
+// cannot open (truncated, encrypted, a pipe), 100,000 pages opened while the event loop keeps
+// turning, and a page of 200,000 points a side drawn only where and as large as it is shown.
+#include "core/path_bytes.h"
+#include "pdf/widgets/pdf_pages_canvas.h"
 #include "pdf/widgets/pdf_pages_view.h"
 #include "pdf/widgets/pdf_reader_page.h"
 #include "pdf/widgets/pdf_thumbnails.h"
@@ -8,6 +11,7 @@
 #include "test_support.h"
 #include "ui/viewer_dialog.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -15,7 +19,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellara;
 
@@ -45,6 +53,32 @@ protected:
     QTemporaryDir dir;
     QWidget window;
 };
+
+// Counts the turns of the event loop that come more than `lateMs` after the one before.
+struct LoopTurns {
+    explicit LoopTurns(int lateMs)
+    {
+        clock.start();
+        QObject::connect(&tick, &QTimer::timeout, [this, lateMs] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            late += now - last > lateMs;
+            last = now;
+        });
+        tick.start(5);
+    }
+    QTimer tick;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    int late = 0;
+};
+
+QRgb centreOf(QWidget* w)
+{
+    const QImage shot = w->grab().toImage();
+    return shot.pixel(shot.rect().center()) & 0xffffff;
+}
 
 } // namespace
 
@@ -151,22 +185,44 @@ TEST_F(PdfReader, UnreadableDocumentsShowTheErrorStateAndLeaveTheControlsInert)
                 QStringLiteral("--"), dir.filePath(QStringLiteral("doc.pdf")), encrypted }),
         0);
 
+    // A pipe named .pdf would keep its reader waiting for a writer.
+    const QString pipe = dir.filePath(QStringLiteral("cano.pdf"));
+    ASSERT_EQ(::mkfifo(encodePath(pipe).constData(), 0600), 0);
+
     const struct {
         QString path;
         QString message;
     } cases[] = {
         { garbage, describePdfError(QPdfDocument::Error::InvalidFileFormat) },
+        { pipe, describePdfError(QPdfDocument::Error::InvalidFileFormat) },
         { encrypted, QStringLiteral("Este PDF é protegido por senha.") },
         { dir.filePath(QStringLiteral("nada.pdf")), QStringLiteral("Arquivo não encontrado.") },
     };
     for (const auto& c : cases) {
         PdfPagesView view({ QStringLiteral("x.pdf"), std::nullopt, c.path }, {});
+        EXPECT_FALSE(view.ready());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.opened(); }, 10000));
         EXPECT_EQ(view.errorText(), c.message) << c.path.toStdString();
         EXPECT_FALSE(view.ready());
     }
     // A truncated file is either repaired by the renderer or shown as unreadable; never a crash.
     PdfPagesView cut({ QStringLiteral("x.pdf"), std::nullopt, truncated }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut.opened(); }, 10000));
     EXPECT_TRUE(cut.ready() || !cut.errorText().isEmpty());
+
+    // A name that is not UTF-8 opens by its exact bytes.
+    const QString latin = dir.path() + QLatin1Char('/') + decodePath("caf\xe9.pdf");
+    {
+        QFile out;
+        const int fd = ::open(encodePath(latin).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        out.write(whole);
+    }
+    PdfPagesView named({ QStringLiteral("café.pdf"), std::nullopt, latin }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named.opened(); }, 10000));
+    EXPECT_TRUE(named.ready()) << named.errorText().toStdString();
+    EXPECT_EQ(named.pageCount(), 5);
 
     PdfReaderPage* page = open({ QStringLiteral("senha.pdf"), std::nullopt, encrypted });
     page->_go(2);
@@ -174,4 +230,59 @@ TEST_F(PdfReader, UnreadableDocumentsShowTheErrorStateAndLeaveTheControlsInert)
     EXPECT_EQ(page->zoomLabel()->text(), QStringLiteral("100%"));
     EXPECT_EQ(page->countLabel()->text(), QStringLiteral("de 0"));
     EXPECT_FALSE(page->thumbnails()->isVisible());
+}
+
+TEST_F(PdfReader, AHundredThousandPagesOpenWhileTheWindowKeepsTurning)
+{
+    const QString path = dir.filePath(QStringLiteral("cem-mil.pdf"));
+    test::writeFile(path, test::sharedPagesPdf(5, 10, QSizeF(612, 792), "0 0 1 rg 72 72 200 200 re f"));
+    LoopTurns turns(200);
+    PdfReaderPage* page = open({ QStringLiteral("cem-mil.pdf"), std::nullopt, path });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countLabel()->text() == QStringLiteral("de 100000"); }, 20000));
+    // Zooming and resizing lay every page out again.
+    for (const char* percent : { "125%", "150%", "200%" }) {
+        page->_zoom(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() == QLatin1String(percent); }, 5000));
+    }
+    const int width = page->pages()->width();
+    window.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pages()->width() < width; }, 5000));
+    page->_go(100000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 100000; }, 5000));
+    EXPECT_EQ(turns.late, 0) << "longest turn " << turns.longest << " ms";
+}
+
+TEST_F(PdfReader, AGiantPageIsDrawnAtTheShownSize)
+{
+    // 200,000 points a side: 266,667 pixels at 100 %, 284 GB as one picture.
+    const QString path = dir.filePath(QStringLiteral("gigante.pdf"));
+    test::writeFile(path, test::sharedPagesPdf(1, 1, QSizeF(200000, 200000), "0 0 1 rg 0 0 200000 200000 re f"));
+    PdfReaderPage* page = open({ QStringLiteral("gigante.pdf"), std::nullopt, path });
+    PdfPagesCanvas* canvas = page->pages()->canvas();
+    const PdfRenderQueue& renders = canvas->renders();
+    // What is shown, and around it a quarter of the view above and below, an eighth each side.
+    const QSizeF view = QSizeF(canvas->viewport()->size()) * canvas->viewport()->devicePixelRatioF();
+    const qint64 most = qint64(view.width() * 1.25 + 2) * qint64(view.height() * 1.5 + 2);
+    for (const char* percent : { "100%", "800%" }) {
+        SCOPED_TRACE(percent);
+        while (page->zoomLabel()->text() != QLatin1String(percent)) {
+            const QString before = page->zoomLabel()->text();
+            page->_zoom(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() != before; }, 5000));
+        }
+        // Drawn at the size shown: a picture at this zoom covers the middle of the view.
+        const qint64 shownWidth = std::llround(canvas->layout().pageRect(0).width * canvas->devicePixelRatioF());
+        const QRect middle(QPoint(canvas->horizontalScrollBar()->value(), canvas->verticalScrollBar()->value())
+                + canvas->viewport()->rect().center(),
+            QSize(1, 1));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* held = renders.covering(0, QSize(int(shownWidth), int(shownWidth)), middle);
+                return held && !held->image.isNull();
+            },
+            20000));
+        EXPECT_EQ(centreOf(canvas->viewport()), 0x0000ffu) << std::hex << centreOf(canvas->viewport());
+        EXPECT_LE(renders.largestDrawn(), most);
+        EXPECT_LE(renders.heldPixels(), 8 * qint64(view.width() * view.height()));
+    }
 }

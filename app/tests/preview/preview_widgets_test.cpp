@@ -2,6 +2,7 @@
 // files written by the tests.
 #include "../pdf/pdf_fixtures.h"
 #include "files/widgets/thumbnail.h"
+#include "pdf/widgets/pdf_pages_canvas.h"
 #include "preview/widgets/content_preview.h"
 #include "preview/widgets/csv_table.h"
 #include "preview/widgets/file_viewer.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPdfView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,7 +177,7 @@ TEST_F(Preview, APdfPreviewNeverTakesTheFocus)
     test::writePdf(path, 2);
     ContentPreview preview(entryOf(path), PreviewKind::pdf);
     ASSERT_TRUE(preview.pdfPages());
-    const auto* view = preview.pdfPages()->findChild<QPdfView*>();
+    const auto* view = preview.pdfPages()->findChild<PdfPagesCanvas*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(preview.key(),

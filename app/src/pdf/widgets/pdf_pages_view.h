@@ -1,19 +1,19 @@
 #pragma once
-// A PDF's pages one under another, drawn by Qt PDF, over the theme's lowest surface colour;
-// a document the renderer cannot open shows its error state (a centred message) instead.
+// A PDF's pages one under another over the theme's lowest surface colour. The document is
+// opened and measured on a worker; a document the renderer cannot open shows its error state
+// (a centred message) instead.
 
 #include "pdf/pdf_document_source.h"
 
 #include <QFuture>
-#include <QSet>
 #include <QWidget>
-#include <memory>
 
 class QLabel;
-class QPdfView;
 class QStackedLayout;
 
 namespace pellara {
+
+class PdfPagesCanvas;
 
 class PdfPagesView : public QWidget {
     Q_OBJECT
@@ -22,19 +22,24 @@ public:
         int margin = 8;
         bool takesFocus = true; // the details pane's preview never takes the keyboard focus
         bool fitWidth = false; // the preview: pages as wide as the view
+        int spacing = -1; // between pages; the margin when negative
     };
 
     PdfPagesView(const PdfSource& source, Options options, QWidget* parent = nullptr);
     ~PdfPagesView() override;
 
-    QPdfDocument& document() { return _handle->document(); }
-    QPdfView* view() const { return _view; }
-    const QString& identity() const { return _handle->identity(); }
-    // Empty when the document opened.
+    // Null until the document is open.
+    QPdfDocument* document() const { return _document ? _document->document() : nullptr; }
+    int pageCount() const { return _document ? _document->pageCount() : 0; }
+    const PdfDocumentRef& documentRef() const { return _document; }
+    PdfPagesCanvas* canvas() const { return _canvas; }
+    const QString& identity() const { return _identity; }
+    // Once opened: whether the document could be (then it is ready) or why not.
+    bool opened() const { return _opened; }
+    // Empty when the document opened (or is still opening).
     const QString& errorText() const { return _errorText; }
-    // The view holds the document: pages can be shown and gone to. A long document becomes
-    // ready a moment after the view is made (becameReady).
-    bool ready() const;
+    // The view holds the document: pages can be shown and gone to.
+    bool ready() const { return _opened && _errorText.isEmpty(); }
 
     // 1-based; the view's current page.
     int currentPage() const;
@@ -47,32 +52,27 @@ public:
 Q_SIGNALS:
     void pageChanged(int page);
     void zoomChanged(double factor);
-    // The renderer delivered the first page drawn (once).
+    // A first picture of a page arrived (once).
     void firstPageRendered();
-    void becameReady();
+    // The document opened, or failed to (errorText says why).
+    void openFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _applyTheme();
-    void _attach();
+    void _take(PdfDocumentRef document);
     void _fitToWidth();
 
-    static constexpr int keptPages = 3;
-    static constexpr int warmAbove = 300; // pages; shorter documents are measured at once
-
     bool _fitWidth = false;
-    double _zoom = 1.0;
-    bool _nudge = false;
+    bool _opened = false;
     bool _firstShown = false;
-    bool _attached = false;
-    QFuture<void> _warming;
-    QSet<int> _rendered; // pages rendered since the view's cache was last dropped
-
-    std::unique_ptr<PdfDocumentHandle> _handle;
+    QString _identity;
+    QFuture<PdfDocumentRef> _opening;
+    PdfDocumentRef _document;
     QStackedLayout* _stack;
-    QPdfView* _view;
+    PdfPagesCanvas* _canvas;
     QLabel* _error;
     QString _errorText;
 };

@@ -101,8 +101,7 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     }
     _bar = new ViewerBar(source.title, _toggle, actions, this);
 
-    _thumbs = new PdfThumbnails(
-        &_pages->document(), [this](int page) { _go(page); }, this);
+    _thumbs = new PdfThumbnails([this](int page) { _go(page); }, this);
     _rule = new Rule(Qt::Vertical, this);
 
     auto* column = new QVBoxLayout(this);
@@ -140,15 +139,13 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { _zoom(false); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { _fit(); });
 
-    const auto ready = [this] {
-        _state.setDocumentReady(_pages->document().pageCount());
-        _thumbs->setPageCount(_state.pageCount());
+    connect(_pages, &PdfPagesView::openFinished, this, [this] {
+        if (!_pages->ready())
+            return;
+        _state.setDocumentReady(_pages->pageCount());
+        _thumbs->setDocument(_pages->documentRef());
         _render();
-    };
-    if (_pages->ready())
-        ready();
-    else
-        connect(_pages, &PdfPagesView::becameReady, this, ready);
+    });
     _render();
 }
 

@@ -67,20 +67,21 @@ private:
 
 } // namespace
 
-PdfThumbnailModel::PdfThumbnailModel(QPdfDocument* document, QObject* parent)
+PdfThumbnailModel::PdfThumbnailModel(QObject* parent)
     : QAbstractListModel(parent)
     , _renderer(new QPdfPageRenderer(this))
 {
     _renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
-    _renderer->setDocument(document);
     connect(_renderer, &QPdfPageRenderer::pageRendered, this,
         [this](int page, QSize, const QImage& image, QPdfDocumentRenderOptions, quint64) { _rendered(page, image); });
 }
 
-void PdfThumbnailModel::setPageCount(int count)
+void PdfThumbnailModel::setDocument(PdfDocumentRef document)
 {
     beginResetModel();
-    _count = count;
+    _renderer->setDocument(document ? document->document() : nullptr);
+    _document = std::move(document);
+    _count = _document ? _document->pageCount() : 0;
     _images.clear();
     _order.clear();
     _pending.clear();
@@ -116,8 +117,8 @@ QImage PdfThumbnailModel::picture(int row, QSize size) const
         _order.append(row);
         return *it;
     }
-    if (_started && !_pending.contains(row) && size.isValid()) {
-        const QSizeF points = _renderer->document()->pagePointSize(row);
+    if (_started && _document && !_pending.contains(row) && size.isValid()) {
+        const QSizeF points = _document->pageSizes().value(row);
         QSize target = points.isEmpty() ? size : points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
         _pending.insert(row);
         ++_requests;
@@ -151,9 +152,9 @@ QVariant PdfThumbnailModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-PdfThumbnails::PdfThumbnails(QPdfDocument* document, std::function<void(int)> go, QWidget* parent)
+PdfThumbnails::PdfThumbnails(std::function<void(int)> go, QWidget* parent)
     : QListView(parent)
-    , _model(new PdfThumbnailModel(document, this))
+    , _model(new PdfThumbnailModel(this))
     , _go(std::move(go))
 {
     setAccessibleName(QStringLiteral("Miniaturas das páginas"));
@@ -175,9 +176,9 @@ PdfThumbnails::PdfThumbnails(QPdfDocument* document, std::function<void(int)> go
     connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
 }
 
-void PdfThumbnails::setPageCount(int count)
+void PdfThumbnails::setDocument(PdfDocumentRef document)
 {
-    _model->setPageCount(count);
+    _model->setDocument(std::move(document));
 }
 
 void PdfThumbnails::setCurrentPage(int page)

@@ -2,6 +2,8 @@
 // The reader's column of page thumbnails: one 196-high item per page, each page drawn on a
 // worker thread only when its item is painted, a bounded number kept.
 
+#include "pdf/pdf_document_source.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
@@ -9,7 +11,6 @@
 #include <QSet>
 #include <functional>
 
-class QPdfDocument;
 class QPdfPageRenderer;
 
 namespace pellara {
@@ -19,9 +20,10 @@ class PdfThumbnailModel : public QAbstractListModel {
 public:
     static constexpr int keep = 120; // rendered pages held at once
 
-    PdfThumbnailModel(QPdfDocument* document, QObject* parent = nullptr);
+    explicit PdfThumbnailModel(QObject* parent = nullptr);
 
-    void setPageCount(int count);
+    // One item per page of the opened document.
+    void setDocument(PdfDocumentRef document);
     void setCurrentPage(int page);
     int currentPage() const { return _current; }
     // Renders are asked for only once started (after the first page of the document is
@@ -39,6 +41,7 @@ private:
     void _rendered(int page, const QImage& image);
 
     QPdfPageRenderer* _renderer;
+    PdfDocumentRef _document; // its page sizes, and kept for the renderer's thread
     int _count = 0;
     int _current = 1;
     bool _started = false;
@@ -52,10 +55,10 @@ private:
 class PdfThumbnails : public QListView {
     Q_OBJECT
 public:
-    PdfThumbnails(QPdfDocument* document, std::function<void(int page)> go, QWidget* parent = nullptr);
+    explicit PdfThumbnails(std::function<void(int page)> go, QWidget* parent = nullptr);
 
     PdfThumbnailModel& model() const { return *_model; }
-    void setPageCount(int count);
+    void setDocument(PdfDocumentRef document);
     // Marks the current page and scrolls to it when it is not wholly visible.
     void setCurrentPage(int page);
 
