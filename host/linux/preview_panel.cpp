@@ -5,6 +5,7 @@
 #include "ui/material_icon.h"
 
 #include "core/format_bytes.h"
+#include "pdf/widgets/pdf_pages_view.h"
 #include "preview/preview_kind.h"
 #include "services/exact_file.h"
 #include "services/file_icons.h"
@@ -21,8 +22,6 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -148,14 +147,9 @@ PreviewPanel::PreviewPanel(QWidget* parent)
 
     _pages = new QStackedWidget(this);
     _image = new PreviewImageView(_pages);
-    _pdf = new QPdfDocument(this);
-    _pdfView = new QPdfView(_pages);
-    _pdfView->setDocument(_pdf);
-    _pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    _pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    _pdfView->setPageSpacing(12);
-    _pdfView->setDocumentMargins(QMargins(24, 24, 24, 24));
-    _pdfView->setFocusPolicy(Qt::NoFocus);
+    _pdfPage = new QWidget(_pages);
+    auto* pdfLayout = new QVBoxLayout(_pdfPage);
+    pdfLayout->setContentsMargins(0, 0, 0, 0);
     _text = new QPlainTextEdit(_pages);
     _text->setReadOnly(true);
     _text->setFrameShape(QFrame::NoFrame);
@@ -193,7 +187,7 @@ PreviewPanel::PreviewPanel(QWidget* parent)
     fileLayout->addStretch(3);
 
     _pages->insertWidget(imagePage, _image);
-    _pages->insertWidget(pdfPage, _pdfView);
+    _pages->insertWidget(pdfPage, _pdfPage);
     _pages->insertWidget(textPage, _text);
     _pages->insertWidget(filePage, _filePage);
 
@@ -318,9 +312,6 @@ void PreviewPanel::_applyColors()
     imagePalette.setColor(QPalette::Dark, scheme.surfaceContainerHighest);
     imagePalette.setColor(QPalette::Mid, scheme.surfaceContainerHighest);
     _image->setPalette(imagePalette);
-    _pdfView->setPalette(imagePalette);
-    _pdfView->viewport()->setPalette(imagePalette);
-    _pdfView->viewport()->setAutoFillBackground(true);
 
     QColor faded = scheme.onSurface;
     faded.setAlphaF(0.38);
@@ -368,16 +359,31 @@ void PreviewPanel::_show()
     _nextButton->setEnabled(_index + 1 < _paths.size());
     setWindowTitle(fileName);
 
+    delete _pdfView;
+    _pdfView = nullptr;
     if (isFile && mimeTypeOf(path, file.get()).inherits(QStringLiteral("application/pdf"))) {
-        _pdf->close();
-        _pdfFile = std::move(file); // read by the document while it is shown
-        _pdf->load(_pdfFile.get());
-        if (_pdf->status() == QPdfDocument::Status::Ready && _pdf->pageCount() > 0) {
-            _pages->setCurrentIndex(pdfPage);
-            return;
-        }
-        file = openExact(path);
+        // Opened and measured on a worker, drawn at the width shown.
+        _pdfView = new pellara::PdfPagesView(
+            pellara::PdfSource { fileName, std::nullopt, path }, { 24, false, true, 12 }, _pdfPage);
+        _pdfPage->layout()->addWidget(_pdfView);
+        _pages->setCurrentIndex(pdfPage);
+        const int generation = _generation;
+        connect(_pdfView, &pellara::PdfPagesView::openFinished, this, [this, generation, path] {
+            if (generation != _generation || _pdfView->ready())
+                return;
+            // Not a document the renderer reads: shown as any other file.
+            const std::optional<struct stat> now = statPath(path);
+            _showContent(path, now && S_ISREG(now->st_mode) ? openExact(path) : std::make_unique<QFile>(), now);
+        });
+        return;
     }
+    _showContent(path, std::move(file), st);
+}
+
+void PreviewPanel::_showContent(const QString& path, std::unique_ptr<QFile> file, const std::optional<struct stat>& st)
+{
+    const QString fileName = path.section(QLatin1Char('/'), -1);
+    const bool isFile = file->isOpen();
     if (isFile && QImageReader(file.get()).canRead()) {
         _image->setImage({});
         _pages->setCurrentIndex(imagePage);

@@ -11,14 +11,18 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+
+namespace pellara {
+class PdfPagesView;
+}
 
 namespace host {
 
@@ -39,6 +43,8 @@ public:
     QString currentKind() const;
     // The text shown on the text page.
     QString shownText() const;
+    // The pages of the PDF shown, if one is.
+    pellara::PdfPagesView* pdfView() const { return _pdfView; }
 
     void next();
     void previous();
@@ -49,6 +55,8 @@ protected:
 
 private:
     void _show();
+    // Images, text heads and the file page: what is not a readable PDF.
+    void _showContent(const QString& path, std::unique_ptr<QFile> file, const std::optional<struct stat>& st);
     void _applyColors();
 
     QStringList _paths;
@@ -62,9 +70,8 @@ private:
     QToolButton* _closeButton;
     QStackedWidget* _pages;
     PreviewImageView* _image;
-    QPdfDocument* _pdf;
-    std::unique_ptr<QFile> _pdfFile; // the shown document's file
-    QPdfView* _pdfView;
+    QWidget* _pdfPage;
+    pellara::PdfPagesView* _pdfView = nullptr; // the PDF shown, made for each
     QPlainTextEdit* _text;
     QWidget* _filePage;
     QLabel* _fileIcon;

@@ -9,6 +9,9 @@
 #include "secret_reader.h"
 #include "services/files_channel.h"
 
+#include "../../app/tests/pdf/pdf_fixtures.h"
+#include "pdf/widgets/pdf_pages_canvas.h"
+#include "pdf/widgets/pdf_pages_view.h"
 #include "preview/env_mask.h"
 #include "ui/theme.h"
 
@@ -181,6 +184,30 @@ TEST_F(HostChannels, PreviewClampsTheIndexAndPagesWithTheKeys)
     call(channels::quicklook, "preview", QVariantMap { { "paths", paths }, { "index", 0 } });
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(HostChannels, PreviewPanelDrawsPdfsAtTheShownSizeAndShowsBrokenOnesAsFiles)
+{
+    QTemporaryDir dir;
+    // 200,000 points a side, drawn at the width of the panel.
+    pellara::test::writeFile(dir.filePath("gigante.pdf"),
+        pellara::test::sharedPagesPdf(1, 1, QSizeF(200000, 200000), "0 0 1 rg 0 0 200000 200000 re f"));
+    pellara::test::writeFile(dir.filePath("falsa.pdf"), "%PDF-1.7\n1 0 obj << /Type /Catalog >>\ntrailer\n%%EOF");
+    call(channels::quicklook, "preview",
+        QVariantMap {
+            { "paths", QVariantList { dir.filePath("gigante.pdf"), dir.filePath("falsa.pdf") } }, { "index", 0 } });
+    host::PreviewPanel* panel = quickLook.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->currentKind(), QStringLiteral("pdf"));
+    ASSERT_TRUE(panel->pdfView());
+    pellara::PdfPagesCanvas* canvas = panel->pdfView()->canvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->renders().largestDrawn() > 0; }, 20000));
+    const QSizeF view = QSizeF(canvas->viewport()->size()) * canvas->viewport()->devicePixelRatioF();
+    EXPECT_LE(canvas->renders().largestDrawn(), qint64(view.width() * 1.25 + 2) * qint64(view.height() * 1.5 + 2));
+
+    panel->next();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->currentKind() == QStringLiteral("file"); }, 20000))
+        << panel->currentKind().toStdString();
 }
 
 TEST_F(HostChannels, PreviewPanelHidesEnvironmentValuesLikeTheApp)
