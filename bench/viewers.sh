@@ -3,6 +3,10 @@
 #  - a 500-page PDF to its first painted page (reader with thumbnails) against
 #    `pdftoppm -f 1 -l 1 -r 96` and `mutool draw -r 96` of page 1: ratio to the faster peer;
 #  - resident memory while paging through all 500 pages against the memory after page 1;
+#  - a PDF of 100,000 pages and one page of 200,000 points a side, opened and zoomed to 800 %:
+#    the longest turn of the event loop and the resident memory at its highest, against a
+#    one-page A4 PDF through the same steps (the renderer keeps about 0.9 KB for each page
+#    measured, some 90 MB for the 100,000);
 #  - a 12-megapixel photo to the image viewer's first frame against `convert -resize` to the
 #    size the viewer shows.
 set -euo pipefail
@@ -33,6 +37,15 @@ python3 -c "o,p,m=$ours,$poppler,$mupdf; print(f'pdf first page: {o*1000:.0f} ms
 
 read -r first peak <<<"$("$exe" pdf-memory "$pdf")"
 python3 -c "f,p=$first,$peak; print(f'pdf memory: {f/1024:.0f} MB after page 1, {p/1024:.0f} MB at most over 500 pages; ratio {p/f:.2f} (goal <= 1.5)')"
+
+"$exe" make-shared-pdf "$work/a4.pdf" 1 1 612 792
+"$exe" make-shared-pdf "$work/pages.pdf" 5 10 612 792
+"$exe" make-shared-pdf "$work/giant.pdf" 1 1 200000 200000
+read -r a4turn a4rss <<<"$("$exe" pdf-large "$work/a4.pdf")"
+for f in pages giant; do
+  read -r turn rss <<<"$("$exe" pdf-large "$work/$f.pdf")"
+  python3 -c "t,r,pt,pr=$turn,$rss,$a4turn,$a4rss; print(f'pdf $f: longest turn {t} ms against {pt} ms for one A4 page, ratio {t/max(pt,1):.2f} (goal <= 2); memory at most {r/1024:.0f} MB against {pr/1024:.0f} MB')"
+done
 
 hyperfine -N --warmup 2 --runs 10 --export-json "$work/img.json" \
   "$exe image-first-frame $photo" \

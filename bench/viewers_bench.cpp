@@ -1,9 +1,13 @@
 // The viewers, measured by bench/viewers.sh against peers in the same run:
 //  make-pdf FILE PAGES      — writes a test PDF;
+//  make-shared-pdf FILE LEVELS FAN WIDTH HEIGHT
+//                           — writes FAN^LEVELS pages of WIDTH × HEIGHT points sharing one page;
 //  pdf-first-paint FILE     — opens the reader (with its thumbnails column) and exits once
 //                             the first page has been rendered and painted;
 //  pdf-memory FILE          — resident memory after page 1 and at its highest while going
 //                             through every page, one line "rss1 KB peak KB";
+//  pdf-large FILE           — opens the reader, waits for its first page, zooms to 800 % and
+//                             waits for the page again: "longest-turn-ms peak-rss-KB";
 //  image-first-frame FILE   — opens the image viewer and exits at its first painted frame.
 #include "../app/tests/pdf/pdf_fixtures.h"
 #include "details/widgets/image_viewer_page.h"
@@ -13,6 +17,9 @@
 #include "ui/viewer_dialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QTest>
 #include <cstdio>
@@ -57,6 +64,12 @@ int main(int argc, char** argv)
         test::writePdf(file, argc > 3 ? atoi(argv[3]) : 500);
         return 0;
     }
+    if (mode == "make-shared-pdf" && argc > 6) {
+        QFile out(file);
+        const QByteArray pdf = test::sharedPagesPdf(
+            atoi(argv[3]), atoi(argv[4]), QSizeF(atof(argv[5]), atof(argv[6])), "0 0 1 rg 72 72 200 200 re f");
+        return out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size() ? 0 : 1;
+    }
     QWidget window;
     window.resize(1280, 780);
     window.show();
@@ -77,6 +90,36 @@ int main(int argc, char** argv)
             peak = std::max(peak, rssKb());
         }
         std::printf("%ld %ld\n", first, peak);
+        return 0;
+    }
+    if (mode == "pdf-large") {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        long peak = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            peak = std::max(peak, rssKb());
+        });
+        clock.start();
+        tick.start(5);
+        ViewerDialog* dialog = openPdfReader(&window, QStringLiteral("bench.pdf"), std::nullopt, file);
+        auto* reader = qobject_cast<PdfReaderPage*>(dialog->content());
+        PdfPagesCanvas* view = reader->pages()->canvas();
+        if (!waitForPage(view, 0))
+            return 1;
+        while (reader->zoomLabel()->text() != QStringLiteral("800%")) {
+            const QString before = reader->zoomLabel()->text();
+            reader->_zoom(true);
+            if (!QTest::qWaitFor([&] { return reader->zoomLabel()->text() != before; }, 20000))
+                return 1;
+        }
+        const int page = view->currentPage();
+        QTest::qWaitFor([&] { return view->renders().largestDrawn() > 0 && !view->renders().drawing(); }, 20000);
+        waitForPage(view, page);
+        std::printf("%lld %ld\n", static_cast<long long>(longest), std::max(peak, rssKb()));
         return 0;
     }
     if (mode == "image-first-frame") {
