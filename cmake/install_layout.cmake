@@ -1,6 +1,7 @@
-# What `cmake --install` puts in the install folder, the layout the updater replaces whole:
-# bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so, the desktop entry and
-# icon, share/pellara-explorer/VERSION (the marker that makes a folder an install, and the
+# What `cmake --install` puts in the install folder, the files the updater replaces (those
+# the manifest lists, cmake/install_manifest.cmake): bin/Pellara_Explorer,
+# bin/pellara_explorer_engine, lib/libApp.so, the desktop entry and icon,
+# share/pellara-explorer/VERSION (the marker that makes a folder an install, and the
 # version the app reports) and the update settings beside it: release-site (the release
 # site's base URL), update-key.pem (the key that signs releases, when one is set) and
 # release-site-ca.pem (the only roots trusted for the release site, when set).
