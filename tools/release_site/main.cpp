@@ -1,20 +1,25 @@
 // A stand-in for the release site: serves the files of a folder over HTTPS on loopback,
 // the feed at /downloads/explorer/latest.json among them.
 //
-//   release_site ROOT CERT KEY [--sem-tamanho]
+//   release_site ROOT CERT KEY [--sem-tamanho] [--pausa MS]
 //
 // Prints "porta N" once listening. With --sem-tamanho every answer is sent in chunks with no
-// stated length.
+// stated length; with --pausa as well, each 16 KiB chunk after a pause of MS milliseconds. A
+// path whose file is missing but which has a file PATH.redireciona is answered with 302 and
+// that file's text as the Location.
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -35,17 +40,29 @@ bool safePath(const std::string& path)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "uso: release_site RAIZ CERT CHAVE [--sem-tamanho]\n");
+        std::fprintf(stderr, "uso: release_site RAIZ CERT CHAVE [--sem-tamanho] [--pausa MS]\n");
         return 2;
     }
     const std::string root = argv[1];
-    const bool chunked = argc > 4 && std::strcmp(argv[4], "--sem-tamanho") == 0;
+    bool chunked = false;
+    int pauseMs = 0;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sem-tamanho") == 0) {
+            chunked = true;
+        } else if (std::strcmp(argv[i], "--pausa") == 0 && i + 1 < argc) {
+            chunked = true;
+            pauseMs = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "opção desconhecida: %s\n", argv[i]);
+            return 2;
+        }
+    }
     httplib::SSLServer server(argv[2], argv[3]);
     if (!server.is_valid()) {
         std::fprintf(stderr, "certificado ou chave inválidos\n");
         return 1;
     }
-    server.Get(R"(/.*)", [root, chunked](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/.*)", [root, chunked, pauseMs](const httplib::Request& req, httplib::Response& res) {
         if (!safePath(req.path)) {
             res.status = 400;
             return;
@@ -53,6 +70,12 @@ int main(int argc, char** argv)
         std::ifstream in(root + req.path, std::ios::binary);
         std::stringstream buffer;
         if (!in || !(buffer << in.rdbuf())) {
+            std::ifstream redirect(root + req.path + ".redireciona", std::ios::binary);
+            std::string location;
+            if (redirect && std::getline(redirect, location)) {
+                res.set_redirect(location, 302);
+                return;
+            }
             res.status = 404;
             return;
         }
@@ -62,7 +85,9 @@ int main(int argc, char** argv)
             res.set_content(*body, type);
             return;
         }
-        res.set_chunked_content_provider(type, [body](size_t offset, httplib::DataSink& sink) {
+        res.set_chunked_content_provider(type, [body, pauseMs](size_t offset, httplib::DataSink& sink) {
+            if (pauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             const size_t n = std::min<size_t>(16384, body->size() - offset);
             if (n > 0)
                 sink.write(body->data() + offset, n);

@@ -2,18 +2,20 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/format_bytes.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QUrlQuery>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -23,6 +25,8 @@ namespace pellara {
 namespace {
 
 const QString unverifiedText = QStringLiteral("O arquivo baixado não confere com o publicado.");
+const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
+const QString writeText = QStringLiteral("não consegui gravar o arquivo baixado");
 
 int statusOf(QNetworkReply* reply)
 {
@@ -34,7 +38,7 @@ int statusOf(QNetworkReply* reply)
     const int status = statusOf(reply);
     if (status != 0)
         throw AppError(QStringLiteral("resposta %1").arg(status));
-    throw AppError(reply->errorString());
+    throw AppError(QStringLiteral("não consegui falar com o site de versões"));
 }
 
 // A private folder under the system's temporary folder (mkdtemp makes it 0700).
@@ -44,6 +48,67 @@ QString privateFolder()
     if (!::mkdtemp(pattern.data()))
         throw AppError(QStringLiteral("não consegui criar a pasta temporária"));
     return QString::fromLocal8Bit(pattern);
+}
+
+// How reading one answer ended.
+enum class Outcome { whole, tooBig, tooSlow, stalled, refused };
+
+// Resumes once `reply` has news (its head, bytes or its end), or after `ms`; false then.
+QCoro::Task<bool> news(QNetworkReply* reply, int ms)
+{
+    if (reply->isFinished() || reply->bytesAvailable() > 0)
+        co_return true;
+    QPointer guard(reply);
+    QTimer wake;
+    wake.setSingleShot(true);
+    bool active = false;
+    const auto woken = [&] {
+        active = true;
+        wake.start(0);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, woken);
+    QObject::connect(reply, &QIODevice::readyRead, &wake, woken);
+    QObject::connect(reply, &QNetworkReply::finished, &wake, woken);
+    QObject::connect(reply, &QObject::destroyed, &wake, woken);
+    if (ms >= 0)
+        wake.start(ms);
+    co_await nextTimeout(wake);
+    if (!guard)
+        throw CanceledError();
+    co_return active;
+}
+
+// Reads `reply` to its end, handing each chunk to `take` (false: stop). Stops the reply once
+// the declared or the received size passes `maxBytes`, the whole read passes `totalMs`, or
+// no byte comes for `silenceMs` (-1: no such bound).
+QCoro::Task<Outcome> receive(QNetworkReply* reply, qint64 maxBytes, int totalMs, int silenceMs,
+    const std::function<bool(const QByteArray&)>& take)
+{
+    const QDeadlineTimer deadline(totalMs);
+    qint64 received = 0;
+    for (;;) {
+        Outcome stop = Outcome::whole;
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes || received > maxBytes)
+            stop = Outcome::tooBig;
+        else if (!chunk.isEmpty() && !take(chunk))
+            stop = Outcome::refused;
+        else if (reply->isFinished() && reply->bytesAvailable() == 0)
+            co_return Outcome::whole;
+        else if (deadline.hasExpired())
+            stop = Outcome::tooSlow;
+        else if (chunk.isEmpty()) {
+            const qint64 left = deadline.remainingTime();
+            const bool lastWait = silenceMs < 0 || left <= silenceMs;
+            if (!co_await news(reply, int(lastWait ? left : silenceMs)))
+                stop = lastWait ? Outcome::tooSlow : Outcome::stalled;
+        }
+        if (stop != Outcome::whole) {
+            reply->abort();
+            co_return stop;
+        }
+    }
 }
 
 } // namespace
@@ -82,12 +147,21 @@ QCoro::Task<std::optional<Release>> UpdateService::latest()
     if (!_onSite(url))
         throw AppError(QStringLiteral("o site de versões precisa de HTTPS"));
     QNetworkRequest request = _request(url);
-    request.setTransferTimeout(feedLimitMs);
     std::unique_ptr<QNetworkReply> reply(_client.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
+    reply->setReadBufferSize(_limits.feedBytes);
+    QByteArray body;
+    const std::function<bool(const QByteArray&)> take = [&body](const QByteArray& chunk) {
+        body += chunk;
+        return true;
+    };
+    const Outcome outcome = co_await receive(reply.get(), _limits.feedBytes, _limits.feedMs, -1, take);
+    if (outcome == Outcome::tooBig)
+        throw AppError(QStringLiteral("o site de versões mandou uma resposta grande demais"));
+    if (outcome != Outcome::whole)
+        throw AppError(QStringLiteral("o site de versões não respondeu a tempo"));
     if (reply->error() != QNetworkReply::NoError || statusOf(reply.get()) != 200)
         failFor(reply.get());
-    co_return Release::parse(reply->readAll(), siteHost());
+    co_return Release::parse(body, siteHost());
 }
 
 QFuture<DownloadedRelease> UpdateService::download(
@@ -135,44 +209,59 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
     {
         QFile file(out.archive);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
+            throw AppError(writeText);
         QCryptographicHash hash(QCryptographicHash::Sha256);
 
         std::unique_ptr<QNetworkReply> reply(_client.get(_request(url)));
         reply->setReadBufferSize(1 << 20); // streamed: at most this much waits in memory
         qint64 received = 0;
-        bool writeFailed = false;
-        auto drain = [&] {
-            const QByteArray chunk = reply->readAll();
-            if (chunk.isEmpty())
-                return;
+        QNetworkReply* answer = reply.get();
+        const std::function<bool(const QByteArray&)> take = [&](const QByteArray& chunk) {
             if (file.write(chunk) != chunk.size())
-                writeFailed = true;
+                return false;
             hash.addData(chunk);
             received += chunk.size();
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (onProgress)
                 onProgress(length > 0 ? std::optional<double>(double(received) / double(length)) : std::nullopt);
+            return true;
         };
-        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
-        co_await qCoro(reply.get()).waitForFinished();
+        const Outcome outcome
+            = co_await receive(reply.get(), _limits.archiveBytes, _limits.archiveMs, _limits.silenceMs, take);
+        switch (outcome) {
+        case Outcome::whole:
+            break;
+        case Outcome::tooBig:
+            throw AppError(QStringLiteral("o arquivo baixado passa de %1, o tamanho máximo de uma versão")
+                               .arg(formatBytes(_limits.archiveBytes)));
+        case Outcome::tooSlow:
+            throw AppError(QStringLiteral("o download demorou demais"));
+        case Outcome::stalled:
+            throw AppError(QStringLiteral("o download parou no meio"));
+        case Outcome::refused:
+            throw AppError(writeText);
+        }
         if (reply->error() != QNetworkReply::NoError || statusOf(reply.get()) != 200)
             failFor(reply.get());
-        drain();
-        if (writeFailed || !file.flush())
-            throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
+        if (!file.flush())
+            throw AppError(writeText);
         file.close();
         if (QString::fromLatin1(hash.result().toHex()) != release.sha256)
             throw AppError(unverifiedText);
 
         std::unique_ptr<QNetworkReply> sig(_client.get(_request(QUrl(release.url + QStringLiteral(".sig")))));
-        co_await qCoro(sig.get()).waitForFinished();
-        if (sig->error() != QNetworkReply::NoError || statusOf(sig.get()) != 200)
-            throw AppError(QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));
+        sig->setReadBufferSize(_limits.signatureBytes);
+        QByteArray sigBytes;
+        const std::function<bool(const QByteArray&)> keep = [&sigBytes](const QByteArray& chunk) {
+            sigBytes += chunk;
+            return true;
+        };
+        const Outcome sigOutcome = co_await receive(sig.get(), _limits.signatureBytes, _limits.feedMs, -1, keep);
+        if (sigOutcome != Outcome::whole || sig->error() != QNetworkReply::NoError || statusOf(sig.get()) != 200)
+            throw AppError(signatureText);
         QFile sigFile(out.signature);
-        const QByteArray sigBytes = sig->readAll();
         if (!sigFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || sigFile.write(sigBytes) != sigBytes.size())
-            throw AppError(QStringLiteral("não consegui gravar o arquivo baixado"));
+            throw AppError(writeText);
     }
     cleanup.folder.clear();
     co_return out;

@@ -1,6 +1,7 @@
 #pragma once
 // The release site's client: the feed's latest release, and the download of a release's
-// archive and its detached signature into a private temporary folder, digest checked.
+// archive and its detached signature into a private temporary folder, digest checked. No
+// redirect is followed; each answer is bounded in size and time (Limits).
 
 #include "update/release.h"
 
@@ -30,10 +31,22 @@ class UpdateService : public QObject {
 public:
     static constexpr int feedLimitMs = 10000;
 
+    // Bounds of the answers (tests shorten them).
+    struct Limits {
+        int feedMs = feedLimitMs; // the feed, whole
+        qint64 feedBytes = 64 * 1024;
+        qint64 signatureBytes = 1024; // an Ed25519 signature is 64 bytes
+        qint64 archiveBytes = qint64(1) << 30;
+        int archiveMs = 60 * 60 * 1000; // the whole download
+        int silenceMs = 60 * 1000; // the download without a byte
+    };
+
     // `baseUrl` is the release site (https://host[:port]); only HTTPS is accepted. With
     // `siteRoots`, those certificates alone are trusted for it instead of the system's.
     explicit UpdateService(
         QUrl baseUrl, std::optional<QList<QSslCertificate>> siteRoots = std::nullopt, QObject* parent = nullptr);
+
+    void setLimits(const Limits& limits) { _limits = limits; }
 
     const QUrl& baseUrl() const { return _base; }
     QString siteHost() const { return _base.host(); }
@@ -55,6 +68,7 @@ private:
 
     QUrl _base;
     std::optional<QList<QSslCertificate>> _siteRoots;
+    Limits _limits;
     QNetworkAccessManager _client;
 };
 

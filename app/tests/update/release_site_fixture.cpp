@@ -25,7 +25,7 @@ QByteArray run(const QString& program, const QStringList& args, const QByteArray
     return p.readAllStandardOutput();
 }
 
-ReleaseSite::ReleaseSite(bool withoutLength)
+ReleaseSite::ReleaseSite(bool withoutLength, int pauseMs)
 {
     const QString cert = _keys.filePath(QStringLiteral("cert.pem"));
     const QString key = _keys.filePath(QStringLiteral("key.pem"));
@@ -42,6 +42,8 @@ ReleaseSite::ReleaseSite(bool withoutLength)
     QStringList args { _root.path(), cert, key };
     if (withoutLength)
         args << QStringLiteral("--sem-tamanho");
+    if (pauseMs > 0)
+        args << QStringLiteral("--pausa") << QString::number(pauseMs);
     _server.start(binDir() + QStringLiteral("/release_site"), args);
     if (!QTest::qWaitFor([this] { return _server.canReadLine() || _server.state() == QProcess::NotRunning; }, 10000)
         || !_server.canReadLine())
@@ -59,6 +61,11 @@ ReleaseSite::~ReleaseSite()
 void ReleaseSite::publish(const QString& path, const QByteArray& contents) const
 {
     writeFile(_root.path() + path, contents);
+}
+
+void ReleaseSite::redirect(const QString& path, const QString& location) const
+{
+    publish(path + QStringLiteral(".redireciona"), location.toUtf8());
 }
 
 void ReleaseSite::publishFeed(const QString& version, const QString& url, const QString& sha256) const

@@ -14,7 +14,9 @@ namespace pellara::test {
 
 class ReleaseSite {
 public:
-    explicit ReleaseSite(bool withoutLength = false);
+    // `withoutLength`: every answer in chunks with no stated length; `pauseMs`: chunks of
+    // 16 KiB, each after that pause.
+    explicit ReleaseSite(bool withoutLength = false, int pauseMs = 0);
     ~ReleaseSite();
 
     QUrl base() const { return _base; }
@@ -24,6 +26,8 @@ public:
     void publish(const QString& path, const QByteArray& contents) const;
     // The feed with these fields.
     void publishFeed(const QString& version, const QString& url, const QString& sha256) const;
+    // Answers `path` with a redirect to `location`.
+    void redirect(const QString& path, const QString& location) const;
 
 private:
     QTemporaryDir _keys;

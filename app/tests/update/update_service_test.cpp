@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +156,140 @@ TEST(UpdateService, DownloadRefusesAWrongDigestAndLeavesNothing)
     const Release missing { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/nada.tar.gz"),
         hexSha("x"), {} };
     EXPECT_EQ(errorOf((service.download(missing, {}))), QStringLiteral("resposta 404"));
+}
+
+namespace {
+
+// The downloads' temporary folder for one test, which must hold nothing after a failure.
+struct PrivateTemp {
+    QTemporaryDir dir;
+    QByteArray before = qgetenv("TMPDIR");
+    PrivateTemp() { qputenv("TMPDIR", QFile::encodeName(dir.path())); }
+    ~PrivateTemp() { qputenv("TMPDIR", before); }
+    std::string left() const
+    {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .join(QStringLiteral(", "))
+            .toStdString();
+    }
+};
+
+} // namespace
+
+TEST(UpdateService, FeedAndSignatureAreReadOnlyUpToTheirLimits)
+{
+    for (const bool withoutLength : { false, true }) {
+        ReleaseSite site(withoutLength);
+        UpdateService service(site.base());
+        const QString url = site.base().toString() + QStringLiteral("/downloads/explorer/a.tar.gz");
+        // A valid feed, but larger than any feed needs to be.
+        const QJsonObject feed { { QStringLiteral("version"), QStringLiteral("1.5.0") }, { QStringLiteral("url"), url },
+            { QStringLiteral("sha256"), QString(64, QLatin1Char('b')) },
+            { QStringLiteral("notes"), QString(100 * 1024, QLatin1Char('n')) } };
+        site.publish(QStringLiteral("/downloads/explorer/latest.json"), QJsonDocument(feed).toJson());
+        try {
+            test::await(test::futureOf(service.latest()));
+            ADD_FAILURE() << "read whole, without length: " << withoutLength;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("o site de versões mandou uma resposta grande demais"));
+        }
+
+        PrivateTemp tmp;
+        const QByteArray body(1024, 'x');
+        site.publish(QStringLiteral("/downloads/explorer/a.tar.gz"), body);
+        site.publish(QStringLiteral("/downloads/explorer/a.tar.gz.sig"), QByteArray(10 * 1024, 's'));
+        const Release release { QStringLiteral("1.5.0"), url, hexSha(body), {} };
+        EXPECT_EQ(errorOf(service.download(release, {})),
+            QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));
+        EXPECT_EQ(tmp.left(), "");
+    }
+}
+
+TEST(UpdateService, DownloadStopsOnceItPassesItsLimit)
+{
+    for (const bool withoutLength : { false, true }) {
+        ReleaseSite site(withoutLength);
+        UpdateService service(site.base());
+        UpdateService::Limits limits;
+        limits.archiveBytes = 100 * 1024;
+        service.setLimits(limits);
+        PrivateTemp tmp;
+        const QByteArray body(300 * 1024, 'x');
+        site.publish(QStringLiteral("/d/p.tar.gz"), body);
+        site.publish(QStringLiteral("/d/p.tar.gz.sig"), "s");
+        const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
+            hexSha(body), {} };
+        EXPECT_EQ(errorOf(service.download(release, {})),
+            QStringLiteral("o arquivo baixado passa de 100.0 KB, o tamanho máximo de uma versão"))
+            << "without length: " << withoutLength;
+        EXPECT_EQ(tmp.left(), "");
+    }
+}
+
+TEST(UpdateService, DownloadIsBoundedInTime)
+{
+    const struct {
+        int pauseMs; // before each 16 KiB chunk
+        int totalMs;
+        int silenceMs;
+        QString error;
+    } cases[] = {
+        { 100, 400, 60000, QStringLiteral("o download demorou demais") }, // slow throughout
+        { 5000, 60000, 300, QStringLiteral("o download parou no meio") }, // no byte comes
+    };
+    for (const auto& c : cases) {
+        ReleaseSite site(true, c.pauseMs);
+        UpdateService service(site.base());
+        UpdateService::Limits limits;
+        limits.archiveMs = c.totalMs;
+        limits.silenceMs = c.silenceMs;
+        service.setLimits(limits);
+        PrivateTemp tmp;
+        const QByteArray body(300 * 1024, 'x');
+        site.publish(QStringLiteral("/d/p.tar.gz"), body);
+        const Release release { QStringLiteral("2.0.0"), site.base().toString() + QStringLiteral("/d/p.tar.gz"),
+            hexSha(body), {} };
+        EXPECT_EQ(errorOf(service.download(release, {})), c.error);
+        EXPECT_EQ(tmp.left(), "");
+    }
+}
+
+TEST(UpdateService, RedirectsAreNotFollowed)
+{
+    ReleaseSite site;
+    UpdateService service(site.base());
+    const QString url = site.base().toString() + QStringLiteral("/d/p.tar.gz");
+    const QByteArray body(1024, 'x');
+    site.publish(QStringLiteral("/outro/latest.json"),
+        QJsonDocument(QJsonObject { { QStringLiteral("version"), QStringLiteral("1.5.0") },
+                          { QStringLiteral("url"), url }, { QStringLiteral("sha256"), hexSha(body) } })
+            .toJson());
+    site.redirect(QStringLiteral("/downloads/explorer/latest.json"),
+        site.base().toString() + QStringLiteral("/outro/latest.json"));
+    try {
+        test::await(test::futureOf(service.latest()));
+        ADD_FAILURE() << "followed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("resposta 302"));
+    }
+
+    PrivateTemp tmp;
+    site.publish(QStringLiteral("/outro/p.tar.gz"), body);
+    site.publish(QStringLiteral("/d/p.tar.gz.sig"), "s");
+    site.redirect(QStringLiteral("/d/p.tar.gz"), site.base().toString() + QStringLiteral("/outro/p.tar.gz"));
+    EXPECT_EQ(errorOf(service.download({ QStringLiteral("1.5.0"), url, hexSha(body), {} }, {})),
+        QStringLiteral("resposta 302"));
+    EXPECT_EQ(tmp.left(), "");
+}
+
+TEST(UpdateService, AnUnreachableSiteIsSaidInPortuguese)
+{
+    UpdateService service(QUrl(QStringLiteral("https://127.0.0.1:1")));
+    try {
+        test::await(test::futureOf(service.latest()));
+        ADD_FAILURE() << "reached";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("não consegui falar com o site de versões"));
+    }
 }
