@@ -27,6 +27,9 @@ const QString signatureText = QStringLiteral("a assinatura do app baixado não �
 const QString unpackText = QStringLiteral("não consegui abrir o pacote");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
 
+constexpr qint64 signatureLimitBytes = 1024;
+constexpr qint64 chunkBytes = 1 << 20;
+
 // The key as configured: either a whole PEM block or its base64 body.
 QByteArray pemOf(QByteArray key)
 {
@@ -36,26 +39,100 @@ QByteArray pemOf(QByteArray key)
     return "-----BEGIN PUBLIC KEY-----\n" + key + "\n-----END PUBLIC KEY-----\n";
 }
 
-QByteArray readAll(const QString& path, const QString& failure)
+using KeyPointer = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+KeyPointer ed25519Key(const QByteArray& publicKeyPem)
+{
+    const QByteArray pem = pemOf(publicKeyPem);
+    KeyPointer none(nullptr, EVP_PKEY_free);
+    if (pem.isEmpty())
+        return none;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
+    if (!bio)
+        return none;
+    KeyPointer key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+        return none;
+    return key;
+}
+
+// At most `limit` bytes of a small file; none when it is missing or larger.
+std::optional<QByteArray> readSmall(const QString& path, qint64 limit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(failure);
-    return file.readAll();
+        return std::nullopt;
+    const QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
 }
 
-// Runs tar with `input` on its standard input; its output, or none when it failed.
-std::optional<QByteArray> tar(const QStringList& args, const QByteArray& input)
+// The archive's digest checked against its signature; throws when they do not match.
+QByteArray verifiedDigest(const QString& archive, const QByteArray& publicKeyPem)
+{
+    const QByteArray digest = Updater::fileDigest(archive);
+    if (digest.isEmpty())
+        throw AppError(unpackText);
+    const auto signature = readSmall(archive + QStringLiteral(".sig"), signatureLimitBytes);
+    if (!signature || !Updater::verifySignature(digest, *signature, publicKeyPem))
+        throw AppError(signatureText);
+    return digest;
+}
+
+// Runs tar reading `archive` on its standard input; its output, or none when it failed.
+std::optional<QByteArray> tarOutput(const QStringList& args, const QString& archive)
 {
     QProcess p;
+    p.setStandardInputFile(archive);
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(toolPath(QStringLiteral("tar")), args);
+    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+// Feeds `archive` to tar with `args` chunk by chunk, hashing exactly what tar is given; the
+// digest (lower-case hexadecimal) of those bytes, or none when tar failed.
+std::optional<QByteArray> tarFedHashing(const QStringList& args, const QString& archive)
+{
+    QFile in(archive);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(toolPath(QStringLiteral("tar")), args);
     if (!p.waitForStarted())
         return std::nullopt;
-    p.write(input);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(chunkBytes, Qt::Uninitialized);
+    bool fed = true;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n <= 0) {
+            fed = n == 0;
+            break;
+        }
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        // One chunk at a time: QProcess would otherwise keep everything not yet written.
+        if (p.write(buffer.constData(), n) != n) {
+            fed = false;
+            break;
+        }
+        while (p.bytesToWrite() > 0 && p.waitForBytesWritten(-1)) { }
+        if (p.bytesToWrite() > 0) {
+            fed = false;
+            break;
+        }
+    }
     p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!fed)
+        p.kill();
+    p.waitForFinished(-1);
+    if (!fed || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return std::nullopt;
-    return p.readAllStandardOutput();
+    return hash.result().toHex();
 }
 
 // A member name that stays inside the folder it is unpacked into.
@@ -71,10 +148,10 @@ bool safeName(const QString& name)
 
 // Every member is a file, folder or link with a safe name (tar quotes unusual bytes with a
 // backslash, which safeName refuses).
-void checkMembers(const QByteArray& archive)
+void checkMembers(const QString& archive)
 {
-    const auto names = tar({ QStringLiteral("-tzf"), QStringLiteral("-") }, archive);
-    const auto verbose = tar({ QStringLiteral("-tvzf"), QStringLiteral("-") }, archive);
+    const auto names = tarOutput({ QStringLiteral("-tzf"), QStringLiteral("-") }, archive);
+    const auto verbose = tarOutput({ QStringLiteral("-tvzf"), QStringLiteral("-") }, archive);
     if (!names || !verbose)
         throw AppError(unpackText);
     const QStringList nameLines = QString::fromUtf8(*names).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -181,24 +258,27 @@ UpdateSettings Updater::settings() const
     return folder ? UpdateSettings::read(*folder) : UpdateSettings {};
 }
 
-bool Updater::verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem)
+bool Updater::verifySignature(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKeyPem)
 {
-    const QByteArray pem = pemOf(publicKeyPem);
-    if (pem.isEmpty() || signature.size() != 64)
-        return false;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
-    if (!bio)
-        return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+    const KeyPointer key = ed25519Key(publicKeyPem);
+    if (!key || signature.size() != 64)
         return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-               size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()))
+               size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+               size_t(message.size()))
         == 1;
+}
+
+QByteArray Updater::fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
 }
 
 QByteArray Updater::treeDigest(const QString& root)
@@ -233,12 +313,9 @@ QByteArray Updater::treeDigest(const QString& root)
 
 StagedRelease Updater::stageNow(const QString& archive, const QString& folder, const QByteArray& publicKeyPem)
 {
-    // What is verified is what gets unpacked: the bytes read once go to tar on its input.
-    const QByteArray bytes = readAll(archive, unpackText);
-    QFile sig(archive + QStringLiteral(".sig"));
-    if (!sig.open(QIODevice::ReadOnly) || !verifySignature(bytes, sig.readAll(), publicKeyPem))
-        throw AppError(signatureText);
-    checkMembers(bytes);
+    // The signature signs the archive's digest, so the archive is read in chunks, never whole.
+    const QByteArray digest = verifiedDigest(archive, publicKeyPem);
+    checkMembers(archive);
 
     const QString fresh = folder + QStringLiteral("/Pellara Explorer");
     QDir(fresh).removeRecursively();
@@ -248,11 +325,15 @@ StagedRelease Updater::stageNow(const QString& archive, const QString& folder, c
         QDir(fresh).removeRecursively();
         throw AppError(text);
     };
-    if (!tar({ QStringLiteral("-xzf"), QStringLiteral("-"), QStringLiteral("-C"), fresh,
-                 QStringLiteral("--no-same-owner"), QStringLiteral("--no-same-permissions"),
-                 QStringLiteral("--no-overwrite-dir") },
-            bytes))
+    // What is unpacked is what was verified: tar gets the bytes hashed on their way to it.
+    const auto unpacked = tarFedHashing(
+        { QStringLiteral("-xzf"), QStringLiteral("-"), QStringLiteral("-C"), fresh, QStringLiteral("--no-same-owner"),
+            QStringLiteral("--no-same-permissions"), QStringLiteral("--no-overwrite-dir") },
+        archive);
+    if (!unpacked)
         return fail(unpackText);
+    if (*unpacked != digest)
+        return fail(signatureText);
     try {
         checkLinks(fresh);
     } catch (const AppError& e) {
@@ -286,9 +367,8 @@ QFuture<void> Updater::install(const QString& archive) const
         const StagedRelease staged = stageNow(archive, QFileInfo(archive).absolutePath(), key);
         // Checked again just before the swap: the archive's signature, and the unpacked copy
         // unchanged since it was unpacked from the verified bytes.
-        QFile sig(archive + QStringLiteral(".sig"));
-        if (!sig.open(QIODevice::ReadOnly) || !verifySignature(readAll(archive, unpackText), sig.readAll(), key)
-            || treeDigest(staged.path) != staged.treeDigest)
+        verifiedDigest(archive, key);
+        if (treeDigest(staged.path) != staged.treeDigest)
             throw AppError(signatureText);
         const QStringList args { QStringLiteral("-c"), script, QStringLiteral("atualizar"),
             QString::number(QCoreApplication::applicationPid()), staged.path, *target,

@@ -2,9 +2,9 @@
 // Installs a downloaded release over the running install folder on Linux. The install folder
 // holds bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so, the version marker
 // and the update settings (update_settings.h). A release is a .tar.gz with an Ed25519
-// detached signature beside it (".sig"): it is verified, its members checked, unpacked into
-// the download's private folder, checked again, and a detached shell script swaps the
-// folders once this process has ended.
+// signature of its SHA-256 beside it (".sig"): it is verified while it is read, its members
+// checked, unpacked into the download's private folder, checked again, and a detached shell
+// script swaps the folders once this process has ended.
 
 #include "platform/update_settings.h"
 
@@ -60,7 +60,10 @@ public:
     static const QString& replacementScript();
 
     // Blocking parts, exposed for tests.
-    static bool verifySignature(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKeyPem);
+    static bool verifySignature(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKeyPem);
+    // The SHA-256 of a file as lower-case hexadecimal (what a release's signature signs),
+    // read in chunks; empty when it cannot be read.
+    static QByteArray fileDigest(const QString& path);
     static StagedRelease stageNow(const QString& archive, const QString& folder, const QByteArray& publicKeyPem);
     static QByteArray treeDigest(const QString& root);
 

@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,29 @@ QByteArray run(const QString& program, const QStringList& args, const QByteArray
             + QString::fromLocal8Bit(p.readAllStandardError()))
                                      .toStdString());
     return p.readAllStandardOutput();
+}
+
+SigningKey::SigningKey()
+{
+    run(QStringLiteral("openssl"),
+        { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"), QStringLiteral("-out"),
+            path() });
+    _public = run(QStringLiteral("openssl"),
+        { QStringLiteral("pkey"), QStringLiteral("-in"), path(), QStringLiteral("-pubout") });
+}
+
+void SigningKey::sign(const QString& archive) const
+{
+    QFile file(archive);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw std::runtime_error("cannot read the archive to sign");
+    const QString digest = _dir.filePath(QStringLiteral("assinado"));
+    writeFile(digest, hash.result().toHex());
+    run(QStringLiteral("openssl"),
+        { QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"),
+            path(), QStringLiteral("-in"), digest, QStringLiteral("-out"), archive + QStringLiteral(".sig") });
+    QFile::remove(digest);
 }
 
 ReleaseSite::ReleaseSite(bool withoutLength, int pauseMs)

@@ -56,4 +56,19 @@ template <typename T> QFuture<T> futureOf(QCoro::Task<T> task)
 // Runs a program and returns its standard output; throws on a non-zero exit.
 QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {});
 
+// An Ed25519 key pair made for the test.
+class SigningKey {
+public:
+    SigningKey();
+    QString path() const { return _dir.filePath(QStringLiteral("key.pem")); } // the private key
+    const QByteArray& publicPem() const { return _public; }
+    // A release's signature, as scripts/package makes it: the archive's SHA-256 in lower-case
+    // hexadecimal signed, written to archive + ".sig".
+    void sign(const QString& archive) const;
+
+private:
+    QTemporaryDir _dir;
+    QByteArray _public;
+};
+
 } // namespace pellara::test

@@ -26,12 +26,8 @@ TEST(UpdateInstall, AnInstalledFolderIsReplacedByThePublishedRelease)
     run(QStringLiteral("cmake"), { QStringLiteral("--install"), build, QStringLiteral("--prefix"), installed });
     const QString exe = installed + QStringLiteral("/bin/Pellara_Explorer");
 
-    const QString key = work.filePath(QStringLiteral("key.pem"));
-    run(QStringLiteral("openssl"),
-        { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"), QStringLiteral("-out"),
-            key });
-    const QByteArray publicKey = run(
-        QStringLiteral("openssl"), { QStringLiteral("pkey"), QStringLiteral("-in"), key, QStringLiteral("-pubout") });
+    const test::SigningKey key;
+    const QByteArray publicKey = key.publicPem();
     const Updater updater(publicKey, exe);
     ASSERT_EQ(updater.bundlePath(), QDir(installed).canonicalPath());
     const QString current = *updater.appVersion();
@@ -45,9 +41,7 @@ TEST(UpdateInstall, AnInstalledFolderIsReplacedByThePublishedRelease)
     const QString archive = site.root() + QStringLiteral("/downloads/explorer/Pellara-Explorer-99.0.0.tar.gz");
     QDir().mkpath(QFileInfo(archive).absolutePath());
     run(QStringLiteral("tar"), { QStringLiteral("-czf"), archive, QStringLiteral("-C"), next, QStringLiteral(".") });
-    run(QStringLiteral("openssl"),
-        { QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"), key,
-            QStringLiteral("-in"), archive, QStringLiteral("-out"), archive + QStringLiteral(".sig") });
+    key.sign(archive);
     const QString sha = QString::fromLatin1(run(QStringLiteral("sha256sum"), { archive }).left(64));
     site.publishFeed(QStringLiteral("99.0.0"),
         site.base().toString() + QStringLiteral("/downloads/explorer/Pellara-Explorer-99.0.0.tar.gz"), sha);

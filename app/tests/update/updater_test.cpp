@@ -15,32 +15,13 @@
 using namespace pellara;
 using pellara::test::readFile;
 using pellara::test::run;
+using pellara::test::SigningKey;
 using pellara::test::writeFile;
 
 namespace {
 
 const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
-
-struct Keys {
-    QTemporaryDir dir;
-    QString key = dir.filePath(QStringLiteral("key.pem"));
-    QByteArray publicPem;
-    Keys()
-    {
-        run(QStringLiteral("openssl"),
-            { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
-                QStringLiteral("-out"), key });
-        publicPem = run(QStringLiteral("openssl"),
-            { QStringLiteral("pkey"), QStringLiteral("-in"), key, QStringLiteral("-pubout") });
-    }
-    void sign(const QString& file) const
-    {
-        run(QStringLiteral("openssl"),
-            { QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"),
-                key, QStringLiteral("-in"), file, QStringLiteral("-out"), file + QStringLiteral(".sig") });
-    }
-};
 
 // An install folder's content with `version` in its files.
 void makeTree(const QString& root, const QByteArray& version)
@@ -52,7 +33,7 @@ void makeTree(const QString& root, const QByteArray& version)
 }
 
 struct UpdaterFixture : ::testing::Test {
-    Keys keys;
+    SigningKey keys;
     QTemporaryDir work;
     QString download = work.filePath(QStringLiteral("download"));
 
@@ -104,7 +85,7 @@ struct UpdaterFixture : ::testing::Test {
 TEST_F(UpdaterFixture, StagesASignedRelease)
 {
     const QString archive = archiveOf("2.0.0");
-    Updater updater(keys.publicPem, {});
+    Updater updater(keys.publicPem(), {});
     const StagedRelease staged = test::await(updater.stage(archive, download));
     EXPECT_EQ(staged.path, download + QStringLiteral("/Pellara Explorer"));
     EXPECT_EQ(readFile(staged.path + QStringLiteral("/lib/libApp.so")), QByteArray("app 2.0.0"));
@@ -118,21 +99,23 @@ TEST_F(UpdaterFixture, RefusesBadSignatures)
 {
     const QString archive = archiveOf("2.0.0");
     const QByteArray good = readFile(archive + QStringLiteral(".sig"));
-    Keys other;
+    SigningKey other;
 
-    EXPECT_EQ(stageError(archive, other.publicPem), signatureText); // another key
+    EXPECT_EQ(stageError(archive, other.publicPem()), signatureText); // another key
     EXPECT_EQ(stageError(archive, {}), signatureText); // a build without a key
 
     writeFile(archive + QStringLiteral(".sig"), good.left(32));
-    EXPECT_EQ(stageError(archive, keys.publicPem), signatureText); // truncated
+    EXPECT_EQ(stageError(archive, keys.publicPem()), signatureText); // truncated
+    writeFile(archive + QStringLiteral(".sig"), good + QByteArray(4096, 'x'));
+    EXPECT_EQ(stageError(archive, keys.publicPem()), signatureText); // far too long
     QFile::remove(archive + QStringLiteral(".sig"));
-    EXPECT_EQ(stageError(archive, keys.publicPem), signatureText); // missing
+    EXPECT_EQ(stageError(archive, keys.publicPem()), signatureText); // missing
 
     writeFile(archive + QStringLiteral(".sig"), good);
     QByteArray bytes = readFile(archive);
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
     writeFile(archive, bytes);
-    EXPECT_EQ(stageError(archive, keys.publicPem), signatureText); // tampered archive
+    EXPECT_EQ(stageError(archive, keys.publicPem()), signatureText); // tampered archive
     EXPECT_TRUE(nothingUnpacked());
 }
 
@@ -150,14 +133,14 @@ TEST_F(UpdaterFixture, RefusesHostileMembersAndIncompleteReleases)
     };
     for (const QString& members : cases) {
         const QString archive = hostileArchive(members);
-        EXPECT_EQ(stageError(archive, keys.publicPem), contentText) << members.toStdString();
+        EXPECT_EQ(stageError(archive, keys.publicPem()), contentText) << members.toStdString();
         EXPECT_TRUE(nothingUnpacked()) << members.toStdString();
         EXPECT_FALSE(QFileInfo::exists(outside)) << members.toStdString();
     }
     // A link inside the release is fine.
     EXPECT_EQ(
         stageError(hostileArchive(QStringLiteral("add('lib/libApp.so.1', kind=tarfile.SYMTYPE, link='libApp.so')")),
-            keys.publicPem),
+            keys.publicPem()),
         QString());
 
     // An archive that lacks a part of the install.
@@ -167,7 +150,7 @@ TEST_F(UpdaterFixture, RefusesHostileMembersAndIncompleteReleases)
     const QString partial = download + QStringLiteral("/parcial.tar.gz");
     run(QStringLiteral("tar"), { QStringLiteral("-czf"), partial, QStringLiteral("-C"), tree, QStringLiteral(".") });
     keys.sign(partial);
-    EXPECT_EQ(stageError(partial, keys.publicPem), contentText);
+    EXPECT_EQ(stageError(partial, keys.publicPem()), contentText);
     EXPECT_TRUE(nothingUnpacked());
 }
 
@@ -175,16 +158,16 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
 {
     const QString install = work.filePath(QStringLiteral("instalado"));
     makeTree(install, "1.0.0");
-    const auto found = Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).bundlePath();
+    const auto found = Updater(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer")).bundlePath();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, QDir(install).canonicalPath());
-    EXPECT_EQ(Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).appVersion(),
+    EXPECT_EQ(Updater(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer")).appVersion(),
         QStringLiteral("1.0.0"));
     writeFile(install + QStringLiteral("/share/pellara-explorer/VERSION"), "\n");
-    EXPECT_FALSE(Updater(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer")).appVersion());
+    EXPECT_FALSE(Updater(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer")).appVersion());
 
     QFile::remove(install + QStringLiteral("/share/pellara-explorer/VERSION"));
-    const Updater notInstalled(keys.publicPem, install + QStringLiteral("/bin/Pellara_Explorer"));
+    const Updater notInstalled(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer"));
     EXPECT_FALSE(notInstalled.bundlePath());
     EXPECT_FALSE(notInstalled.appVersion());
     try {
@@ -201,14 +184,14 @@ TEST_F(UpdaterFixture, ReadsTheUpdateSettingsOfTheInstallFolder)
     makeTree(install, "1.0.0");
     const QString exe = install + QStringLiteral("/bin/Pellara_Explorer");
     const QString share = install + QStringLiteral("/share/pellara-explorer/");
-    EXPECT_TRUE(Updater(keys.publicPem, exe).settings().releasesUrl.isEmpty());
-    EXPECT_TRUE(Updater(keys.publicPem, exe).settings().publicKeyPem.isEmpty());
+    EXPECT_TRUE(Updater(keys.publicPem(), exe).settings().releasesUrl.isEmpty());
+    EXPECT_TRUE(Updater(keys.publicPem(), exe).settings().publicKeyPem.isEmpty());
 
     writeFile(share + QStringLiteral("release-site"), " https://versoes.example/base \n");
-    writeFile(share + QStringLiteral("update-key.pem"), keys.publicPem);
+    writeFile(share + QStringLiteral("update-key.pem"), keys.publicPem());
     UpdateSettings settings = Updater({}, exe).settings();
     EXPECT_EQ(settings.releasesUrl, QUrl(QStringLiteral("https://versoes.example/base")));
-    EXPECT_EQ(settings.publicKeyPem, keys.publicPem.trimmed());
+    EXPECT_EQ(settings.publicKeyPem, keys.publicPem().trimmed());
     EXPECT_FALSE(settings.siteRoots);
 
     const QString cert = work.filePath(QStringLiteral("ca.pem"));

@@ -238,9 +238,12 @@ def publish(site_root, site, next_install, key):
     name = f"Pellara-Explorer-{NEW_VERSION}.tar.gz"
     archive = os.path.join(folder, name)
     run("tar", "--owner=0", "--group=0", "--numeric-owner", "-czf", archive, "-C", next_install, ".")
-    run("openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", archive, "-out", archive + ".sig")
-    feed = {"version": NEW_VERSION, "url": f"{site}/downloads/explorer/{name}",
-            "sha256": hashlib.sha256(read(archive)).hexdigest()}
+    digest = hashlib.sha256(read(archive)).hexdigest()
+    signed = os.path.join(site_root, "assinado")
+    write(signed, digest)  # what scripts/package signs: the archive's SHA-256 in hexadecimal
+    run("openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in", signed, "-out", archive + ".sig")
+    os.remove(signed)
+    feed = {"version": NEW_VERSION, "url": f"{site}/downloads/explorer/{name}", "sha256": digest}
     write(os.path.join(folder, "latest.json"), json.dumps(feed))
 
 
