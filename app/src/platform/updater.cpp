@@ -1,6 +1,9 @@
 #include "platform/updater.h"
 
+#include "common/unique_fd.h"
 #include "core/app_error.h"
+#include "core/path_bytes.h"
+#include "platform/install_manifest.h"
 #include "platform/run_async.h"
 #include "platform/tool_path.h"
 
@@ -17,6 +20,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellara {
@@ -26,6 +32,13 @@ namespace {
 const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
 const QString unpackText = QStringLiteral("não consegui abrir o pacote");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
+const QString workPrefix = QStringLiteral("pellara-atualizacao-");
+// The file in a download folder that a replacement script holds locked while it works.
+const QString inUse = QStringLiteral(".em-uso");
+// Beside the fresh folder: the install's files before the update, one per line, and, when
+// the install has its folder to itself, a mark that the folder may be swapped whole.
+const QString currentList = QStringLiteral("manifesto-anterior");
+const QString ownFolder = QStringLiteral("pasta-propria");
 
 constexpr qint64 signatureLimitBytes = 1024;
 constexpr qint64 chunkBytes = 1 << 20;
@@ -189,22 +202,92 @@ void checkLinks(const QString& root)
     }
 }
 
+// Waits for the old process, then puts the fresh release in place of the install's files.
+// A target marked as the install's own folder that still holds nothing but the files its
+// manifest lists is swapped whole through target.novo and target.anterior; any other (a
+// prefix shared with other programs) has only the manifest's files replaced, each through
+// FILE.novo and FILE.anterior, and the files the new release no longer has removed. A
+// failure puts back what was there. Then the download folder goes and the opener starts
+// the install.
 const QString script = QStringLiteral(R"SH(pid=$1 fresh=$2 target=$3 opener=$4 tries=${5:-120}
+work=${fresh%/*} list=share/pellara-explorer/manifest
+current=$work/manifesto-anterior
+command exec 9>>"$work/.em-uso" 2>/dev/null && flock -n 9 2>/dev/null
 n=0
 while kill -0 "$pid" 2>/dev/null; do
   n=$((n + 1))
   if [ "$n" -ge "$tries" ]; then exit 1; fi
   sleep 0.5
 done
-rm -rf -- "$target.novo" "$target.anterior"
-if cp -a -- "$fresh" "$target.novo" && mv -- "$target" "$target.anterior"; then
-  if mv -- "$target.novo" "$target"; then
-    rm -rf -- "$target.anterior"
-  else
-    mv -- "$target.anterior" "$target"
+
+only_the_install() {
+  [ -f "$work/pasta-propria" ] && [ -f "$current" ] || return 1
+  empty=$(find "$target" -type d -empty -print) && [ -z "$empty" ] || return 1
+  files=$(cd "$target" && find . ! -type d -print) || return 1
+  [ "$(printf '%s\n' "$files" | sed 's|^\./||' | LC_ALL=C sort)" = "$(LC_ALL=C sort -- "$current")" ]
+}
+
+swap_folder() {
+  rm -rf -- "$target.novo" "$target.anterior"
+  if cp -a -- "$fresh" "$target.novo" && mv -T -- "$target" "$target.anterior"; then
+    if mv -T -- "$target.novo" "$target"; then
+      rm -rf -- "$target.anterior"
+    else
+      mv -T -- "$target.anterior" "$target"
+    fi
   fi
+  rm -rf -- "$target.novo"
+}
+
+put_files() {
+  [ -f "$fresh/$list" ] && printf '' >"$work/trocados" || return 1
+  while IFS= read -r f; do
+    rm -f -- "$target/$f.novo" "$target/$f.anterior"
+    mkdir -p -- "$(dirname -- "$target/$f")" && cp -aT -- "$fresh/$f" "$target/$f.novo" || return 1
+  done <"$fresh/$list"
+  while IFS= read -r f; do
+    if [ -e "$target/$f" ] || [ -L "$target/$f" ]; then
+      mv -fT -- "$target/$f" "$target/$f.anterior" || return 1
+    fi
+    printf '%s\n' "$f" >>"$work/trocados" || return 1
+    mv -fT -- "$target/$f.novo" "$target/$f" || return 1
+  done <"$fresh/$list"
+}
+
+put_back() {
+  if [ -f "$work/trocados" ]; then
+    while IFS= read -r f; do
+      if [ -e "$target/$f.anterior" ] || [ -L "$target/$f.anterior" ]; then
+        mv -fT -- "$target/$f.anterior" "$target/$f"
+      else
+        rm -f -- "$target/$f"
+      fi
+    done <"$work/trocados"
+  fi
+  if [ -f "$fresh/$list" ]; then
+    while IFS= read -r f; do rm -f -- "$target/$f.novo"; done <"$fresh/$list"
+  fi
+}
+
+drop_old() {
+  while IFS= read -r f; do rm -f -- "$target/$f.anterior"; done <"$fresh/$list"
+  while IFS= read -r f; do
+    grep -Fxq -- "$f" "$fresh/$list" && continue
+    rm -f -- "$target/$f"
+    d=$(dirname -- "$f")
+    while [ "$d" != . ] && rmdir -- "$target/$d" 2>/dev/null; do d=$(dirname -- "$d"); done
+  done <"$current"
+}
+
+if only_the_install; then
+  swap_folder
+elif put_files; then
+  drop_old
+else
+  put_back
 fi
-rm -rf -- "$target.novo"
+rm -rf -- "$work"
+exec 9>&-
 "$opener" "$target/bin/Pellara_Explorer" </dev/null >/dev/null 2>&1 &
 exit 0
 )SH");
@@ -336,23 +419,47 @@ StagedRelease Updater::stageNow(const QString& archive, const QString& folder, c
         return fail(signatureText);
     try {
         checkLinks(fresh);
-    } catch (const AppError& e) {
-        return fail(e.message());
+        for (const QString& part :
+            { install_layout::host, install_layout::engine, install_layout::library, install_layout::marker })
+            if (!QFileInfo(fresh + QLatin1Char('/') + part).isFile())
+                throw AppError(contentText);
+        checkTreeIsManifest(fresh, readManifest(fresh));
+    } catch (const AppError&) {
+        return fail(contentText);
     }
-    for (const QString& part :
-        { install_layout::host, install_layout::engine, install_layout::library, install_layout::marker })
-        if (!QFileInfo(fresh + QLatin1Char('/') + part).isFile())
-            return fail(contentText);
+    const QString version
+        = QString::fromUtf8(readSmall(fresh + QLatin1Char('/') + install_layout::marker, 256).value_or(QByteArray()))
+              .trimmed();
     QFile::setPermissions(fresh,
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    return { fresh, treeDigest(fresh) };
+    return { fresh, treeDigest(fresh), version };
 }
 
 QFuture<StagedRelease> Updater::stage(const QString& archive, const QString& folder) const
 {
     const QByteArray key = _publicKey;
     return runAsync([archive, folder, key] { return stageNow(archive, folder, key); });
+}
+
+void Updater::prepareReplacement(const QString& fresh, const QString& target, const QString& version)
+{
+    const QStringList current = manifestToReplace(target, version);
+    checkReplaceable(target, current, readManifest(fresh), version);
+    const QString work = QFileInfo(fresh).absolutePath() + QLatin1Char('/');
+    QFile out(work + currentList);
+    QByteArray text;
+    for (const QString& entry : current)
+        text += encodePath(entry) + '\n';
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush())
+        throw AppError(unpackText);
+    QFile::remove(work + ownFolder);
+    const QString parent = QFileInfo(target).absolutePath();
+    if (holdsOnlyManifest(target, current) && ::access(encodePath(parent).constData(), W_OK | X_OK) == 0) {
+        QFile mark(work + ownFolder);
+        if (!mark.open(QIODevice::WriteOnly))
+            throw AppError(unpackText);
+    }
 }
 
 QFuture<void> Updater::install(const QString& archive) const
@@ -362,9 +469,8 @@ QFuture<void> Updater::install(const QString& archive) const
     return runAsync([archive, key, target] {
         if (!target)
             throw AppError(QStringLiteral("o app não está rodando de uma pasta de instalação"));
-        if (!QFileInfo(QFileInfo(*target).absolutePath()).isWritable())
-            throw AppError(QStringLiteral("não tenho permissão para trocar a pasta de instalação"));
         const StagedRelease staged = stageNow(archive, QFileInfo(archive).absolutePath(), key);
+        prepareReplacement(staged.path, *target, staged.version);
         // Checked again just before the swap: the archive's signature, and the unpacked copy
         // unchanged since it was unpacked from the verified bytes.
         verifiedDigest(archive, key);
@@ -381,6 +487,39 @@ QFuture<void> Updater::install(const QString& archive) const
 const QString& Updater::replacementScript()
 {
     return script;
+}
+
+QString Updater::makeWorkFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + workPrefix) + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw AppError(QStringLiteral("não consegui criar a pasta temporária"));
+    return QFile::decodeName(pattern);
+}
+
+QFuture<void> Updater::clearLeftovers() const
+{
+    if (!bundlePath())
+        return QtFuture::makeReadyFuture();
+    return runAsync([folder = QDir::tempPath()] { clearLeftoversIn(folder); });
+}
+
+void Updater::clearLeftoversIn(const QString& tempFolder)
+{
+    const QStringList names
+        = QDir(tempFolder).entryList({ workPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString folder = tempFolder + QLatin1Char('/') + name;
+        struct stat st;
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        // Held while a replacement script works in it; the lock ends with the script.
+        const common::UniqueFd lock(::open(
+            QFile::encodeName(folder + QLatin1Char('/') + inUse).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        QDir(folder).removeRecursively();
+    }
 }
 
 } // namespace pellara

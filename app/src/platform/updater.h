@@ -1,16 +1,18 @@
 #pragma once
-// Installs a downloaded release over the running install folder on Linux. The install folder
-// holds bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so, the version marker
-// and the update settings (update_settings.h). A release is a .tar.gz with an Ed25519
-// signature of its SHA-256 beside it (".sig"): it is verified while it is read, its members
-// checked, unpacked into the download's private folder, checked again, and a detached shell
-// script swaps the folders once this process has ended.
+// Installs a downloaded release over the running install on Linux. The install folder holds
+// bin/Pellara_Explorer, bin/pellara_explorer_engine, lib/libApp.so, the version marker, the
+// update settings (update_settings.h) and the manifest of its files (install_manifest.h). A
+// release is a .tar.gz with an Ed25519 signature of its SHA-256 beside it (".sig"): it is
+// verified while it is read, its members checked, unpacked into the download's private
+// folder and checked again; a detached shell script then replaces the install's files once
+// this process has ended.
 
 #include "platform/update_settings.h"
 
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,12 +27,15 @@ inline const QString marker = QStringLiteral("share/pellara-explorer/VERSION"); 
 inline const QString releaseSite = QStringLiteral("share/pellara-explorer/release-site"); // its base URL
 inline const QString updateKey = QStringLiteral("share/pellara-explorer/update-key.pem");
 inline const QString siteRoots = QStringLiteral("share/pellara-explorer/release-site-ca.pem"); // optional
+inline const QString manifest = QStringLiteral("share/pellara-explorer/manifest"); // the files installed
 } // namespace install_layout
 
-// A release unpacked and checked, with the digest of its tree as it was unpacked.
+// A release unpacked and checked, with the digest of its tree as it was unpacked and the
+// version its marker holds.
 struct StagedRelease {
     QString path;
     QByteArray treeDigest;
+    QString version;
 };
 
 class Updater {
@@ -51,13 +56,23 @@ public:
     // folder + "/Pellara Explorer". Runs off the calling thread.
     QFuture<StagedRelease> stage(const QString& archive, const QString& folder) const;
 
-    // Stages `archive` beside it, checks signature and tree again, then starts the replacement
-    // script detached. The caller ends the application once this succeeds.
+    // Stages `archive` beside it, checks that its files can replace the install's, checks
+    // signature and tree again, then starts the replacement script detached. The caller ends
+    // the application once this succeeds; the script removes the archive's folder when it is
+    // done.
     QFuture<void> install(const QString& archive) const;
 
     // The fixed replacement script: positional arguments process id, fresh folder, target
     // folder, opener and (optionally) how many times to test for the process (default 120).
+    // The fresh folder lies in the download's private folder, which prepareReplacement has
+    // readied and the script removes at its end.
     static const QString& replacementScript();
+
+    // A new private folder (0700) for a download under the system's temporary folder.
+    static QString makeWorkFolder();
+    // Off the calling thread, when running from an install folder: clearLeftoversIn the
+    // system's temporary folder.
+    QFuture<void> clearLeftovers() const;
 
     // Blocking parts, exposed for tests.
     static bool verifySignature(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKeyPem);
@@ -66,6 +81,13 @@ public:
     static QByteArray fileDigest(const QString& path);
     static StagedRelease stageNow(const QString& archive, const QString& folder, const QByteArray& publicKeyPem);
     static QByteArray treeDigest(const QString& root);
+    // Removes the download folders that earlier runs left in `tempFolder` (an update cut
+    // short), except one that a replacement script is still working in.
+    static void clearLeftoversIn(const QString& tempFolder);
+    // Checks that the staged release at `fresh` can replace the install at `target` and
+    // writes, beside `fresh`, the list of the install's current files for the script, and
+    // whether the install has its folder to itself (then it is swapped whole).
+    static void prepareReplacement(const QString& fresh, const QString& target, const QString& version);
 
 private:
     QByteArray _publicKey;

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "platform/updater.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -17,7 +18,6 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-#include <cstdlib>
 #include <memory>
 
 namespace pellara {
@@ -39,15 +39,6 @@ int statusOf(QNetworkReply* reply)
     if (status != 0)
         throw AppError(QStringLiteral("resposta %1").arg(status));
     throw AppError(QStringLiteral("não consegui falar com o site de versões"));
-}
-
-// A private folder under the system's temporary folder (mkdtemp makes it 0700).
-QString privateFolder()
-{
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/pellara-atualizacao-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw AppError(QStringLiteral("não consegui criar a pasta temporária"));
-    return QString::fromLocal8Bit(pattern);
 }
 
 // How reading one answer ended.
@@ -194,7 +185,7 @@ QCoro::Task<DownloadedRelease> UpdateService::_fetch(
         throw AppError(unverifiedText);
 
     DownloadedRelease out;
-    out.folder = privateFolder();
+    out.folder = Updater::makeWorkFolder();
     out.archive = out.folder + QStringLiteral("/Pellara-Explorer-") + release.version + QStringLiteral(".tar.gz");
     out.signature = out.archive + QStringLiteral(".sig");
     // Removes the folder unless the download completes.

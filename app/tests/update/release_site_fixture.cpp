@@ -3,12 +3,15 @@
 #include "test_support.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pellara::test {
@@ -47,6 +50,34 @@ void SigningKey::sign(const QString& archive) const
         { QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"), QStringLiteral("-inkey"),
             path(), QStringLiteral("-in"), digest, QStringLiteral("-out"), archive + QStringLiteral(".sig") });
     QFile::remove(digest);
+}
+
+void makeInstallTree(const QString& root, const QByteArray& version, const QByteArray& publicPem)
+{
+    writeFile(root + QStringLiteral("/bin/Pellara_Explorer"), "host " + version, 0755);
+    writeFile(root + QStringLiteral("/bin/pellara_explorer_engine"), "engine " + version, 0755);
+    writeFile(root + QStringLiteral("/lib/libApp.so"), "app " + version);
+    writeFile(root + QStringLiteral("/share/pellara-explorer/VERSION"), version + "\n");
+    if (!publicPem.isEmpty())
+        writeFile(root + QStringLiteral("/share/pellara-explorer/update-key.pem"), publicPem);
+    writeManifest(root);
+}
+
+void writeManifest(const QString& root)
+{
+    const QString manifest = QStringLiteral("share/pellara-explorer/manifest");
+    QStringList entries { manifest };
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString entry = info.filePath().mid(root.size() + 1);
+        if ((!info.isDir() || info.isSymLink()) && entry != manifest)
+            entries << entry;
+    }
+    std::sort(
+        entries.begin(), entries.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    writeFile(root + QLatin1Char('/') + manifest, entries.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 ReleaseSite::ReleaseSite(bool withoutLength, int pauseMs)

@@ -70,5 +70,11 @@ private:
     QTemporaryDir _dir;
     QByteArray _public;
 };
+// An install folder's content at `root`, with `version` in its files, the public key
+// `publicPem` (none when empty) and its manifest.
+void makeInstallTree(const QString& root, const QByteArray& version, const QByteArray& publicPem = {});
+// Writes the install manifest of the tree at `root` (its files and links, the manifest
+// among them), as `cmake --install` does.
+void writeManifest(const QString& root);
 
 } // namespace pellara::test

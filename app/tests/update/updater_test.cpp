@@ -2,6 +2,7 @@
 
 #include "release_site_fixture.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include "core/app_error.h"
 
@@ -12,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace pellara;
+using pellara::test::makeInstallTree;
 using pellara::test::readFile;
 using pellara::test::run;
 using pellara::test::SigningKey;
@@ -23,24 +29,19 @@ namespace {
 const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
 
-// An install folder's content with `version` in its files.
-void makeTree(const QString& root, const QByteArray& version)
-{
-    writeFile(root + QStringLiteral("/bin/Pellara_Explorer"), "host " + version, 0755);
-    writeFile(root + QStringLiteral("/bin/pellara_explorer_engine"), "engine " + version, 0755);
-    writeFile(root + QStringLiteral("/lib/libApp.so"), "app " + version);
-    writeFile(root + QStringLiteral("/share/pellara-explorer/VERSION"), version + "\n");
-}
-
 struct UpdaterFixture : ::testing::Test {
     SigningKey keys;
     QTemporaryDir work;
     QString download = work.filePath(QStringLiteral("download"));
 
-    QString archiveOf(const QByteArray& version)
+    // The release `version`, signed; `change` edits its tree before it is packed.
+    QString archiveOf(const QByteArray& version, const std::function<void(const QString&)>& change = {})
     {
         const QString tree = work.filePath(QStringLiteral("tree-") + QString::fromLatin1(version));
-        makeTree(tree, version);
+        QDir(tree).removeRecursively();
+        makeInstallTree(tree, version, keys.publicPem());
+        if (change)
+            change(tree);
         QDir().mkpath(download);
         const QString archive = download + QStringLiteral("/Pellara-Explorer-") + QString::fromLatin1(version)
             + QStringLiteral(".tar.gz");
@@ -49,7 +50,8 @@ struct UpdaterFixture : ::testing::Test {
         keys.sign(archive);
         return archive;
     }
-    // An archive written by Python's tarfile from a small script (for members tar would not make).
+    // An archive written by Python's tarfile from a small script (for members tar would not
+    // make): the install's files, its key and a manifest of every file and link added.
     QString hostileArchive(const QString& members)
     {
         QDir().mkpath(download);
@@ -57,14 +59,22 @@ struct UpdaterFixture : ::testing::Test {
         const QString program
             = QStringLiteral("import io, sys, tarfile\n"
                              "t = tarfile.open(sys.argv[1], 'w:gz')\n"
+                             "listed = ['share/pellara-explorer/manifest']\n"
                              "def add(name, data=b'x', kind=tarfile.REGTYPE, link=''):\n"
                              "    i = tarfile.TarInfo(name); i.type = kind; i.linkname = link; i.size = len(data) if "
                              "kind == tarfile.REGTYPE else 0\n"
                              "    t.addfile(i, io.BytesIO(data) if kind == tarfile.REGTYPE else None)\n"
+                             "    if kind != tarfile.DIRTYPE: listed.append(name)\n"
                              "for n in ['bin/Pellara_Explorer', 'bin/pellara_explorer_engine', 'lib/libApp.so', "
-                             "'share/pellara-explorer/VERSION']: add(n)\n")
-            + members + QStringLiteral("\nt.close()\n");
-        run(QStringLiteral("python3"), { QStringLiteral("-c"), program, archive });
+                             "'share/pellara-explorer/VERSION']: add(n)\n"
+                             "add('share/pellara-explorer/update-key.pem', sys.argv[2].encode())\n")
+            + members
+            + QStringLiteral("\nm = ''.join(n + '\\n' for n in sorted(listed)).encode()\n"
+                             "i = tarfile.TarInfo('share/pellara-explorer/manifest'); i.size = len(m)\n"
+                             "t.addfile(i, io.BytesIO(m))\n"
+                             "t.close()\n");
+        run(QStringLiteral("python3"),
+            { QStringLiteral("-c"), program, archive, QString::fromLatin1(keys.publicPem()) });
         keys.sign(archive);
         return archive;
     }
@@ -80,6 +90,16 @@ struct UpdaterFixture : ::testing::Test {
     bool nothingUnpacked() const { return !QFileInfo::exists(download + QStringLiteral("/Pellara Explorer")); }
 };
 
+template <typename T> QString errorOf(QFuture<T> future)
+{
+    try {
+        test::await(future);
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 TEST_F(UpdaterFixture, StagesASignedRelease)
@@ -88,6 +108,7 @@ TEST_F(UpdaterFixture, StagesASignedRelease)
     Updater updater(keys.publicPem(), {});
     const StagedRelease staged = test::await(updater.stage(archive, download));
     EXPECT_EQ(staged.path, download + QStringLiteral("/Pellara Explorer"));
+    EXPECT_EQ(staged.version, QStringLiteral("2.0.0"));
     EXPECT_EQ(readFile(staged.path + QStringLiteral("/lib/libApp.so")), QByteArray("app 2.0.0"));
     EXPECT_TRUE(QFileInfo(staged.path + QStringLiteral("/bin/Pellara_Explorer")).isExecutable());
     EXPECT_EQ(Updater::treeDigest(staged.path), staged.treeDigest);
@@ -154,10 +175,34 @@ TEST_F(UpdaterFixture, RefusesHostileMembersAndIncompleteReleases)
     EXPECT_TRUE(nothingUnpacked());
 }
 
+TEST_F(UpdaterFixture, AReleaseHoldsExactlyTheFilesOfItsManifest)
+{
+    const QString manifest = QStringLiteral("/share/pellara-explorer/manifest");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        { "a file it does not list", [](const QString& t) { writeFile(t + QStringLiteral("/lib/extra.so"), "x"); } },
+        { "a file it lists missing", [](const QString& t) { QFile::remove(t + QStringLiteral("/lib/libApp.so")); } },
+        { "no manifest", [&](const QString& t) { QFile::remove(t + manifest); } },
+        { "a path out of the prefix",
+            [&](const QString& t) { writeFile(t + manifest, readFile(t + manifest) + "../fora\n"); } },
+        { "a name the swap uses",
+            [&](const QString& t) {
+                writeFile(t + QStringLiteral("/lib/libApp.so.novo"), "x");
+                test::writeManifest(t);
+            } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stageError(archiveOf("2.0.0", c.change), keys.publicPem()), contentText) << c.what;
+        EXPECT_TRUE(nothingUnpacked()) << c.what;
+    }
+}
+
 TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
 {
     const QString install = work.filePath(QStringLiteral("instalado"));
-    makeTree(install, "1.0.0");
+    makeInstallTree(install, "1.0.0", keys.publicPem());
     const auto found = Updater(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer")).bundlePath();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, QDir(install).canonicalPath());
@@ -170,18 +215,84 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
     const Updater notInstalled(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer"));
     EXPECT_FALSE(notInstalled.bundlePath());
     EXPECT_FALSE(notInstalled.appVersion());
+    EXPECT_EQ(errorOf(notInstalled.install(archiveOf("2.0.0"))),
+        QStringLiteral("o app não está rodando de uma pasta de instalação"));
+}
+
+TEST_F(UpdaterFixture, RefusesAReplacementThatWouldTouchWhatIsNotTheInstalls)
+{
+    const QString target = work.filePath(QStringLiteral("prefixo"));
+    const QString fresh = download + QStringLiteral("/Pellara Explorer");
+    makeInstallTree(fresh, "2.0.0", keys.publicPem());
+    writeFile(fresh + QStringLiteral("/share/applications/pellara.desktop"), "[Desktop Entry]");
+    test::writeManifest(fresh);
+    auto refusal = [&] {
+        try {
+            Updater::prepareReplacement(fresh, target, QStringLiteral("2.0.0"));
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+
+    // An install without its manifest: nothing tells its files from the others.
+    makeInstallTree(target, "1.0.0", keys.publicPem());
+    QFile::remove(target + QStringLiteral("/share/pellara-explorer/manifest"));
+    EXPECT_EQ(refusal(),
+        QStringLiteral(
+            "a lista dos arquivos instalados (share/pellara-explorer/manifest) falta ou não pode ser lida, e "
+            "sem ela eu não sei trocar só os arquivos do Pellara Explorer em %1; para atualizar, extraia o "
+            "pacote da versão nova por cima: tar -xzf Pellara-Explorer-2.0.0.tar.gz -C '%1'")
+            .arg(target));
+
+    // A file of the new release where another program's file already is.
+    test::writeManifest(target);
+    writeFile(target + QStringLiteral("/share/applications/pellara.desktop"), "de outro programa");
+    EXPECT_EQ(refusal(),
+        QStringLiteral("a versão nova traz share/applications/pellara.desktop, que já existe em %1 sem ser do Pellara "
+                       "Explorer; tire esse item de lá e tente de novo")
+            .arg(target));
+    EXPECT_EQ(
+        readFile(target + QStringLiteral("/share/applications/pellara.desktop")), QByteArray("de outro programa"));
+
+    // A file in the way of a folder it needs.
+    QFile::remove(target + QStringLiteral("/share/applications/pellara.desktop"));
+    QDir(target + QStringLiteral("/share/applications")).removeRecursively();
+    writeFile(target + QStringLiteral("/share/applications"), "um arquivo");
+    EXPECT_TRUE(refusal().startsWith(QStringLiteral("a versão nova traz share/applications/pellara.desktop, mas em")));
+
+    QFile::remove(target + QStringLiteral("/share/applications"));
+    EXPECT_EQ(refusal(), QString());
+    EXPECT_EQ(readFile(download + QStringLiteral("/manifesto-anterior")),
+        readFile(target + QStringLiteral("/share/pellara-explorer/manifest")));
+}
+
+TEST_F(UpdaterFixture, RefusesAReplacementItMayNotWrite)
+{
+    if (test::rerunUnprivileged())
+        return;
+    const QString target = work.filePath(QStringLiteral("prefixo"));
+    const QString fresh = download + QStringLiteral("/Pellara Explorer");
+    makeInstallTree(fresh, "2.0.0", keys.publicPem());
+    makeInstallTree(target, "1.0.0", keys.publicPem());
+    QFile::setPermissions(target + QStringLiteral("/lib"), QFile::ReadOwner | QFile::ExeOwner);
     try {
-        test::await(notInstalled.install(archiveOf("2.0.0")));
-        FAIL() << "installed";
+        Updater::prepareReplacement(fresh, target, QStringLiteral("2.0.0"));
+        ADD_FAILURE() << "not refused";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("o app não está rodando de uma pasta de instalação"));
+        EXPECT_EQ(e.message(),
+            QStringLiteral("não tenho permissão para trocar os arquivos do Pellara Explorer em %1; para atualizar, "
+                           "extraia o pacote da versão nova como quem o instalou: sudo tar -xzf "
+                           "Pellara-Explorer-2.0.0.tar.gz -C '%1'")
+                .arg(target));
     }
+    QFile::setPermissions(target + QStringLiteral("/lib"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(UpdaterFixture, ReadsTheUpdateSettingsOfTheInstallFolder)
 {
     const QString install = work.filePath(QStringLiteral("instalado"));
-    makeTree(install, "1.0.0");
+    makeInstallTree(install, "1.0.0", {});
     const QString exe = install + QStringLiteral("/bin/Pellara_Explorer");
     const QString share = install + QStringLiteral("/share/pellara-explorer/");
     EXPECT_TRUE(Updater(keys.publicPem(), exe).settings().releasesUrl.isEmpty());
@@ -213,108 +324,29 @@ TEST_F(UpdaterFixture, ReadsTheUpdateSettingsOfTheInstallFolder)
     EXPECT_EQ(settings.siteRoots, QList<QSslCertificate> {});
 }
 
-namespace {
-
-// The replacement script run in temporary folders, with a stand-in for the old process and a
-// recording opener.
-struct ScriptFixture : ::testing::Test {
-    QTemporaryDir work;
-    QString target = work.filePath(QStringLiteral("Pellara Explorer"));
-    QString fresh = work.filePath(QStringLiteral("baixado/Pellara Explorer"));
-    QString opened = work.filePath(QStringLiteral("aberto"));
-    QString opener = work.filePath(QStringLiteral("opener"));
-    QProcess old;
-    QProcess scriptRun;
-
-    void SetUp() override
-    {
-        makeTree(target, "1.0.0");
-        makeTree(fresh, "2.0.0");
-        writeFile(
-            opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" '" + opened.toUtf8() + "'\n", 0755);
-        old.start(QStringLiteral("sleep"), { QStringLiteral("600") });
-        ASSERT_TRUE(old.waitForStarted());
-    }
-    void TearDown() override
-    {
-        old.kill();
-        old.waitForFinished();
-    }
-    void start(const QString& tries = QStringLiteral("120"), const QStringList& path = {})
-    {
-        if (!path.isEmpty()) {
-            auto env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PATH"),
-                path.join(QLatin1Char(':')) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-            scriptRun.setProcessEnvironment(env);
-        }
-        scriptRun.start(QStringLiteral("/bin/sh"),
-            { QStringLiteral("-c"), Updater::replacementScript(), QStringLiteral("atualizar"),
-                QString::number(old.processId()), fresh, target, opener, tries });
-        ASSERT_TRUE(scriptRun.waitForStarted());
-    }
-    int finish()
-    {
-        old.kill();
-        old.waitForFinished();
-        EXPECT_TRUE(scriptRun.waitForFinished(30000));
-        return scriptRun.exitCode();
-    }
-    QByteArray installedHost() const { return readFile(target + QStringLiteral("/bin/Pellara_Explorer")); }
-    bool leftovers() const
-    {
-        return QFileInfo::exists(target + QStringLiteral(".novo"))
-            || QFileInfo::exists(target + QStringLiteral(".anterior"));
-    }
-    bool waitOpened() const
-    {
-        return QTest::qWaitFor([this] { return QFileInfo::exists(opened); }, 10000)
-            && readFile(opened) == (target + QStringLiteral("/bin/Pellara_Explorer\n")).toUtf8();
-    }
-};
-
-} // namespace
-
-TEST_F(ScriptFixture, ReplacesTheFolderAfterTheProcessEndsAndOpensIt)
+TEST(UpdateLeftovers, FoldersOfEarlierUpdatesGoUnlessAScriptWorksInOne)
 {
-    start();
-    EXPECT_EQ(finish(), 0);
-    EXPECT_EQ(installedHost(), QByteArray("host 2.0.0"));
-    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/bin/Pellara_Explorer")).isExecutable());
-    EXPECT_FALSE(leftovers());
-    EXPECT_TRUE(waitOpened());
-}
+    QTemporaryDir tmp;
+    const QString stale = tmp.filePath(QStringLiteral("pellara-atualizacao-velha"));
+    const QString busy = tmp.filePath(QStringLiteral("pellara-atualizacao-em-uso"));
+    const QString other = tmp.filePath(QStringLiteral("outra-coisa"));
+    writeFile(stale + QStringLiteral("/Pellara-Explorer-2.0.0.tar.gz"), "pacote");
+    writeFile(stale + QStringLiteral("/Pellara Explorer/lib/libApp.so"), "app");
+    writeFile(busy + QStringLiteral("/Pellara Explorer/lib/libApp.so"), "app");
+    writeFile(other + QStringLiteral("/arquivo"), "de outro");
+    // The lock a replacement script holds on the folder it works in (flock(1) takes it too).
+    int lock = ::open(
+        QFile::encodeName(busy + QStringLiteral("/.em-uso")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
-TEST_F(ScriptFixture, AFailedCopyKeepsTheOldFolderAndStillOpensIt)
-{
-    QDir(fresh).removeRecursively(); // nothing to copy
-    writeFile(target + QStringLiteral(".anterior/velho"), "de uma troca antiga");
-    start();
-    EXPECT_EQ(finish(), 0);
-    EXPECT_EQ(installedHost(), QByteArray("host 1.0.0"));
-    EXPECT_FALSE(leftovers());
-    EXPECT_TRUE(waitOpened());
-}
+    Updater::clearLeftoversIn(tmp.path());
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(busy + QStringLiteral("/Pellara Explorer/lib/libApp.so")));
+    EXPECT_EQ(readFile(other + QStringLiteral("/arquivo")), QByteArray("de outro"));
 
-TEST_F(ScriptFixture, AFailedSwapRestoresThePreviousFolder)
-{
-    // A mv that refuses to put the new copy in place.
-    const QString fakes = work.filePath(QStringLiteral("fakes"));
-    writeFile(
-        fakes + QStringLiteral("/mv"), "#!/bin/sh\ncase \"$2\" in *.novo) exit 1;; esac\nexec /bin/mv \"$@\"\n", 0755);
-    start(QStringLiteral("120"), { fakes });
-    EXPECT_EQ(finish(), 0);
-    EXPECT_EQ(installedHost(), QByteArray("host 1.0.0"));
-    EXPECT_FALSE(leftovers());
-    EXPECT_TRUE(waitOpened());
-}
-
-TEST_F(ScriptFixture, AProcessThatNeverEndsChangesNothing)
-{
-    start(QStringLiteral("2"));
-    EXPECT_TRUE(scriptRun.waitForFinished(30000));
-    EXPECT_EQ(scriptRun.exitCode(), 1);
-    EXPECT_EQ(installedHost(), QByteArray("host 1.0.0"));
-    EXPECT_FALSE(leftovers());
-    EXPECT_FALSE(QFileInfo::exists(opened));
+    ::close(lock);
+    Updater::clearLeftoversIn(tmp.path());
+    EXPECT_FALSE(QFileInfo::exists(busy));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }

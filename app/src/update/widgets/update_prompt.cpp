@@ -12,6 +12,8 @@ namespace pellara {
 UpdatePrompt::UpdatePrompt(QWidget* window)
     : UpdatePrompt(window, Updater().settings())
 {
+    // What an update cut short left behind (nobody waits for it).
+    Updater().clearLeftovers();
 }
 
 UpdatePrompt::UpdatePrompt(QWidget* window, const UpdateSettings& settings)

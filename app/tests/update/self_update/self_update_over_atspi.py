@@ -9,7 +9,8 @@ installs name that site, its key and its certificate in their update settings. V
 runs as the real Pellara_Explorer with a private home; when its check after start offers
 99.0.0, "Atualizar agora" is pressed over AT-SPI, and version 1 must end by itself with
 status 0. A new process of the same folder's bin/Pellara_Explorer must then run and, asked
-through its tray menu, say over AT-SPI that it runs 99.0.0. Every process started here is
+through its tray menu, say over AT-SPI that it runs 99.0.0, and the update must have left
+nothing in its temporary folder (TMPDIR). Every process started here is
 ended before the script returns (this process is their subreaper). Exits 0 when every
 check passes.
 """
@@ -225,11 +226,22 @@ def install(build, prefix):
     run("cmake", "--install", build, "--prefix", prefix)
 
 
+def write_manifest(prefix):
+    """The install's manifest of its files, as `cmake --install` writes it."""
+    manifest = "share/pellara-explorer/manifest"
+    entries = {manifest}
+    for folder, dirs, files in os.walk(prefix):
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
+            entries.add(os.path.relpath(os.path.join(folder, name), prefix))
+    write(os.path.join(prefix, manifest), "".join(e + "\n" for e in sorted(entries, key=os.fsencode)))
+
+
 def name_site(prefix, site, public_key, cert):
     share = os.path.join(prefix, "share/pellara-explorer")
     write(os.path.join(share, "release-site"), site + "\n")
     write(os.path.join(share, "update-key.pem"), public_key)
     shutil.copyfile(cert, os.path.join(share, "release-site-ca.pem"))
+    write_manifest(prefix)
 
 
 def publish(site_root, site, next_install, key):
@@ -279,16 +291,18 @@ def scenario(build, release_site, work):
     check(line.startswith("porta "), "release_site did not start: " + line)
     site = "https://127.0.0.1:" + line.split()[1]
 
-    for prefix in (installed, nxt):
-        name_site(prefix, site, public_key, cert)
     write(os.path.join(nxt, "share/pellara-explorer/VERSION"), NEW_VERSION + "\n")
     write(os.path.join(nxt, "share/pellara-explorer/novidade"), "nova")
+    for prefix in (installed, nxt):
+        name_site(prefix, site, public_key, cert)
     publish(site_root, site, nxt, key)
     shutil.rmtree(nxt)
 
     # The app's own environment: a private home, nothing that adds trusted certificates.
     home = os.path.join(work, "casa")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
+    tmp = os.path.join(work, "tmp")  # the downloads' temporary folder, empty again after the update
+    os.makedirs(tmp)
+    env = dict(os.environ, HOME=home, TMPDIR=tmp, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share",
                XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
                QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", NO_AT_BRIDGE="0")
     for name in ("SSL_CERT_FILE", "SSL_CERT_DIR", "QT_QPA_PLATFORMTHEME"):
@@ -325,6 +339,8 @@ def scenario(build, release_site, work):
     check(read(os.path.join(share, "novidade")) == b"nova", "version 2's own file is missing")
     check(not os.path.exists(installed + ".anterior") and not os.path.exists(installed + ".novo"),
           "the swap left a folder behind")
+    left = [n for n in os.listdir(tmp) if n.startswith("pellara-atualizacao-")]
+    check(not left, "the update left its download in the temporary folder: " + ", ".join(left))
     print("new process", v2, "runs", target)
 
     app2 = wait_for(app_of(v2), 60)
