@@ -3,6 +3,7 @@
 #include "common/unique_fd.h"
 #include "core/app_error.h"
 #include "core/path_bytes.h"
+#include "core/version.h"
 #include "platform/install_manifest.h"
 #include "platform/run_async.h"
 #include "platform/tool_path.h"
@@ -462,14 +463,22 @@ void Updater::prepareReplacement(const QString& fresh, const QString& target, co
     }
 }
 
-QFuture<void> Updater::install(const QString& archive) const
+QFuture<void> Updater::install(const QString& archive, const QString& version) const
 {
     const std::optional<QString> target = bundlePath();
+    const std::optional<QString> running = appVersion();
     const QByteArray key = _publicKey;
-    return runAsync([archive, key, target] {
-        if (!target)
+    return runAsync([archive, version, key, target, running] {
+        if (!target || !running)
             throw AppError(QStringLiteral("o app não está rodando de uma pasta de instalação"));
         const StagedRelease staged = stageNow(archive, QFileInfo(archive).absolutePath(), key);
+        // The feed's version is not signed; the release's own marker is.
+        if (staged.version != version)
+            throw AppError(QStringLiteral("o pacote baixado é da versão %1, não da %2 oferecida")
+                               .arg(staged.version.isEmpty() ? QStringLiteral("?") : staged.version, version));
+        if (!isNewer(staged.version, *running))
+            throw AppError(QStringLiteral("o pacote baixado é da versão %1, que não é mais nova que a %2 instalada")
+                               .arg(staged.version, *running));
         prepareReplacement(staged.path, *target, staged.version);
         // Checked again just before the swap: the archive's signature, and the unpacked copy
         // unchanged since it was unpacked from the verified bytes.

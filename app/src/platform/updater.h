@@ -56,11 +56,11 @@ public:
     // folder + "/Pellara Explorer". Runs off the calling thread.
     QFuture<StagedRelease> stage(const QString& archive, const QString& folder) const;
 
-    // Stages `archive` beside it, checks that its files can replace the install's, checks
-    // signature and tree again, then starts the replacement script detached. The caller ends
-    // the application once this succeeds; the script removes the archive's folder when it is
-    // done.
-    QFuture<void> install(const QString& archive) const;
+    // Stages `archive` beside it, which must hold `version` (the one offered), newer than the
+    // running one; checks that its files can replace the install's, checks signature and tree
+    // again, then starts the replacement script detached. The caller ends the application
+    // once this succeeds; the script removes the archive's folder when it is done.
+    QFuture<void> install(const QString& archive, const QString& version) const;
 
     // The fixed replacement script: positional arguments process id, fresh folder, target
     // folder, opener and (optionally) how many times to test for the process (default 120).

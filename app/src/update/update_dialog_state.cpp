@@ -49,7 +49,7 @@ QCoro::Task<> UpdateDialogState::_run()
     if (file) {
         _progress.reset(); // the bar turns indeterminate while installing
         Q_EMIT changed();
-        QFuture<void> installing = _hooks.install(file->archive);
+        QFuture<void> installing = _hooks.install(file->archive, _release.version);
         try {
             co_await settled(installing);
         } catch (const std::exception& e) {

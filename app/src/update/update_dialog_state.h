@@ -17,7 +17,8 @@ class UpdateDialogState : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<QFuture<void>(const QString& archive)> install; // starts the replacement
+        // Starts the replacement with the archive, which must hold `version`.
+        std::function<QFuture<void>(const QString& archive, const QString& version)> install;
         std::function<void()> quit; // ends the application
     };
 

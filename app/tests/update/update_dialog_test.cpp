@@ -34,6 +34,7 @@ struct DialogFixture : ::testing::Test {
     UpdateService service { site.base() };
     QByteArray body = QByteArray(64 * 1024, 'z');
     QStringList installed;
+    QStringList versions;
     int quits = 0;
     std::optional<AppError> installError;
 
@@ -47,8 +48,9 @@ struct DialogFixture : ::testing::Test {
     }
     UpdateDialogState::Hooks hooks()
     {
-        return { [this](const QString& archive) {
+        return { [this](const QString& archive, const QString& version) {
                     installed << archive;
+                    versions << version;
                     return installError ? failedFuture<void>(*installError) : readyFuture();
                 },
             [this] { ++quits; } };
@@ -75,6 +77,7 @@ TEST_F(DialogFixture, UpdatingDownloadsInstallsAndQuits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
     ASSERT_EQ(installed.size(), 1);
     EXPECT_TRUE(QFileInfo(installed.first()).isFile());
+    EXPECT_EQ(versions, QStringList { QStringLiteral("1.4.0") }); // the archive must hold the offered version
 }
 
 TEST_F(DialogFixture, AFailureStaysInTheDialogWithARetry)

@@ -215,8 +215,32 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
     const Updater notInstalled(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer"));
     EXPECT_FALSE(notInstalled.bundlePath());
     EXPECT_FALSE(notInstalled.appVersion());
-    EXPECT_EQ(errorOf(notInstalled.install(archiveOf("2.0.0"))),
+    EXPECT_EQ(errorOf(notInstalled.install(archiveOf("2.0.0"), QStringLiteral("2.0.0"))),
         QStringLiteral("o app não está rodando de uma pasta de instalação"));
+}
+
+TEST_F(UpdaterFixture, InstallsOnlyTheOfferedVersionAndOnlyWhenNewer)
+{
+    const QString install = work.filePath(QStringLiteral("instalado"));
+    makeInstallTree(install, "1.0.0", keys.publicPem());
+    const Updater updater(keys.publicPem(), install + QStringLiteral("/bin/Pellara_Explorer"));
+    const struct {
+        QByteArray packed;
+        QString offered;
+        QString error;
+    } cases[] = {
+        // An older signed release offered under a new version number.
+        { "1.5.0", QStringLiteral("2.0.0"),
+            QStringLiteral("o pacote baixado é da versão 1.5.0, não da 2.0.0 oferecida") },
+        { "1.0.0", QStringLiteral("1.0.0"),
+            QStringLiteral("o pacote baixado é da versão 1.0.0, que não é mais nova que a 1.0.0 instalada") },
+        { "0.9.0", QStringLiteral("0.9.0"),
+            QStringLiteral("o pacote baixado é da versão 0.9.0, que não é mais nova que a 1.0.0 instalada") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf(updater.install(archiveOf(c.packed), c.offered)), c.error) << c.packed.toStdString();
+        EXPECT_EQ(readFile(install + QStringLiteral("/lib/libApp.so")), QByteArray("app 1.0.0"));
+    }
 }
 
 TEST_F(UpdaterFixture, RefusesAReplacementThatWouldTouchWhatIsNotTheInstalls)

@@ -44,7 +44,9 @@ void UpdatePrompt::_offer(const Release& release)
     }
     delete _state;
     _state = new UpdateDialogState(release, _service,
-        { [](const QString& archive) { return Updater().install(archive); }, [] { QCoreApplication::exit(0); } }, this);
+        { [](const QString& archive, const QString& version) { return Updater().install(archive, version); },
+            [] { QCoreApplication::exit(0); } },
+        this);
     _dialog = new UpdateDialog(*_state, _window->window());
     _dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(_dialog, &QDialog::finished, this, [this] { _watcher->dialogClosed(); });
