@@ -33,6 +33,9 @@ namespace {
 const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
 const QString unpackText = QStringLiteral("não consegui abrir o pacote");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
+const QString keyText = QStringLiteral("o pacote não traz a chave que o assinou (%1), e sem ela a versão nova "
+                                       "recusaria as próximas atualizações")
+                            .arg(install_layout::updateKey);
 const QString workPrefix = QStringLiteral("pellara-atualizacao-");
 // The file in a download folder that a replacement script holds locked while it works.
 const QString inUse = QStringLiteral(".em-uso");
@@ -201,6 +204,16 @@ void checkLinks(const QString& root)
         if (resolved != base && !resolved.startsWith(base + QLatin1Char('/')))
             throw AppError(contentText);
     }
+}
+
+// The staged release carries the key that signed it, so that it accepts the next release.
+void checkCarriedKey(const QString& fresh, const QByteArray& publicKeyPem)
+{
+    const auto carried = readSmall(fresh + QLatin1Char('/') + install_layout::updateKey, 16 * 1024);
+    const KeyPointer signer = ed25519Key(publicKeyPem);
+    const KeyPointer release = ed25519Key(carried.value_or(QByteArray()));
+    if (!signer || !release || EVP_PKEY_eq(signer.get(), release.get()) != 1)
+        throw AppError(keyText);
 }
 
 // Waits for the old process, then puts the fresh release in place of the install's files.
@@ -427,6 +440,11 @@ StagedRelease Updater::stageNow(const QString& archive, const QString& folder, c
         checkTreeIsManifest(fresh, readManifest(fresh));
     } catch (const AppError&) {
         return fail(contentText);
+    }
+    try {
+        checkCarriedKey(fresh, publicKeyPem);
+    } catch (const AppError& e) {
+        return fail(e.message());
     }
     const QString version
         = QString::fromUtf8(readSmall(fresh + QLatin1Char('/') + install_layout::marker, 256).value_or(QByteArray()))

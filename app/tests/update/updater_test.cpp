@@ -28,6 +28,9 @@ namespace {
 
 const QString signatureText = QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer");
 const QString contentText = QStringLiteral("o pacote não traz o Pellara Explorer");
+const QString keyText
+    = QStringLiteral("o pacote não traz a chave que o assinou (share/pellara-explorer/update-key.pem), e "
+                     "sem ela a versão nova recusaria as próximas atualizações");
 
 struct UpdaterFixture : ::testing::Test {
     SigningKey keys;
@@ -195,6 +198,28 @@ TEST_F(UpdaterFixture, AReleaseHoldsExactlyTheFilesOfItsManifest)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stageError(archiveOf("2.0.0", c.change), keys.publicPem()), contentText) << c.what;
+        EXPECT_TRUE(nothingUnpacked()) << c.what;
+    }
+}
+
+TEST_F(UpdaterFixture, AReleaseCarriesTheKeyThatSignedIt)
+{
+    const QString key = QStringLiteral("/share/pellara-explorer/update-key.pem");
+    SigningKey other;
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        { "no key",
+            [&](const QString& t) {
+                QFile::remove(t + key);
+                test::writeManifest(t);
+            } },
+        { "another key", [&](const QString& t) { writeFile(t + key, other.publicPem()); } },
+        { "no key in the file", [&](const QString& t) { writeFile(t + key, "não é uma chave"); } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stageError(archiveOf("2.0.0", c.change), keys.publicPem()), keyText) << c.what;
         EXPECT_TRUE(nothingUnpacked()) << c.what;
     }
 }
