@@ -50,6 +50,8 @@ UpdateDialog::UpdateDialog(UpdateDialogState& state, QWidget* parent)
     _error->setWordWrap(true);
     _error->setFixedWidth(contentWidth);
     _error->setAccessibleName(QStringLiteral("Erro"));
+    // A refusal may say which command updates by hand: it can be selected and copied.
+    _error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(_error);
 
     auto* buttons = new QHBoxLayout;
