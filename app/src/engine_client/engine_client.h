@@ -46,11 +46,13 @@ public:
     QFuture<QList<DiskInfo>> disks();
 
     // How long a request may take in all: short for listings and small reads, long for
-    // walks and for operations that run tools.
+    // walks and for operations that run tools. The long limit outlasts the engine's own
+    // limit on its slowest tools (a prune, a runtime deletion: ten minutes), so the app
+    // never gives up on an operation the engine is still allowed to finish.
     enum class Limit { read, slow };
     struct TimeLimits {
         int readMs = 30'000;
-        int slowMs = 300'000;
+        int slowMs = 660'000;
     };
     void setTimeLimits(TimeLimits limits) { _limits = limits; }
 
