@@ -19,6 +19,7 @@
 //   routes that read a body keep it (up to 1 MiB, else 413); for the others it is dropped as
 //   it arrives.
 // - Every method reaches the router; unknown paths answer 404 with a plain-text body.
+// - Answers are never compressed, whatever the request's Accept-Encoding says.
 
 #include "common/lexical_path.h"
 

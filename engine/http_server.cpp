@@ -623,6 +623,9 @@ bool HttpServer::answer(httplib::Stream& stream, bool last, bool& closed, ReadRe
         if (!request.query.empty())
             httplib::detail::parse_query_text(request.query, req.params);
         req.body = std::move(request.body);
+        // Answers leave as they are: httplib would compress them for a client that accepts
+        // brotli or gzip, which on loopback costs far more CPU than the bytes it saves.
+        req.headers.erase("Accept-Encoding");
     });
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -169,6 +170,7 @@ Reply parseAnswer(const std::string& raw)
         return reply;
     reply.status = std::atoi(std::string(rest.substr(9, 3)).c_str());
     const std::string_view head = rest.substr(0, end);
+    reply.head = std::string(head);
     for (const char* name : { "\r\nContent-Type: ", "\r\ncontent-type: " }) {
         if (const size_t at = head.find(name); at != std::string_view::npos) {
             const size_t from = at + std::strlen(name);
@@ -203,6 +205,25 @@ std::string errorOf(const Reply& r)
 std::optional<Json> Reply::json() const
 {
     return engine::decodeJSON(body);
+}
+
+std::optional<std::string> Reply::header(std::string_view name) const
+{
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string fields = lower(head);
+    const std::string key = "\r\n" + lower(name) + ":";
+    const size_t at = fields.find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t from = head.find_first_not_of(' ', at + key.size());
+    if (from == std::string::npos)
+        return std::string();
+    return head.substr(from, head.find("\r\n", from) - from);
 }
 
 std::string percentEncode(const std::string& raw)

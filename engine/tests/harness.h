@@ -65,7 +65,10 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string contentType;
+    std::string head; // the header section as received (raw answers only)
     std::optional<Json> json() const; // decoded body (\udcXX escapes back to raw bytes)
+    // The value of a header field of `head` (name in any case), nullopt when absent.
+    std::optional<std::string> header(std::string_view name) const;
 };
 
 // The "error" text of a JSON error answer, else the body in <>.

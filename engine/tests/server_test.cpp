@@ -227,6 +227,33 @@ TEST_F(Listing, EntriesSortedFoldersFirstByBytes)
     EXPECT_EQ(list[0]["isDir"], true);
 }
 
+TEST_F(Listing, AnswersAreNotCompressedWhateverTheClientAccepts)
+{
+    for (int i = 0; i < 200; ++i)
+        writeFile(dir / ("arquivo_" + std::to_string(i) + ".txt"), "");
+    const std::string list = "/api/v1/list?path=" + percentEncode(dir.path());
+    struct Case {
+        std::string target;
+        int status;
+    } cases[] = { { list, 200 }, { "/api/v1/list?path=relative", 400 }, { "/healthz", 200 } };
+    for (const char* accept : { "br", "gzip", "deflate", "zstd, br, gzip, deflate" }) {
+        for (const auto& c : cases) {
+            const Reply r = exchange(engine.port(),
+                { "GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine.port())
+                    + "\r\nX-Explorer-Token: " + engine.token() + "\r\nAccept-Encoding: " + accept
+                    + "\r\nConnection: close\r\n\r\n" });
+            const std::string what = c.target + " accepting " + accept;
+            ASSERT_EQ(r.status, c.status) << what << "\n" << r.head;
+            EXPECT_EQ(r.header("Content-Encoding"), std::nullopt) << what;
+            EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size())) << what;
+            const auto body = r.json();
+            ASSERT_TRUE(body) << what;
+            if (c.target == list)
+                EXPECT_EQ(body->size(), 200u) << what;
+        }
+    }
+}
+
 TEST_F(Listing, RootAndClimbingPaths)
 {
     const Reply root = engine.getPath("/api/v1/list", "/");
