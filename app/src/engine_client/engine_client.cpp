@@ -147,6 +147,9 @@ QFuture<EngineClient::Response> EngineClient::_send(const Endpoint& endpoint, co
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Connection", "close");
+    // Qt would ask for zstd, br, gzip or deflate; on loopback compressing costs the engine far
+    // more CPU than the bytes it saves.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply;
     if (r.postBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

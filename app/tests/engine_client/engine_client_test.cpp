@@ -214,6 +214,20 @@ TEST(EngineClient, RemoveIsOneAttemptAskingForTheTrash)
     EXPECT_EQ(closing.arrivals.first().requestLine, "POST /api/v1/cleanup/remove HTTP/1.1");
 }
 
+TEST(EngineClient, AsksForAnswersUncompressed)
+{
+    CannedServer server;
+    server.body = "[]";
+    EngineClient client(server.base(), {});
+    test::await(client.list(QStringLiteral("/t")));
+    test::await(client.cleanupRemove(QStringLiteral("/t/x")));
+    ASSERT_EQ(server.requests.size(), 2);
+    for (const QByteArray& head : server.requests) {
+        EXPECT_EQ(head.toLower().count("\r\naccept-encoding:"), 1) << head.constData();
+        EXPECT_TRUE(head.contains("\r\nAccept-Encoding: identity\r\n")) << head.constData();
+    }
+}
+
 TEST(EngineClient, StrictDecodingRejectsWrongShapes)
 {
     struct Case {
