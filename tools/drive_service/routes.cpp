@@ -58,10 +58,17 @@ std::string randomText(int bytes)
     return base64Url(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
+// JSON leaves uncompressed: httplib would compress it with brotli for any client that names br
+// (Qt does), which costs this loopback stand-in far more CPU than the bytes it saves. httplib
+// sends a body of known length from a provider as it is.
 void sendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    auto text = std::make_shared<std::string>(body.dump());
+    res.set_content_provider(
+        text->size(), "application/json", [text](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(text->data() + offset, length);
+        });
 }
 
 json parseBody(const httplib::Request& req)
