@@ -66,7 +66,7 @@ Store::Store(std::string folder)
         Item item { j.at("id"), j.at("workspace"), j.at("parent_id"), j.at("name"), j.at("folder"), j.at("size"),
             j.at("created"), j.at("checksum"), j.at("trashed") };
         _lastMs = std::max(_lastMs, item.createdMs);
-        _items[item.id] = item;
+        _insert(item);
     }
 }
 
@@ -87,6 +87,22 @@ std::int64_t Store::_now()
     return _lastMs;
 }
 
+void Store::_insert(const Item& item)
+{
+    _items[item.id] = item;
+    _children[{ item.workspace, item.parentId }].insert(item.id);
+}
+
+void Store::_setParent(Item& item, const std::string& parentId)
+{
+    const auto old = _children.find({ item.workspace, item.parentId });
+    old->second.erase(item.id);
+    if (old->second.empty())
+        _children.erase(old);
+    item.parentId = parentId;
+    _children[{ item.workspace, item.parentId }].insert(item.id);
+}
+
 void Store::_save() const
 {
     nlohmann::json items = nlohmann::json::array();
@@ -105,9 +121,14 @@ std::vector<Item> Store::children(const std::string& workspace, const std::strin
 {
     std::lock_guard lock(_mutex);
     std::vector<Item> out;
-    for (const auto& [id, item] : _items)
-        if (item.workspace == workspace && item.parentId == parentId && (withTrashed || !item.trashed))
+    const auto siblings = _children.find({ workspace, parentId });
+    if (siblings == _children.end())
+        return out;
+    for (const std::string& id : siblings->second) {
+        const Item& item = _items.at(id);
+        if (withTrashed || !item.trashed)
             out.push_back(item);
+    }
     return out;
 }
 
@@ -160,7 +181,7 @@ Item Store::addFile(const std::string& workspace, const std::string& parentId, c
         std::ofstream out(fs::path(_folder) / "blobs" / item.id, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-    _items[item.id] = item;
+    _insert(item);
     _save();
     return item;
 }
@@ -170,7 +191,7 @@ Item Store::addFolder(const std::string& workspace, const std::string& parentId,
     std::lock_guard lock(_mutex);
     _checkParent(workspace, parentId);
     Item item { _newId(), workspace, parentId, name, true, 0, _now(), "", false };
-    _items[item.id] = item;
+    _insert(item);
     _save();
     return item;
 }
@@ -204,7 +225,7 @@ void Store::move(const std::string& id, const std::string& parentId)
     for (std::string up = parentId; !up.empty(); up = _items.at(up).parentId)
         if (up == id)
             throw std::invalid_argument("a folder cannot move into itself");
-    item.parentId = parentId;
+    _setParent(item, parentId);
     _save();
 }
 
@@ -223,11 +244,12 @@ std::optional<Item> Store::atPath(const std::string& workspace, const std::strin
     std::stringstream segments(path);
     for (std::string name; std::getline(segments, name, '/');) {
         found.reset();
-        for (const auto& [id, item] : _items)
-            if (item.workspace == workspace && item.parentId == parent && item.name == name && !item.trashed) {
-                found = item;
-                break;
-            }
+        if (const auto siblings = _children.find({ workspace, parent }); siblings != _children.end())
+            for (const std::string& id : siblings->second)
+                if (const Item& item = _items.at(id); item.name == name && !item.trashed) {
+                    found = item;
+                    break;
+                }
         if (!found)
             return std::nullopt;
         parent = found->id;

@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in's drive: items of every workspace in memory, their contents as files in a
-// folder, and the item table saved beside them after each change.
+// The stand-in's drive: items of every workspace in memory, indexed by id and by parent,
+// their contents as files in a folder, and the item table saved beside them after each change.
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +8,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drive_service {
@@ -56,15 +58,21 @@ public:
     nlohmann::json dump(const std::string& workspace, bool withTrashed = false) const;
 
 private:
+    // Workspace and parent id: the items of one folder (or of a workspace's top).
+    using Siblings = std::pair<std::string, std::string>;
+
     std::string _newId();
     std::int64_t _now();
     void _checkParent(const std::string& workspace, const std::string& parentId) const;
+    void _insert(const Item& item);
+    void _setParent(Item& item, const std::string& parentId);
     void _save() const;
     std::string _pathOf(const Item& item) const;
 
     std::string _folder;
     mutable std::recursive_mutex _mutex;
     std::map<std::string, Item> _items;
+    std::map<Siblings, std::set<std::string>> _children; // ids, in creation order
     std::uint64_t _next = 1;
     std::int64_t _lastMs = 0;
 };
