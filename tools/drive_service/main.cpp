@@ -6,9 +6,12 @@
 //                         [--checksum-case lower|upper|mixed|absent] [--quota BYTES]
 #include "routes.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -55,6 +58,13 @@ int main(int argc, char** argv)
         std::cerr << "uso: pellara_drive_service --data PASTA [--port N] ...\n";
         return 2;
     }
+    // On SIGTERM or SIGINT the store writes what it has not saved yet, then the process ends;
+    // only the thread below takes them (every thread started from here on inherits the mask).
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     drive_service::Service service(data);
     drive_service::applyConfig(service, config);
     httplib::Server server;
@@ -72,5 +82,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "pellara_drive_service http://127.0.0.1:" << port << std::endl;
+    std::thread([&service, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        service.store.flush();
+        std::_Exit(0);
+    }).detach();
     return server.listen_after_bind() ? 0 : 1;
 }

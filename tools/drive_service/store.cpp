@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,6 +56,12 @@ Store::Store(std::string folder)
     : _folder(std::move(folder))
 {
     fs::create_directories(fs::path(_folder) / "blobs");
+    _load();
+    _saver = std::thread([this] { _saveLoop(); });
+}
+
+void Store::_load()
+{
     std::ifstream in(fs::path(_folder) / "items.json");
     if (!in)
         return;
@@ -68,6 +75,17 @@ Store::Store(std::string folder)
         _lastMs = std::max(_lastMs, item.createdMs);
         _insert(item);
     }
+}
+
+Store::~Store()
+{
+    {
+        std::lock_guard lock(_saverMutex);
+        _stopping = true;
+    }
+    _saverWake.notify_all();
+    _saver.join();
+    flush();
 }
 
 std::string Store::_newId()
@@ -103,18 +121,59 @@ void Store::_setParent(Item& item, const std::string& parentId)
     _children[{ item.workspace, item.parentId }].insert(item.id);
 }
 
-void Store::_save() const
+void Store::_changed()
 {
-    nlohmann::json items = nlohmann::json::array();
-    for (const auto& [id, item] : _items)
-        items.push_back(toJson(item));
-    const nlohmann::json table = { { "next", _next }, { "items", items } };
+    ++_version;
+    {
+        std::lock_guard lock(_saverMutex);
+        _pending = true;
+    }
+    _saverWake.notify_one();
+}
+
+void Store::_saveLoop()
+{
+    std::unique_lock lock(_saverMutex);
+    for (;;) {
+        _saverWake.wait(lock, [this] { return _pending || _stopping; });
+        if (_stopping)
+            return;
+        // Changes that follow within the delay go out in the same write.
+        _saverWake.wait_for(lock, saveDelay, [this] { return _stopping; });
+        _pending = false;
+        lock.unlock();
+        flush();
+        lock.lock();
+    }
+}
+
+void Store::flush()
+{
+    const std::lock_guard write(_writeMutex);
+    std::string text;
+    std::uint64_t version = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (_version == _savedVersion)
+            return;
+        version = _version;
+        nlohmann::json items = nlohmann::json::array();
+        for (const auto& [id, item] : _items)
+            items.push_back(toJson(item));
+        text = nlohmann::json { { "next", _next }, { "items", items } }.dump();
+    }
     const fs::path path = fs::path(_folder) / "items.json";
     {
         std::ofstream out(path.string() + ".tmp", std::ios::trunc);
-        out << table.dump();
+        out << text;
     }
-    fs::rename(path.string() + ".tmp", path);
+    std::error_code error;
+    fs::rename(path.string() + ".tmp", path, error);
+    if (error) {
+        std::cerr << "não foi possível gravar " << path.string() << ": " << error.message() << std::endl;
+        return;
+    }
+    _savedVersion = version;
 }
 
 std::vector<Item> Store::children(const std::string& workspace, const std::string& parentId, bool withTrashed) const
@@ -182,7 +241,7 @@ Item Store::addFile(const std::string& workspace, const std::string& parentId, c
         out << bytes;
     }
     _insert(item);
-    _save();
+    _changed();
     return item;
 }
 
@@ -192,7 +251,7 @@ Item Store::addFolder(const std::string& workspace, const std::string& parentId,
     _checkParent(workspace, parentId);
     Item item { _newId(), workspace, parentId, name, true, 0, _now(), "", false };
     _insert(item);
-    _save();
+    _changed();
     return item;
 }
 
@@ -206,7 +265,7 @@ Item Store::replaceContent(const std::string& id, const std::string& bytes)
     }
     item.size = std::int64_t(bytes.size());
     item.checksum = sha256Hex(bytes);
-    _save();
+    _changed();
     return item;
 }
 
@@ -214,7 +273,7 @@ void Store::rename(const std::string& id, const std::string& name)
 {
     std::lock_guard lock(_mutex);
     _items.at(id).name = name;
-    _save();
+    _changed();
 }
 
 void Store::move(const std::string& id, const std::string& parentId)
@@ -226,14 +285,14 @@ void Store::move(const std::string& id, const std::string& parentId)
         if (up == id)
             throw std::invalid_argument("a folder cannot move into itself");
     _setParent(item, parentId);
-    _save();
+    _changed();
 }
 
 void Store::trash(const std::string& id)
 {
     std::lock_guard lock(_mutex);
     _items.at(id).trashed = true;
-    _save();
+    _changed();
 }
 
 std::optional<Item> Store::atPath(const std::string& workspace, const std::string& path) const
