@@ -4,7 +4,7 @@
 #include "core/exists_no_follow.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 // "server - name" (never over anything) only once complete, so a cancelled or failed copy
 // leaves nothing under that name.
 
-#include "servers/entry_list_model.h"
-#include "servers/server.h"
+#include "remote/entry_list_model.h"
+#include "remote/server.h"
 #include "servers/transfer.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "files/file_ops.h"
 #include "platform/ssh.h"
 #include "platform/system_layer.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

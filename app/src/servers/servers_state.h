@@ -3,9 +3,9 @@
 // status, the server whose files are shown and the files views that still copy. The page
 // widget is rebuilt whenever the section is shown; what it starts lives here.
 
+#include "remote/server.h"
+#include "remote/server_store.h"
 #include "servers/remote_files.h"
-#include "servers/server.h"
-#include "servers/server_store.h"
 
 #include <QHash>
 #include <QList>

@@ -9,7 +9,7 @@
 // on the server: the target is checked first (a dangling link counts as existing) and the
 // remote tar runs with -k.
 
-#include "servers/server.h"
+#include "remote/server.h"
 
 #include <QFuture>
 #include <QObject>

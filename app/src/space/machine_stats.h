@@ -2,8 +2,8 @@
 // One machine's disk and memory figures, measured with the stats script: on this computer
 // through "sh -s" (the file system of the home folder), on a server through ssh.
 
-#include "servers/listing.h"
-#include "servers/server.h"
+#include "remote/listing.h"
+#include "remote/server.h"
 
 #include <QObject>
 #include <memory>

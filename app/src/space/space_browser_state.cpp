@@ -2,7 +2,7 @@
 
 #include "files/file_ops.h"
 #include "platform/ssh.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 namespace pellara {
 

@@ -2,8 +2,8 @@
 // The space browser's state: the items of one folder (here or on a server) by the space
 // they take, largest first, filled in one by one as du finishes each of them.
 
-#include "servers/entry_list_model.h"
-#include "servers/server.h"
+#include "remote/entry_list_model.h"
+#include "remote/server.h"
 
 #include <QObject>
 #include <memory>

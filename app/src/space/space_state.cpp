@@ -1,7 +1,7 @@
 #include "space/space_state.h"
 
 #include "platform/system_layer.h"
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 
 #include <QCoreApplication>
 

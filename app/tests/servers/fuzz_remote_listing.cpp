@@ -1,5 +1,5 @@
 // Listing, size and stats records as a server could print them.
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/app_error.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 #include "test_support.h"
 
 #include <QDir>

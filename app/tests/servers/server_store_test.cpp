@@ -1,6 +1,6 @@
 #include "core/app_error.h"
 #include "qstring_print.h"
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 #include "test_support.h"
 
 #include <QDir>

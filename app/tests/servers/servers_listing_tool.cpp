@@ -2,7 +2,7 @@
 // Runs the list or size script on FOLDER (here, or on the server) through RecordStream as
 // the pages do, and prints "records first_ms total_ms" for the benchmark scripts.
 #include "platform/ssh.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

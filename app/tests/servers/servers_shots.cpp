@@ -4,7 +4,7 @@
 // failing ones, a download in progress, this computer's and the server's measurements.
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 #include "servers/servers_state.h"
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"

@@ -5,7 +5,7 @@
 #include "files/file_clipboard.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 #include "servers/widgets/card_controls.h"
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"

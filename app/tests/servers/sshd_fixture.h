@@ -5,7 +5,7 @@
 // folder, so nothing reads or writes the user's own ~/.ssh; HOME points at a temporary
 // folder too.
 
-#include "servers/server.h"
+#include "remote/server.h"
 
 #include <QString>
 #include <QTemporaryDir>

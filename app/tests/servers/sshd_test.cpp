@@ -2,7 +2,7 @@
 #include "core/app_error.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
-#include "servers/listing.h"
+#include "remote/listing.h"
 #include "servers/transfer.h"
 #include "sshd_fixture.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 // sshd, and the size browser on a temporary tree measured both ways.
 #include "../servers/qstring_print.h"
 #include "../servers/sshd_fixture.h"
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 #include "space/space_state.h"
 #include "test_support.h"
 

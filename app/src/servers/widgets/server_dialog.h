@@ -2,7 +2,7 @@
 // The add/edit dialog of a server ("Nova VPS" / "Editar …"): name, address, user, port and
 // key, key generation in ~/.ssh and a copy of the public key. No password is ever asked.
 
-#include "servers/server.h"
+#include "remote/server.h"
 
 #include <QDialog>
 #include <functional>

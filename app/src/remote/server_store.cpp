@@ -1,4 +1,4 @@
-#include "servers/server_store.h"
+#include "remote/server_store.h"
 
 #include "core/app_error.h"
 

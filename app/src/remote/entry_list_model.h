@@ -2,7 +2,7 @@
 // The items of one remote or measured folder as a list model, so views build rows only as
 // they are painted (a folder of 50,000 entries costs nothing until scrolled).
 
-#include "servers/entry.h"
+#include "remote/entry.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "servers/server.h"
+#include "remote/server.h"
 
 #include "core/app_error.h"
 

@@ -3,7 +3,7 @@
 // folders, and the parsers of what they print. Folders travel inside the script as one
 // single-quoted word; scripts never reach a command line.
 
-#include "servers/entry.h"
+#include "remote/entry.h"
 
 #include <QString>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "servers/entry_list_model.h"
+#include "remote/entry_list_model.h"
 
 #include <algorithm>
 

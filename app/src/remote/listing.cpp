@@ -1,4 +1,4 @@
-#include "servers/listing.h"
+#include "remote/listing.h"
 
 #include "platform/shell_quote.h"
 

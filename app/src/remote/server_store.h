@@ -1,7 +1,7 @@
 #pragma once
 // The file of saved servers: one JSON array of Server objects, written whole and renamed.
 
-#include "servers/server.h"
+#include "remote/server.h"
 
 #include <QList>
 #include <QString>
