@@ -1,9 +1,9 @@
 // The space section's state: the bar rules, machine measurements here and through a real
 // sshd, and the size browser on a temporary tree measured both ways.
-#include "../servers/qstring_print.h"
-#include "../servers/sshd_fixture.h"
+#include "qstring_print.h"
 #include "remote/server_store.h"
 #include "space/space_state.h"
+#include "sshd_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
