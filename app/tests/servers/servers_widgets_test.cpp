@@ -6,7 +6,6 @@
 #include "platform/ssh.h"
 #include "qstring_print.h"
 #include "remote/server_store.h"
-#include "servers/widgets/card_controls.h"
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"
 #include "servers/widgets/servers_page.h"
@@ -14,6 +13,7 @@
 #include "space/widgets/space_page.h"
 #include "sshd_fixture.h"
 #include "test_support.h"
+#include "ui/card_controls.h"
 #include "ui/message_bar.h"
 
 #include <QApplication>

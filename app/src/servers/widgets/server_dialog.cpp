@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "files/file_ops.h"
 #include "platform/system_layer.h"
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 #include "ui/theme.h"
 
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "files/file_ops.h"
 #include "files/file_views.h"
 #include "platform/ssh.h"
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"

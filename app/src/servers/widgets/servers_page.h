@@ -4,7 +4,7 @@
 // draws ServersState, which outlives it.
 
 #include "servers/servers_state.h"
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 
 #include <QWidget>
 #include <functional>

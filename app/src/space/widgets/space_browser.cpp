@@ -1,7 +1,7 @@
 #include "space/widgets/space_browser.h"
 
 #include "core/format_bytes.h"
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 

@@ -5,7 +5,7 @@
 // measurement.
 
 #include "space/space_state.h"
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 
 #include <QWidget>
 #include <functional>

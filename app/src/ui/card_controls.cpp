@@ -1,4 +1,4 @@
-#include "servers/widgets/card_controls.h"
+#include "ui/card_controls.h"
 
 #include "ui/material_icon.h"
 #include "ui/page_controls.h"
