@@ -1,7 +1,7 @@
 #include "ui/card_controls.h"
 
+#include "ui/confirm_dialog.h"
 #include "ui/material_icon.h"
-#include "ui/page_controls.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>

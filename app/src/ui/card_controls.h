@@ -110,7 +110,7 @@ inline constexpr QRgb folderBlue = 0xFF5AB0EA;
 inline constexpr QRgb dangerRed = 0xFFE5484D;
 inline constexpr QRgb goodGreen = 0xFF30A46C;
 
-// The pages' confirmation dialog (ui/page_controls): `onConfirm` runs only when the
+// The pages' confirmation dialog (ui/confirm_dialog): `onConfirm` runs only when the
 // confirming button is chosen; the dialog opens with open() and deletes itself.
 QDialog* askToConfirm(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
     std::function<void()> onConfirm);

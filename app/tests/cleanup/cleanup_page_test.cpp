@@ -5,8 +5,9 @@
 #include "engine_client/engine_client.h"
 #include "engine_fixture.h"
 #include "test_support.h"
+#include "ui/confirm_dialog.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "env/widgets/env_row.h"
 #include "test_support.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -10,7 +10,8 @@
 #include "engine_client/engine_client.h"
 #include "engine_fixture.h"
 #include "test_support.h"
-#include "ui/page_controls.h"
+#include "ui/confirm_dialog.h"
+#include "ui/page_buttons.h"
 
 #include <QApplication>
 #include <QPointer>

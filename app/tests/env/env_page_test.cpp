@@ -8,7 +8,8 @@
 #include "env/widgets/path_view.h"
 #include "env_page_fixture.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/tick_controls.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "files/widgets/name_dialog.h"
 #include "shell/section_router.h"
 #include "test_support.h"
-#include "ui/page_controls.h"
+#include "ui/confirm_dialog.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 

@@ -3,10 +3,14 @@
 #include "cleanup/cleanup_state.h"
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "ui/confirm_dialog.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
+#include "ui/progress_controls.h"
 #include "ui/theme.h"
+#include "ui/tick_controls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

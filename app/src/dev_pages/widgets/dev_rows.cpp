@@ -1,6 +1,6 @@
 #include "dev_pages/widgets/dev_rows.h"
 
-#include "ui/page_controls.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,10 @@
 #include "core/format_bytes.h"
 #include "dev_pages/docker_state.h"
 #include "dev_pages/widgets/dev_rows.h"
+#include "ui/confirm_dialog.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

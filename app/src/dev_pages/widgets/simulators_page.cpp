@@ -3,9 +3,11 @@
 #include "core/async.h"
 #include "dev_pages/simulators_state.h"
 #include "dev_pages/widgets/dev_rows.h"
+#include "ui/confirm_dialog.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QLabel>

@@ -3,8 +3,10 @@
 #include "core/format_bytes.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/progress_controls.h"
 #include "ui/theme.h"
+#include "ui/tick_controls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

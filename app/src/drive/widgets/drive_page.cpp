@@ -8,7 +8,9 @@
 #include "pdf/widgets/pdf_reader_page.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
+#include "ui/progress_controls.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>

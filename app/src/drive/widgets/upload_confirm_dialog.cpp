@@ -1,7 +1,7 @@
 #include "drive/widgets/upload_confirm_dialog.h"
 
 #include "drive/upload_confirmation.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>

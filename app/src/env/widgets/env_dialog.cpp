@@ -1,7 +1,8 @@
 #include "env/widgets/env_dialog.h"
 
 #include "core/async.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QComboBox>

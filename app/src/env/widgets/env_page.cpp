@@ -5,8 +5,10 @@
 #include "env/widgets/env_dialog.h"
 #include "env/widgets/env_row.h"
 #include "env/widgets/path_view.h"
+#include "ui/confirm_dialog.h"
 #include "ui/message_bar.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,9 @@
 #include "env/widgets/env_row.h"
 
 #include "env/env_page_state.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
 #include "ui/theme.h"
+#include "ui/tick_controls.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,8 @@
 #include "env/widgets/path_view.h"
 
 #include "env/env_page_state.h"
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QFontDatabase>

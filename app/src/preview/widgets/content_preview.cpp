@@ -8,7 +8,7 @@
 #include "preview/opens_inside.h"
 #include "preview/widgets/csv_table.h"
 #include "preview/widgets/text_lines.h"
-#include "ui/page_controls.h"
+#include "ui/progress_controls.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 

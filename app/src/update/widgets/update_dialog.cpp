@@ -1,6 +1,6 @@
 #include "update/widgets/update_dialog.h"
 
-#include "ui/page_controls.h"
+#include "ui/page_buttons.h"
 #include "ui/theme.h"
 #include "update/update_dialog_state.h"
 
