@@ -6,8 +6,8 @@
 #include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
 #include "files/file_views.h"
+#include "files/widgets/file_name_dialog.h"
 #include "files/widgets/files_pane.h"
-#include "files/widgets/name_dialog.h"
 #include "shell/section_router.h"
 #include "test_support.h"
 #include "ui/confirm_dialog.h"
@@ -165,7 +165,7 @@ TEST(AccessibleDialogs, DialogsHaveTheirTitleNamedFieldsAndADefaultButton)
 {
     QWidget window;
     window.show();
-    _NameDialog name(&window, "Criar", "Nova pasta", true, "Nova pasta");
+    FileNameDialog name(&window, "Criar", "Nova pasta", true, "Nova pasta");
     _ConfirmDialog confirm(&window, "Remover servidor?", "O servidor sai da lista.", "Remover");
     const struct {
         QDialog* dialog;

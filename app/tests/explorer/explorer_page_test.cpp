@@ -8,10 +8,10 @@
 #include "files/file_clipboard.h"
 #include "files/file_operations.h"
 #include "files/widgets/files_pane.h"
-#include "files/widgets/name_dialog.h"
 #include "preview/widgets/opened_files_watcher.h"
 #include "shell/explorer_app.h"
 #include "test_support.h"
+#include "ui/name_dialog.h"
 #include "ui/tool_button.h"
 
 #include <QAbstractScrollArea>
@@ -276,11 +276,11 @@ TEST_F(RealPage, TheNewMenuPopsUpWithoutWaiting)
     ASSERT_TRUE(folder && folder->text().startsWith(QStringLiteral("Nova pasta")));
     QPointer<QMenu> gone(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(folder).center());
-    _NameDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<_NameDialog*>()) && dialog->isVisible(); }));
+    NameDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }));
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("Nova pasta"));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<_NameDialog*>(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<NameDialog*>(); }));
 }
 
 TEST(Toolbar, CompactBelow980AndTheTerminalsBadge)

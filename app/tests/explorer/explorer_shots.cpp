@@ -7,8 +7,8 @@
 #include "explorer/widgets/search_box.h"
 #include "files/widgets/columns_view.h"
 #include "files/widgets/files_pane.h"
-#include "files/widgets/name_dialog.h"
 #include "test_support.h"
+#include "ui/name_dialog.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     shot(QStringLiteral("two-tabs"));
     // A new folder through the name dialog (drawn over the page), then its row selected.
     page->filesPane()->state()._run(FileAction::newFolder);
-    _NameDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = window.findChild<_NameDialog*>()) && dialog->isVisible(); }, 5000);
+    NameDialog* dialog = nullptr;
+    QTest::qWaitFor([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }, 5000);
     if (dialog) {
         QTest::qWait(100);
         QPixmap over = page->grab();

@@ -10,8 +10,8 @@
 #include "files/undo_stack.h"
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/files_pane.h"
-#include "files/widgets/name_dialog.h"
 #include "test_support.h"
+#include "ui/name_dialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -92,10 +92,10 @@ protected:
     // Types `name` into the name dialog once it shows, and submits it.
     void answerName(const QString& name)
     {
-        _NameDialog* dialog = nullptr;
+        NameDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<_NameDialog*>(w); d && d->isVisible())
+                if (auto* d = qobject_cast<NameDialog*>(w); d && d->isVisible())
                     dialog = d;
             return dialog != nullptr;
         }));

@@ -6,8 +6,8 @@
 #include "files/file_selection.h"
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_menu.h"
+#include "files/widgets/file_name_dialog.h"
 #include "files/widgets/files_pane.h"
-#include "files/widgets/name_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
 
     // The name dialog, drawn centred over the window.
     {
-        _NameDialog dialog(
+        FileNameDialog dialog(
             &window, QStringLiteral("Renomear"), QStringLiteral("relatório.pdf"), false, QStringLiteral("Renomear"));
         dialog.show();
         QTest::qWait(50);

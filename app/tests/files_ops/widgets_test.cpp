@@ -1,7 +1,7 @@
 #include "files/file_action.h"
 #include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_menu.h"
-#include "files/widgets/name_dialog.h"
+#include "files/widgets/file_name_dialog.h"
 #include "ui/message_bar.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ TEST(NameDialog, SelectsTheStem)
         { "fotos.2024", true, "fotos.2024" },
     };
     for (const Case& c : cases) {
-        _NameDialog dialog(nullptr, "Renomear", c.name, c.folder, "Renomear");
+        FileNameDialog dialog(nullptr, "Renomear", c.name, c.folder, "Renomear");
         dialog.show();
         EXPECT_EQ(dialog.field()->text(), c.name);
         EXPECT_EQ(dialog.field()->selectedText(), c.selected) << c.name.toStdString();
@@ -116,7 +116,7 @@ TEST(NameDialog, RefusedNamesKeepItOpen)
         { "a:b", "O nome não pode ter \"/\" nem \":\"." },
     };
     for (const Case& c : cases) {
-        _NameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
+        FileNameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
         dialog.show();
         dialog.field()->setText(c.typed);
         QTest::keyClick(dialog.field(), Qt::Key_Return);
@@ -128,7 +128,7 @@ TEST(NameDialog, RefusedNamesKeepItOpen)
 
 TEST(NameDialog, SubmitsTheNameAsTyped)
 {
-    _NameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
+    FileNameDialog dialog(nullptr, "Criar", "Nova pasta", true, "Nova pasta");
     dialog.show();
     dialog.field()->setText("  Projetos ");
     QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
@@ -136,7 +136,7 @@ TEST(NameDialog, SubmitsTheNameAsTyped)
     EXPECT_EQ(dialog.name(), "  Projetos ");
     EXPECT_TRUE(dialog.errorText().isEmpty());
 
-    _NameDialog cancelled(nullptr, "Criar", "x", false, "Novo arquivo");
+    FileNameDialog cancelled(nullptr, "Criar", "x", false, "Novo arquivo");
     cancelled.show();
     QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
@@ -148,7 +148,7 @@ TEST(NameDialog, AClickOutsideCancels)
     QWidget window;
     window.resize(600, 400);
     window.show();
-    _NameDialog dialog(&window, "Criar", "x", false, "Novo arquivo");
+    FileNameDialog dialog(&window, "Criar", "x", false, "Novo arquivo");
     dialog.show();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -161,19 +161,19 @@ TEST(NameDialog, AnswersThroughItsFutureWithoutWaiting)
 {
     struct Case {
         const char* what;
-        std::function<void(QWidget& window, _NameDialog& dialog)> act;
+        std::function<void(QWidget& window, NameDialog& dialog)> act;
         std::optional<QString> answer;
     };
     const QList<Case> cases = {
         { "typed and submitted",
-            [](QWidget&, _NameDialog& d) {
+            [](QWidget&, NameDialog& d) {
                 d.field()->setText("Projetos");
                 QTest::keyClick(d.field(), Qt::Key_Return);
             },
             QString("Projetos") },
-        { "cancelled", [](QWidget&, _NameDialog& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
+        { "cancelled", [](QWidget&, NameDialog& d) { QTest::mouseClick(d.cancelButton(), Qt::LeftButton); },
             std::nullopt },
-        { "a click outside", [](QWidget& w, _NameDialog&) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); },
+        { "a click outside", [](QWidget& w, NameDialog&) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); },
             std::nullopt },
     };
     for (const Case& c : cases) {
@@ -182,7 +182,7 @@ TEST(NameDialog, AnswersThroughItsFutureWithoutWaiting)
         window.show();
         QFuture<std::optional<QString>> answer = askName(&window, "Criar", "Nova pasta", true, "Nova pasta");
         EXPECT_FALSE(answer.isFinished()) << c.what;
-        QPointer<_NameDialog> dialog = window.findChild<_NameDialog*>();
+        QPointer<NameDialog> dialog = window.findChild<NameDialog*>();
         ASSERT_TRUE(dialog && dialog->isVisible()) << c.what;
         c.act(window, *dialog);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); })) << c.what;

@@ -1,6 +1,6 @@
 #include "terminal/widgets/terminal_dialogs.h"
 
-#include "files/widgets/name_dialog.h"
+#include "files/widgets/file_name_dialog.h"
 #include "terminal/terminal_manager.h"
 #include "ui/theme.h"
 
@@ -63,8 +63,8 @@ void renameTerminal(QWidget* context, TerminalManager& manager, TerminalTab* tab
 {
     if (!manager.contains(tab))
         return;
-    auto* dialog = new _NameDialog(context ? context->window() : nullptr, QStringLiteral("Salvar"), tab->title(), true,
-        QStringLiteral("Nome do terminal"));
+    auto* dialog = new FileNameDialog(context ? context->window() : nullptr, QStringLiteral("Salvar"), tab->title(),
+        true, QStringLiteral("Nome do terminal"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TerminalManager> owner(&manager);
     const int id = tab->id;

@@ -1,9 +1,9 @@
 #pragma once
-// The name dialog: a title, one text field with the stem selected, "Cancelar" and a filled
-// button that submits. Names refused by invalidName never leave it.
+// The name dialog: a title, one text field with the leading part of the name selected,
+// "Cancelar" and a filled button that submits. Names its check refuses never leave it.
 
 #include <QDialog>
-#include <QFuture>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -12,12 +12,16 @@ class QPushButton;
 
 namespace pellara {
 
-class _NameDialog : public QDialog {
+// Why a typed name cannot be used, or none when it can.
+using NameCheck = std::function<std::optional<QString>(const QString&)>;
+
+class NameDialog : public QDialog {
     Q_OBJECT
 public:
-    _NameDialog(
-        QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title);
-    ~_NameDialog() override;
+    // The first `selected` characters of `initialName` start selected.
+    NameDialog(QWidget* parent, const QString& buttonLabel, const QString& initialName, qsizetype selected,
+        const QString& title, NameCheck check);
+    ~NameDialog() override;
 
     QString name() const;
     QLineEdit* field() const { return _field; }
@@ -36,17 +40,12 @@ protected:
 private:
     void _style();
 
+    NameCheck _check;
     QLabel* _title;
     QLineEdit* _field;
     QLabel* _error;
     QPushButton* _cancel;
     QPushButton* _submit;
 };
-
-// Shows the dialog over `context`'s window and returns at once; the future ends with the
-// typed name, or none when the dialog was cancelled (it ends cancelled if the window goes
-// first). The dialog deletes itself once answered.
-QFuture<std::optional<QString>> askName(
-    QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title);
 
 } // namespace pellara

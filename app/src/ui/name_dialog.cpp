@@ -1,6 +1,5 @@
-#include "files/widgets/name_dialog.h"
+#include "ui/name_dialog.h"
 
-#include "files/file_ops.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -8,15 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pellara {
 
-_NameDialog::_NameDialog(
-    QWidget* parent, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)
+NameDialog::NameDialog(QWidget* parent, const QString& buttonLabel, const QString& initialName, qsizetype selected,
+    const QString& title, NameCheck check)
     : QDialog(parent)
+    , _check(std::move(check))
 {
     setWindowTitle(title);
     setObjectName(QStringLiteral("nameDialog"));
@@ -57,21 +56,21 @@ _NameDialog::_NameDialog(
     layout->addLayout(buttons);
 
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_submit, &QPushButton::clicked, this, &_NameDialog::submit);
+    connect(_submit, &QPushButton::clicked, this, &NameDialog::submit);
     connect(_field, &QLineEdit::textEdited, this, [this] { _error->setVisible(false); });
     connect(&Theme::instance(), &Theme::changed, this, [this] { _style(); });
     _style();
 
     _field->setFocus(Qt::OtherFocusReason);
-    _field->setSelection(0, int(stemLength(initialName, isFolder)));
+    _field->setSelection(0, int(selected));
 }
 
-_NameDialog::~_NameDialog()
+NameDialog::~NameDialog()
 {
     qApp->removeEventFilter(this);
 }
 
-void _NameDialog::_style()
+void NameDialog::_style()
 {
     const ColorScheme& s = Theme::instance().scheme();
     setStyleSheet(QStringLiteral("#nameDialog { background: %1; }"
@@ -88,19 +87,19 @@ void _NameDialog::_style()
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
 }
 
-QString _NameDialog::name() const
+QString NameDialog::name() const
 {
     return _field->text();
 }
 
-QString _NameDialog::errorText() const
+QString NameDialog::errorText() const
 {
     return _error->isVisible() ? _error->text() : QString();
 }
 
-void _NameDialog::submit()
+void NameDialog::submit()
 {
-    if (const std::optional<QString> problem = invalidName(_field->text())) {
+    if (const std::optional<QString> problem = _check ? _check(_field->text()) : std::nullopt) {
         _error->setText(*problem);
         _error->setVisible(true);
         _field->setFocus(Qt::OtherFocusReason);
@@ -109,13 +108,13 @@ void _NameDialog::submit()
     accept();
 }
 
-void _NameDialog::showEvent(QShowEvent* event)
+void NameDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     qApp->installEventFilter(this);
 }
 
-bool _NameDialog::eventFilter(QObject* watched, QEvent* event)
+bool NameDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // A click outside the dialog closes it with no result.
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
@@ -127,29 +126,6 @@ bool _NameDialog::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-QFuture<std::optional<QString>> askName(
-    QWidget* context, const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)
-{
-    // Shown without window modality: a modal dialog's blocked window would never see the
-    // click outside, which the dialog's filter turns into a cancel before anything else gets
-    // it. The filter also keeps every other click away while it is open.
-    auto* dialog = new _NameDialog(context, buttonLabel, initialName, isFolder, title);
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    QFuture<std::optional<QString>> answer = promise->future();
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, promise](int result) {
-        if (promise->future().isFinished())
-            return;
-        promise->addResult(result == QDialog::Accepted ? std::optional(dialog->name()) : std::nullopt);
-        promise->finish();
-        dialog->deleteLater();
-    });
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    return answer;
 }
 
 } // namespace pellara
