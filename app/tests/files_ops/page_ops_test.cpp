@@ -8,9 +8,9 @@
 #include "explorer/widgets/explorer_page.h"
 #include "files/file_clipboard.h"
 #include "files/undo_stack.h"
-#include "files/widgets/draggable_entry.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
+#include "ui/draggable_entry.h"
 #include "ui/name_dialog.h"
 
 #include <QAbstractItemView>

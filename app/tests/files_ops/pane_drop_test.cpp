@@ -2,9 +2,9 @@
 
 #include "core/async.h"
 #include "files/file_selection.h"
-#include "files/widgets/draggable_entry.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
+#include "ui/draggable_entry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

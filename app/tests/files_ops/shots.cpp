@@ -4,10 +4,10 @@
 
 #include "core/async.h"
 #include "files/file_selection.h"
-#include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_menu.h"
 #include "files/widgets/file_name_dialog.h"
 #include "files/widgets/files_pane.h"
+#include "ui/draggable_entry.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
 

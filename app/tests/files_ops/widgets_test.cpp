@@ -1,7 +1,7 @@
 #include "files/file_action.h"
-#include "files/widgets/draggable_entry.h"
 #include "files/widgets/file_menu.h"
 #include "files/widgets/file_name_dialog.h"
+#include "ui/draggable_entry.h"
 #include "ui/message_bar.h"
 
 #include <QApplication>

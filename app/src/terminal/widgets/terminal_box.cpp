@@ -1,8 +1,8 @@
 #include "terminal/widgets/terminal_box.h"
 
-#include "files/widgets/draggable_entry.h"
 #include "terminal/terminal_session.h"
 #include "terminal/widgets/terminal_view.h"
+#include "ui/draggable_entry.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"

@@ -19,8 +19,6 @@ class QPixmap;
 
 namespace pellara {
 
-class FilesPaneState;
-
 struct DragHooks {
     // The entry under a viewport position and its rectangle there.
     std::function<std::optional<std::pair<FileEntry, QRect>>(QPoint)> entryAt;
@@ -67,9 +65,5 @@ private:
     std::optional<QPoint> _pressAt;
     std::optional<FileEntry> _pressed;
 };
-
-// Makes the view's items drag sources and drop targets of the pane, and opens the pane's
-// context menu on them.
-void installFileOps(QAbstractItemView* view, FilesPaneState& state);
 
 } // namespace pellara

@@ -1,16 +1,12 @@
-#include "files/widgets/draggable_entry.h"
+#include "ui/draggable_entry.h"
 
-#include "files/file_ops.h"
-#include "files/file_selection.h"
-#include "files/file_work.h"
-#include "files/files_pane_state.h"
-#include "files/widgets/file_menu.h"
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -62,7 +58,7 @@ DraggableEntry::DraggableEntry(QAbstractItemView* view, DragHooks hooks)
 
 QString DraggableEntry::dragLabel(const QStringList& paths)
 {
-    return paths.size() == 1 ? baseName(paths.first()) : QStringLiteral("%1 itens").arg(paths.size());
+    return paths.size() == 1 ? QFileInfo(paths.first()).fileName() : QStringLiteral("%1 itens").arg(paths.size());
 }
 
 QPixmap DraggableEntry::dragPixmap(const QStringList& paths)
@@ -215,42 +211,6 @@ bool DraggableEntry::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void installFileOps(QAbstractItemView* view, FilesPaneState& state)
-{
-    auto entryAt = [view, &state](QPoint pos) -> std::optional<std::pair<FileEntry, QRect>> {
-        const QModelIndex index = view->indexAt(pos);
-        if (!index.isValid() || index.row() >= state.visible().size())
-            return std::nullopt;
-        return std::pair { state.visible().at(index.row()), view->visualRect(index) };
-    };
-    DragHooks hooks;
-    hooks.entryAt = entryAt;
-    hooks.payload = [&state](const FileEntry& entry) {
-        QStringList chosen;
-        for (const FileEntry& e : state._chosen())
-            chosen.append(e.path);
-        return FileWork::dragPaths(chosen, state.selection().contains(entry), entry.path);
-    };
-    auto* drags = new DraggableEntry(view, std::move(hooks));
-    QObject::connect(drags, &DraggableEntry::dropped, &state.ops(),
-        [&state](const QStringList& paths, const FileEntry& target) { state.ops()._drop(paths, target); });
-    new FileMenuTrigger(
-        view,
-        [entryAt](QPoint pos) -> std::optional<FileEntry> {
-            if (const auto hit = entryAt(pos))
-                return hit->first;
-            return std::nullopt;
-        },
-        [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops()._menu(global, on); },
-        [view, &state]() -> std::optional<std::pair<FileEntry, QRect>> {
-            const QList<FileEntry>& shown = state.visible();
-            for (qsizetype i = 0; i < shown.size(); ++i)
-                if (state.selection().contains(shown.at(i)))
-                    return std::pair { shown.at(i), view->visualRect(view->model()->index(int(i), 0)) };
-            return std::nullopt;
-        });
 }
 
 } // namespace pellara
