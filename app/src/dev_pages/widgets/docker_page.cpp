@@ -7,13 +7,12 @@
 #include "ui/confirm_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/page_buttons.h"
+#include "ui/page_frame.h"
 #include "ui/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -25,20 +24,11 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
     setAccessibleName(QStringLiteral("Docker"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    _stack = new QStackedWidget(this);
-    root->addWidget(_stack);
-
     _slowHint = mutedLabel(QStringLiteral("O Docker está demorando para responder…"), nullptr, 13);
     _slowHint->setAlignment(Qt::AlignCenter);
     _slowHint->setVisible(false);
-    _pending = loadingPane(_stack, _slowHint);
-    _stack->addWidget(_pending);
-
-    _message = new CenteredMessage(QString(), _stack);
-    _stack->addWidget(_message);
-
-    _scroll = pageScrollArea(_stack);
-    _stack->addWidget(_scroll);
+    _frame = new PageFrame(this, _slowHint);
+    root->addWidget(_frame);
 
     _slowTimer.setSingleShot(true);
     connect(&_slowTimer, &QTimer::timeout, this, [this] { _slowHint->setVisible(true); });
@@ -50,14 +40,15 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
 
 QString DockerPage::shownState() const
 {
-    if (_stack->currentWidget() == _pending)
+    const PageFrame::Face face = _frame->face();
+    if (face == PageFrame::Face::loading)
         return QStringLiteral("pending");
-    return _stack->currentWidget() == _message ? QStringLiteral("message") : QStringLiteral("list");
+    return face == PageFrame::Face::message ? QStringLiteral("message") : QStringLiteral("list");
 }
 
 QString DockerPage::message() const
 {
-    return _message->text();
+    return _frame->message();
 }
 
 bool DockerPage::slowHintShown() const
@@ -67,7 +58,7 @@ bool DockerPage::slowHintShown() const
 
 QList<InfoRow*> DockerPage::rows() const
 {
-    return _scroll->widget() ? _scroll->widget()->findChildren<InfoRow*>() : QList<InfoRow*>();
+    return _frame->scrolled() ? _frame->scrolled()->findChildren<InfoRow*>() : QList<InfoRow*>();
 }
 
 void DockerPage::_render()
@@ -75,20 +66,15 @@ void DockerPage::_render()
     if (_state.state() == LoadState::pending) {
         if (!_slowTimer.isActive() && _slowHint->isHidden())
             _slowTimer.start(slowHintMs);
-        _stack->setCurrentWidget(_pending);
-        return;
+    } else {
+        _slowTimer.stop();
+        _slowHint->setVisible(false);
     }
-    _slowTimer.stop();
-    _slowHint->setVisible(false);
-    if (_state.state() == LoadState::failed) {
-        _message->setText(QStringLiteral("Engine indisponível: ") + _state.error());
-        _stack->setCurrentWidget(_message);
+    if (!_frame->showLoad(_state.state(), QStringLiteral("Engine indisponível: ") + _state.error()))
         return;
-    }
     const DockerUsage& usage = _state.usage();
     if (!usage.installed) {
-        _message->setText(QStringLiteral("Docker não encontrado neste computador."));
-        _stack->setCurrentWidget(_message);
+        _frame->showMessage(QStringLiteral("Docker não encontrado neste computador."));
         return;
     }
 
@@ -132,9 +118,8 @@ void DockerPage::_render()
     list->addWidget(new InfoRow(
         QStringLiteral("Cache de build"), QString(), formatBytes(_state.inventory().buildCacheBytes), content));
     list->addStretch(1);
-    discardLater(_scroll->takeWidget());
-    _scroll->setWidget(content);
-    _stack->setCurrentWidget(_scroll);
+    _frame->setScrolled(content);
+    _frame->showContent();
 }
 
 void DockerPage::_confirmPrune()

@@ -7,8 +7,6 @@
 #include <QWidget>
 
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
 
 namespace pellara {
 
@@ -16,6 +14,7 @@ class DockerState;
 class IconButton;
 class InfoRow;
 class PageButton;
+class PageFrame;
 
 class DockerPage : public QWidget {
     Q_OBJECT
@@ -40,12 +39,9 @@ private:
     void _render();
 
     DockerState& _state;
-    QStackedWidget* _stack;
-    QWidget* _pending;
     QLabel* _slowHint;
     QTimer _slowTimer;
-    QLabel* _message;
-    QScrollArea* _scroll;
+    PageFrame* _frame;
     PageButton* _prune = nullptr;
     PageButton* _reset = nullptr;
 };
