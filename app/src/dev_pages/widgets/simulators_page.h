@@ -5,14 +5,11 @@
 #include <QList>
 #include <QWidget>
 
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
-
 namespace pellara {
 
 class IconButton;
 class InfoRow;
+class PageFrame;
 class SimulatorsState;
 struct SimRuntime;
 
@@ -33,11 +30,7 @@ private:
     void _render();
 
     SimulatorsState& _state;
-    QStackedWidget* _stack;
-    QWidget* _pending;
-    QLabel* _message;
-    QWidget* _empty;
-    QScrollArea* _scroll;
+    PageFrame* _frame;
 };
 
 } // namespace pellara
