@@ -8,6 +8,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/page_buttons.h"
+#include "ui/page_frame.h"
 #include "ui/page_parts.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -42,12 +42,9 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
     top->addWidget(_new);
     root->addLayout(top);
 
-    _stack = new QStackedWidget(this);
-    root->addWidget(_stack, 1);
-    _empty = new CenteredMessage(QStringLiteral("Nenhuma variável nos arquivos do zsh."), _stack);
-    _stack->addWidget(_empty);
-    _scroll = pageScrollArea(_stack);
-    _stack->addWidget(_scroll);
+    _frame = new PageFrame(this);
+    _frame->setEmpty(QStringLiteral("Nenhuma variável nos arquivos do zsh."));
+    root->addWidget(_frame, 1);
 
     _footnote = mutedLabel(
         QStringLiteral("Antes de cada alteração, o arquivo de antes é copiado para ") + _state.store().backupFolder(),
@@ -76,7 +73,7 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
 
 QList<EnvRow*> EnvPage::rows() const
 {
-    return _scroll->widget() ? _scroll->widget()->findChildren<EnvRow*>() : QList<EnvRow*>();
+    return _frame->scrolled() ? _frame->scrolled()->findChildren<EnvRow*>() : QList<EnvRow*>();
 }
 
 EnvRow* EnvPage::row(const QString& name) const
@@ -91,7 +88,7 @@ QString EnvPage::shownState() const
 {
     if (_state.pathTab())
         return QStringLiteral("path");
-    return _stack->currentWidget() == _empty ? QStringLiteral("empty") : QStringLiteral("list");
+    return _frame->face() == PageFrame::Face::empty ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
 QString EnvPage::footnote() const
@@ -107,24 +104,27 @@ void EnvPage::_renderTab()
     _new->setVisible(!path);
     if (path) {
         // Built when the tab is shown, so the PATH is asked for again each time.
-        if (!_pathView) {
-            _pathView = new PathView(_state, _stack);
-            _stack->addWidget(_pathView);
-        }
-        _stack->setCurrentWidget(_pathView);
+        if (!_pathView)
+            _pathView = new PathView(_state, _frame);
+        _frame->showContent(_pathView);
         return;
     }
-    if (_pathView) {
-        _stack->removeWidget(_pathView);
-        _pathView->deleteLater();
-        _pathView = nullptr;
-    }
-    _stack->setCurrentWidget(_state.variables().isEmpty() ? static_cast<QWidget*>(_empty) : _scroll);
+    discardLater(_pathView);
+    _pathView = nullptr;
+    _showVariables();
+}
+
+void EnvPage::_showVariables()
+{
+    if (_state.variables().isEmpty())
+        _frame->showEmpty();
+    else
+        _frame->showContent();
 }
 
 void EnvPage::_renderRows()
 {
-    const int scrolled = _scroll->verticalScrollBar()->value();
+    const int scrolled = _frame->scrollArea()->verticalScrollBar()->value();
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 8, 0);
@@ -142,11 +142,10 @@ void EnvPage::_renderRows()
         list->addWidget(new EnvRow(var, actions, content));
     }
     list->addStretch(1);
-    discardLater(_scroll->takeWidget());
-    _scroll->setWidget(content);
-    _scroll->verticalScrollBar()->setValue(scrolled);
+    _frame->setScrolled(content);
+    _frame->scrollArea()->verticalScrollBar()->setValue(scrolled);
     if (!_state.pathTab())
-        _stack->setCurrentWidget(_state.variables().isEmpty() ? static_cast<QWidget*>(_empty) : _scroll);
+        _showVariables();
 }
 
 void EnvPage::_new_()

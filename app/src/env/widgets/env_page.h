@@ -7,8 +7,6 @@
 #include <QWidget>
 
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
 
 namespace pellara {
 
@@ -17,6 +15,7 @@ class EnvPageState;
 class EnvRow;
 class IconButton;
 class PageButton;
+class PageFrame;
 class PathView;
 struct EnvVar;
 
@@ -43,15 +42,14 @@ public:
 private:
     void _renderTab();
     void _renderRows();
+    void _showVariables();
 
     EnvPageState& _state;
     Chip* _variablesChip;
     Chip* _pathChip;
     IconButton* _refresh;
     PageButton* _new;
-    QStackedWidget* _stack;
-    QLabel* _empty;
-    QScrollArea* _scroll;
+    PageFrame* _frame;
     PathView* _pathView = nullptr;
     QLabel* _footnote;
 };

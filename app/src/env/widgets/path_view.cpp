@@ -2,6 +2,7 @@
 
 #include "env/env_page_state.h"
 #include "ui/page_buttons.h"
+#include "ui/page_frame.h"
 #include "ui/page_parts.h"
 #include "ui/theme.h"
 
@@ -9,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -33,14 +32,8 @@ PathView::PathView(EnvPageState& state, QWidget* parent)
     addRow->addWidget(_addButton);
     root->addLayout(addRow);
 
-    _stack = new QStackedWidget(this);
-    root->addWidget(_stack, 1);
-    _pending = loadingPane(_stack);
-    _stack->addWidget(_pending);
-    _error = new CenteredMessage(QString(), _stack);
-    _stack->addWidget(_error);
-    _scroll = pageScrollArea(_stack);
-    _stack->addWidget(_scroll);
+    _frame = new PageFrame(this);
+    root->addWidget(_frame, 1);
 
     connect(_addButton, &QPushButton::clicked, this, [this] { _add(_field->text()); });
     connect(_field, &QLineEdit::returnPressed, this, [this] { _add(_field->text()); });
@@ -65,22 +58,23 @@ void PathView::_restyle()
 
 QString PathView::shownState() const
 {
-    if (_stack->currentWidget() == _pending)
+    const PageFrame::Face face = _frame->face();
+    if (face == PageFrame::Face::loading)
         return QStringLiteral("pending");
-    return _stack->currentWidget() == _error ? QStringLiteral("failed") : QStringLiteral("list");
+    return face == PageFrame::Face::message ? QStringLiteral("failed") : QStringLiteral("list");
 }
 
 QString PathView::errorText() const
 {
-    return _error->text();
+    return _frame->message();
 }
 
 QStringList PathView::rowTexts() const
 {
     QStringList out;
-    if (!_scroll->widget())
+    if (!_frame->scrolled())
         return out;
-    for (QWidget* row : _scroll->widget()->findChildren<QWidget*>(QStringLiteral("pathRow"))) {
+    for (QWidget* row : _frame->scrolled()->findChildren<QWidget*>(QStringLiteral("pathRow"))) {
         QStringList parts;
         for (QLabel* label : row->findChildren<QLabel*>())
             if (!label->text().isEmpty())
@@ -94,7 +88,7 @@ QStringList PathView::rowTexts() const
 
 QList<PageButton*> PathView::promoteButtons() const
 {
-    return _scroll->widget() ? _scroll->widget()->findChildren<PageButton*>() : QList<PageButton*>();
+    return _frame->scrolled() ? _frame->scrolled()->findChildren<PageButton*>() : QList<PageButton*>();
 }
 
 void PathView::_add(const QString& text)
@@ -105,17 +99,8 @@ void PathView::_add(const QString& text)
 
 void PathView::_render()
 {
-    switch (_state.pathState()) {
-    case LoadState::pending:
-        _stack->setCurrentWidget(_pending);
+    if (!_frame->showLoad(_state.pathState(), QStringLiteral("Não consegui ler o PATH.\n") + _state.pathError()))
         return;
-    case LoadState::failed:
-        _error->setText(QStringLiteral("Não consegui ler o PATH.\n") + _state.pathError());
-        _stack->setCurrentWidget(_error);
-        return;
-    case LoadState::ready:
-        break;
-    }
     const ColorScheme& s = Theme::instance().scheme();
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
@@ -157,9 +142,8 @@ void PathView::_render()
         list->addWidget(row);
     }
     list->addStretch(1);
-    discardLater(_scroll->takeWidget());
-    _scroll->setWidget(content);
-    _stack->setCurrentWidget(_scroll);
+    _frame->setScrolled(content);
+    _frame->showContent();
 }
 
 } // namespace pellara

@@ -4,15 +4,13 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QStackedWidget;
 
 namespace pellara {
 
 class EnvPageState;
 class PageButton;
+class PageFrame;
 
 class PathView : public QWidget {
     Q_OBJECT
@@ -37,10 +35,7 @@ private:
     EnvPageState& _state;
     QLineEdit* _field;
     PageButton* _addButton;
-    QStackedWidget* _stack;
-    QWidget* _pending;
-    QLabel* _error;
-    QScrollArea* _scroll;
+    PageFrame* _frame;
 };
 
 } // namespace pellara
