@@ -35,7 +35,8 @@ public:
     // Puts `content` in the scroll area (what it held before is discarded); the face shown
     // stays as it is.
     void setScrolled(QWidget* content);
-    // Shows the scroll area, or `own`, which joins the faces when first shown.
+    // Shows the scroll area, or `own`: a widget of the page's own, added with addWidget or
+    // joining the faces here.
     void showContent(QWidget* own = nullptr);
 
     Face face() const;

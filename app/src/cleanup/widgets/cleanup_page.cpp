@@ -7,6 +7,7 @@
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/page_buttons.h"
+#include "ui/page_frame.h"
 #include "ui/page_parts.h"
 #include "ui/progress_controls.h"
 #include "ui/theme.h"
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -130,14 +130,9 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     _chips->setSpacing(8);
     root->addWidget(_chipsBox);
 
-    _content = new QStackedWidget(this);
+    _content = new PageFrame(this);
+    _content->setEmpty(QStringLiteral("Escolha uma pasta para analisar."));
     root->addWidget(_content, 1);
-    _emptyText = new CenteredMessage(QStringLiteral("Escolha uma pasta para analisar."), _content);
-    _content->addWidget(_emptyText);
-    _pendingPage = loadingPane(_content);
-    _content->addWidget(_pendingPage);
-    _errorText = new CenteredMessage(QString(), _content);
-    _content->addWidget(_errorText);
 
     _resultPage = new QWidget(_content);
     auto* result = new QVBoxLayout(_resultPage);
@@ -198,12 +193,16 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
 
 QString CleanupPage::shownState() const
 {
-    if (_content->currentWidget() == _emptyText)
+    switch (_content->face()) {
+    case PageFrame::Face::empty:
         return QStringLiteral("empty");
-    if (_content->currentWidget() == _pendingPage)
+    case PageFrame::Face::loading:
         return QStringLiteral("pending");
-    if (_content->currentWidget() == _errorText)
+    case PageFrame::Face::message:
         return QStringLiteral("failed");
+    case PageFrame::Face::content:
+        break;
+    }
     return QStringLiteral("result");
 }
 
@@ -303,21 +302,12 @@ void CleanupPage::_renderScan()
         chip->setEnabled(!_state.removing());
     }
     if (!_state.chosen()) {
-        _content->setCurrentWidget(_emptyText);
+        _content->showEmpty();
         return;
     }
-    switch (_state.scanState()) {
-    case LoadState::pending:
-        _content->setCurrentWidget(_pendingPage);
+    if (!_content->showLoad(_state.scanState(), QStringLiteral("Erro: ") + _state.scanError()))
         return;
-    case LoadState::failed:
-        _errorText->setText(QStringLiteral("Erro: ") + _state.scanError());
-        _content->setCurrentWidget(_errorText);
-        return;
-    case LoadState::ready:
-        break;
-    }
-    _content->setCurrentWidget(_resultPage);
+    _content->showContent(_resultPage);
     _selectAll->setCheckState(_state.selectAllState());
     _selectAll->setEnabled(_state.selectAllEnabled());
     _summary->setText(_state.summaryText());

@@ -9,7 +9,6 @@
 class QCheckBox;
 class QLabel;
 class QListView;
-class QStackedWidget;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -17,6 +16,7 @@ namespace pellara {
 
 class CleanupState;
 class PageButton;
+class PageFrame;
 
 class CleanupPage : public QWidget {
     Q_OBJECT
@@ -46,10 +46,7 @@ private:
     QWidget* _disksBox;
     QHBoxLayout* _chips;
     QWidget* _chipsBox;
-    QStackedWidget* _content;
-    QLabel* _emptyText;
-    QWidget* _pendingPage;
-    QLabel* _errorText;
+    PageFrame* _content;
     QWidget* _resultPage;
     QCheckBox* _selectAll;
     QLabel* _summary;
