@@ -145,6 +145,21 @@ PageFrame::Face PageFrame::face() const
     return Face::content;
 }
 
+QString PageFrame::faceName(const char* loading, const char* empty, const char* message, const char* content) const
+{
+    switch (face()) {
+    case Face::loading:
+        return QString::fromLatin1(loading);
+    case Face::empty:
+        return QString::fromLatin1(empty);
+    case Face::message:
+        return QString::fromLatin1(message);
+    case Face::content:
+        break;
+    }
+    return QString::fromLatin1(content);
+}
+
 QString PageFrame::message() const
 {
     return _message ? _message->text() : QString();

@@ -40,6 +40,8 @@ public:
     void showContent(QWidget* own = nullptr);
 
     Face face() const;
+    // The face shown, named in the page's own words (what its tests read).
+    QString faceName(const char* loading, const char* empty, const char* message, const char* content) const;
     QString message() const;
     QString emptyText() const;
     QScrollArea* scrollArea();

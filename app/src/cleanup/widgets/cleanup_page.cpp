@@ -193,17 +193,7 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
 
 QString CleanupPage::shownState() const
 {
-    switch (_content->face()) {
-    case PageFrame::Face::empty:
-        return QStringLiteral("empty");
-    case PageFrame::Face::loading:
-        return QStringLiteral("pending");
-    case PageFrame::Face::message:
-        return QStringLiteral("failed");
-    case PageFrame::Face::content:
-        break;
-    }
-    return QStringLiteral("result");
+    return _content->faceName("pending", "empty", "failed", "result");
 }
 
 QStringList CleanupPage::diskTexts() const

@@ -40,10 +40,7 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
 
 QString DockerPage::shownState() const
 {
-    const PageFrame::Face face = _frame->face();
-    if (face == PageFrame::Face::loading)
-        return QStringLiteral("pending");
-    return face == PageFrame::Face::message ? QStringLiteral("message") : QStringLiteral("list");
+    return _frame->faceName("pending", "list", "message", "list");
 }
 
 QString DockerPage::message() const

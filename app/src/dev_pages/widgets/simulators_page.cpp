@@ -37,17 +37,7 @@ SimulatorsPage::SimulatorsPage(SimulatorsState& state, QWidget* parent)
 
 QString SimulatorsPage::shownState() const
 {
-    switch (_frame->face()) {
-    case PageFrame::Face::loading:
-        return QStringLiteral("pending");
-    case PageFrame::Face::message:
-        return QStringLiteral("message");
-    case PageFrame::Face::empty:
-        return QStringLiteral("empty");
-    case PageFrame::Face::content:
-        break;
-    }
-    return QStringLiteral("list");
+    return _frame->faceName("pending", "empty", "message", "list");
 }
 
 QString SimulatorsPage::message() const

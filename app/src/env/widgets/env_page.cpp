@@ -88,7 +88,7 @@ QString EnvPage::shownState() const
 {
     if (_state.pathTab())
         return QStringLiteral("path");
-    return _frame->face() == PageFrame::Face::empty ? QStringLiteral("empty") : QStringLiteral("list");
+    return _frame->faceName("list", "empty", "list", "list");
 }
 
 QString EnvPage::footnote() const

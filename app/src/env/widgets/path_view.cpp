@@ -58,10 +58,7 @@ void PathView::_restyle()
 
 QString PathView::shownState() const
 {
-    const PageFrame::Face face = _frame->face();
-    if (face == PageFrame::Face::loading)
-        return QStringLiteral("pending");
-    return face == PageFrame::Face::message ? QStringLiteral("failed") : QStringLiteral("list");
+    return _frame->faceName("pending", "list", "failed", "list");
 }
 
 QString PathView::errorText() const
