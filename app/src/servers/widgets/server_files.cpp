@@ -6,6 +6,7 @@
 #include "files/file_views.h"
 #include "platform/ssh.h"
 #include "ui/card_controls.h"
+#include "ui/folder_browser_frame.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
@@ -16,7 +17,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -29,7 +29,7 @@ constexpr int rowHeight = 34;
 constexpr int sizeWidth = 90;
 constexpr int dateWidth = 140;
 constexpr int buttonWidth = 34;
-constexpr int rowSide = 20;
+constexpr int rowSide = FolderBrowserFrame::rowSide;
 
 const QString downloadTip = QStringLiteral("Baixar para este computador (Ctrl+D)");
 
@@ -152,57 +152,22 @@ protected:
     }
 };
 
-QWidget* centred(QWidget* parent, QWidget* child)
-{
-    auto* box = new QWidget(parent);
-    auto* l = new QVBoxLayout(box);
-    l->addStretch(1);
-    l->addWidget(child, 0, Qt::AlignHCenter);
-    l->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTerminal openTerminal, QWidget* parent)
-    : QWidget(parent)
+    : FolderBrowserFrame(QStringLiteral("Voltar para a lista de VPS"), QStringLiteral("Atualizar"), parent)
     , _files(&files)
     , _back(std::move(back))
     , _openTerminal(std::move(openTerminal))
 {
     setAccessibleName(QStringLiteral("Arquivos de ") + files.server().name);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(8);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(rowSide - 6, 0, rowSide, 0);
-    header->setSpacing(4);
-    auto* backButton = new PillButton(
-        PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar para a lista de VPS"), this);
-    _up = new PillButton(PillKind::icon, QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima"), this);
-    _title = new QLabel(this);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setMinimumWidth(40);
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont tf = _title->font();
-    tf.setPixelSize(14);
-    tf.setWeight(QFont::DemiBold);
-    _title->setFont(tf);
-    auto* refresh = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Atualizar"), this);
     auto* terminal
         = new PillButton(PillKind::icon, QStringLiteral("terminal"), QStringLiteral("Terminal nesta pasta"), this);
     _paste = new PillButton(
         PillKind::outlined, QStringLiteral("upload"), QStringLiteral("Colar deste computador aqui"), this);
-    header->addWidget(backButton);
-    header->addWidget(_up);
-    header->addSpacing(6);
-    header->addWidget(_title, 1);
-    header->addWidget(refresh);
-    header->addWidget(terminal);
-    header->addSpacing(6);
-    header->addWidget(_paste);
-    layout->addLayout(header);
+    header()->addWidget(terminal);
+    header()->addSpacing(6);
+    header()->addWidget(_paste);
 
     _transferRow = new QWidget(this);
     auto* transfer = new QHBoxLayout(_transferRow);
@@ -219,48 +184,21 @@ ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTer
         = new PillButton(PillKind::outlined, QStringLiteral("close"), QStringLiteral("Cancelar"), _transferRow);
     cancel->setAccessibleName(QStringLiteral("Cancelar a cópia"));
     transfer->addWidget(cancel);
-    layout->addWidget(_transferRow);
+    addProgressRow(_transferRow);
 
-    _body = new QStackedWidget(this);
-    _error = errorLabel(QString(), _body);
-    _error->setAlignment(Qt::AlignCenter);
-    _error->setContentsMargins(24, 24, 24, 24);
-    auto* spinner = new ThinProgress(_body);
-    spinner->setFixedWidth(160);
-    _loading = centred(_body, spinner);
-    _empty = centred(_body, dimLabel(QStringLiteral("Pasta vazia"), _body, 14));
-    auto* list = new RemoteListView(_body);
-    _list = list;
-    _list->setModel(&files.model());
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setMouseTracking(true);
-    _list->setSelectionMode(QAbstractItemView::SingleSelection);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setAccessibleName(QStringLiteral("Itens da pasta"));
-    _list->viewport()->setAutoFillBackground(false);
-    _list->setItemDelegate(new RemoteDelegate(
-        files.model(), [this] { return _files && !_files->transferring(); }, _list));
-    list->openRow = [this](int row) {
+    auto* rows = new RemoteListView(this);
+    rows->setModel(&files.model());
+    rows->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows->setAccessibleName(QStringLiteral("Itens da pasta"));
+    rows->setItemDelegate(new RemoteDelegate(
+        files.model(), [this] { return _files && !_files->transferring(); }, rows));
+    rows->openRow = [this](int row) {
         if (_files)
             _files->open(row);
     };
-    list->downloadRow = [this](int row) { _download(row); };
-    _body->addWidget(_error);
-    _body->addWidget(_loading);
-    _body->addWidget(_empty);
-    _body->addWidget(_list);
-    layout->addWidget(_body, 1);
+    rows->downloadRow = [this](int row) { _download(row); };
+    setList(rows);
 
-    connect(backButton, &QPushButton::clicked, this, [this] { _back(); });
-    connect(_up, &QPushButton::clicked, this, [this] {
-        if (_files)
-            _files->up();
-    });
-    connect(refresh, &QPushButton::clicked, this, [this] {
-        if (_files)
-            _files->refresh();
-    });
     connect(terminal, &QPushButton::clicked, this, &ServerFiles::_openTerminalHere);
     connect(_paste, &QPushButton::clicked, this, &ServerFiles::_pasteClicked);
     connect(cancel, &QPushButton::clicked, this, [this] {
@@ -268,20 +206,25 @@ ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTer
             _files->cancelTransfer();
     });
     connect(&files, &RemoteFiles::changed, this, &ServerFiles::_render);
-    connect(&Theme::instance(), &Theme::changed, this, [this] {
-        restyleLabels(this);
-        _render();
-    });
+    connect(&Theme::instance(), &Theme::changed, this, &ServerFiles::_render);
     _render();
 }
 
-QString ServerFiles::shownState() const
+void ServerFiles::backRequested()
 {
-    QWidget* w = _body->currentWidget();
-    return w == _error  ? QStringLiteral("error")
-        : w == _loading ? QStringLiteral("loading")
-        : w == _empty   ? QStringLiteral("empty")
-                        : QStringLiteral("entries");
+    _back();
+}
+
+void ServerFiles::upRequested()
+{
+    if (_files)
+        _files->up();
+}
+
+void ServerFiles::refreshRequested()
+{
+    if (_files)
+        _files->refresh();
 }
 
 QString ServerFiles::transferLine() const
@@ -294,11 +237,8 @@ void ServerFiles::_render()
     if (!_files)
         return;
     const RemoteFiles& f = *_files;
-    _up->setEnabled(f.folder() != QLatin1String("/"));
-    const QString title = f.server().name + QStringLiteral("  ›  ") + displayName(f.folder());
-    _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideMiddle, std::max(40, _title->width())));
-    _title->setToolTip(title);
-    _title->setAccessibleName(title);
+    upButton()->setEnabled(f.folder() != QLatin1String("/"));
+    setTitle(f.server().name + QStringLiteral("  ›  ") + displayName(f.folder()));
     _paste->setEnabled(f.canPaste());
 
     _transferRow->setVisible(f.transferring());
@@ -312,17 +252,15 @@ void ServerFiles::_render()
             f.transferTotal() > 0 ? std::min(1.0, double(f.transferBytes()) / double(f.transferTotal())) : -1);
     }
 
-    if (f.error()) {
-        _error->setText(*f.error());
-        _body->setCurrentWidget(_error);
-    } else if (f.loading()) {
-        _body->setCurrentWidget(_loading);
-    } else if (f.model().size() == 0) {
-        _body->setCurrentWidget(_empty);
-    } else {
-        _body->setCurrentWidget(_list);
-    }
-    _list->viewport()->update();
+    if (f.error())
+        showError(*f.error());
+    else if (f.loading())
+        showLoading();
+    else if (f.model().size() == 0)
+        showEmpty();
+    else
+        showList();
+    list()->viewport()->update();
 }
 
 void ServerFiles::_openTerminalHere()
@@ -364,26 +302,6 @@ void ServerFiles::_pasteClicked()
             if (files)
                 files->_paste(paths, destination);
         });
-}
-
-void ServerFiles::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Backspace || (event->key() == Qt::Key_Up && event->modifiers() == Qt::AltModifier)) {
-        if (_files)
-            _files->up();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-} // namespace pellara
-
-namespace pellara {
-
-void ServerFiles::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    _render(); // the title is cut to the new width
 }
 
 } // namespace pellara

@@ -2,16 +2,15 @@
 
 #include "core/format_bytes.h"
 #include "ui/card_controls.h"
+#include "ui/folder_browser_frame.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -21,7 +20,7 @@ namespace {
 
 constexpr int rowHeight = 36;
 constexpr int sizeWidth = 90;
-constexpr int rowSide = 20;
+constexpr int rowSide = FolderBrowserFrame::rowSide;
 
 class SizeDelegate : public QStyledItemDelegate {
 public:
@@ -115,44 +114,22 @@ protected:
 
 SpaceBrowser::SpaceBrowser(
     SpaceBrowserState& state, std::function<void()> back, std::function<void(const QString&)> navigate, QWidget* parent)
-    : QWidget(parent)
+    : FolderBrowserFrame(QStringLiteral("Voltar"), QStringLiteral("Medir de novo"), parent)
     , _state(&state)
     , _back(std::move(back))
     , _navigate(std::move(navigate))
 {
     setAccessibleName(QStringLiteral("Espaço de ") + state.title());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
-    layout->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(rowSide - 6, 0, rowSide, 0);
-    header->setSpacing(4);
-    auto* backButton = new PillButton(PillKind::icon, QStringLiteral("arrow_back"), QStringLiteral("Voltar"), this);
-    _up = new PillButton(PillKind::icon, QStringLiteral("arrow_upward"), QStringLiteral("Pasta acima"), this);
-    _title = new QLabel(this);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont tf = _title->font();
-    tf.setPixelSize(14);
-    tf.setWeight(QFont::DemiBold);
-    _title->setFont(tf);
-    auto* refresh = new PillButton(PillKind::icon, QStringLiteral("refresh"), QStringLiteral("Medir de novo"), this);
-    header->addWidget(backButton);
-    header->addWidget(_up);
-    header->addSpacing(6);
-    header->addWidget(_title, 1);
-    header->addWidget(refresh);
     if (!state.server()) {
         _explorer = new PillButton(
             PillKind::outlined, QStringLiteral("folder_open"), QStringLiteral("Abrir no Explorer"), this);
-        header->addSpacing(6);
-        header->addWidget(_explorer);
+        header()->addSpacing(6);
+        header()->addWidget(_explorer);
         connect(_explorer, &QPushButton::clicked, this, [this] {
             if (_state && _navigate)
                 _navigate(_state->folder());
         });
     }
-    layout->addLayout(header);
 
     _measuring = new QWidget(this);
     auto* measuring = new QVBoxLayout(_measuring);
@@ -161,59 +138,38 @@ SpaceBrowser::SpaceBrowser(
     measuring->addWidget(new ThinProgress(_measuring));
     measuring->addWidget(
         dimLabel(QStringLiteral("Medindo… as pastas vão aparecendo conforme ficam prontas."), _measuring, 12));
-    layout->addWidget(_measuring);
+    addProgressRow(_measuring);
 
-    _body = new QStackedWidget(this);
-    _error = errorLabel(QString(), _body);
-    _error->setAlignment(Qt::AlignCenter);
-    _error->setContentsMargins(24, 24, 24, 24);
-    _empty = new QWidget(_body);
-    {
-        auto* l = new QVBoxLayout(_empty);
-        l->addStretch(1);
-        l->addWidget(dimLabel(QStringLiteral("Pasta vazia"), _empty, 14), 0, Qt::AlignHCenter);
-        l->addStretch(1);
-    }
-    auto* list = new SizeListView(_body);
-    _list = list;
-    _list->setModel(&state.model());
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setMouseTracking(true);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setAccessibleName(QStringLiteral("Itens por tamanho"));
-    _list->viewport()->setAutoFillBackground(false);
-    _list->setItemDelegate(new SizeDelegate(state, _list));
-    list->openRow = [this](int row) {
+    auto* rows = new SizeListView(this);
+    rows->setModel(&state.model());
+    rows->setAccessibleName(QStringLiteral("Itens por tamanho"));
+    rows->setItemDelegate(new SizeDelegate(state, rows));
+    rows->openRow = [this](int row) {
         if (_state)
             _state->open(row);
     };
-    _body->addWidget(_error);
-    _body->addWidget(_empty);
-    _body->addWidget(_list);
-    layout->addWidget(_body, 1);
+    setList(rows);
 
-    connect(backButton, &QPushButton::clicked, this, [this] { _back(); });
-    connect(_up, &QPushButton::clicked, this, [this] {
-        if (_state)
-            _state->up();
-    });
-    connect(refresh, &QPushButton::clicked, this, [this] {
-        if (_state)
-            _state->refresh();
-    });
     connect(&state, &SpaceBrowserState::changed, this, &SpaceBrowser::_render);
-    connect(&Theme::instance(), &Theme::changed, this, [this] {
-        restyleLabels(this);
-        _render();
-    });
+    connect(&Theme::instance(), &Theme::changed, this, &SpaceBrowser::_render);
     _render();
 }
 
-QString SpaceBrowser::shownState() const
+void SpaceBrowser::backRequested()
 {
-    QWidget* w = _body->currentWidget();
-    return w == _error ? QStringLiteral("error") : w == _empty ? QStringLiteral("empty") : QStringLiteral("entries");
+    _back();
+}
+
+void SpaceBrowser::upRequested()
+{
+    if (_state)
+        _state->up();
+}
+
+void SpaceBrowser::refreshRequested()
+{
+    if (_state)
+        _state->refresh();
 }
 
 bool SpaceBrowser::measuringShown() const
@@ -226,38 +182,17 @@ void SpaceBrowser::_render()
     if (!_state)
         return;
     const SpaceBrowserState& s = *_state;
-    _up->setEnabled(s.folder() != QLatin1String("/"));
-    _fullTitle = s.title() + QStringLiteral("  ›  ") + displayName(s.folder());
-    _title->setText(_title->fontMetrics().elidedText(_fullTitle, Qt::ElideMiddle, std::max(40, _title->width())));
-    _title->setToolTip(_fullTitle);
-    _title->setAccessibleName(_fullTitle);
+    upButton()->setEnabled(s.folder() != QLatin1String("/"));
+    setTitle(s.title() + QStringLiteral("  ›  ") + displayName(s.folder()));
     _measuring->setVisible(s.measuring());
-    if (s.error()) {
-        _error->setText(*s.error());
-        _body->setCurrentWidget(_error);
-    } else if (s.model().size() == 0 && !s.measuring()) {
-        _body->setCurrentWidget(_empty);
-    } else {
-        _body->setCurrentWidget(_list);
-    }
+    if (s.error())
+        showError(*s.error());
+    else if (s.model().size() == 0 && !s.measuring())
+        showEmpty();
+    else
+        showList();
     // Every bar is drawn against the largest entry, which may just have changed.
-    _list->viewport()->update();
-}
-
-void SpaceBrowser::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    _render();
-}
-
-void SpaceBrowser::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Backspace || (event->key() == Qt::Key_Up && event->modifiers() == Qt::AltModifier)) {
-        if (_state)
-            _state->up();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    list()->viewport()->update();
 }
 
 } // namespace pellara
