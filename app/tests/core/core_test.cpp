@@ -1,8 +1,13 @@
 #include "core/async.h"
+#include "core/latest_load.h"
 #include "core/path_bytes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace pellara;
 
@@ -127,4 +132,79 @@ TEST(Async, SettledThrowsTheErrorAndACancellation)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty() && !canceled.isEmpty(); }));
     EXPECT_EQ(failed, QStringLiteral("sem espaço"));
     EXPECT_EQ(canceled, QStringLiteral("Operação cancelada."));
+}
+
+namespace {
+
+// One load's end: its value, or its error when `value` is empty.
+struct LoadEnd {
+    int load;
+    std::optional<int> value;
+};
+
+struct LatestCase {
+    const char* name;
+    int loads;
+    bool ownerGone; // the owner is destroyed before any load ends
+    std::vector<LoadEnd> ends;
+    LoadState state;
+    int value;
+    QString error;
+    int changes;
+};
+
+} // namespace
+
+// Loads into one slot, ended in a given order: only the latest counts, and nothing is
+// touched once the owner is gone. A value below zero makes `apply` throw.
+TEST(LatestLoad, OnlyTheLatestLoadOfALivingOwnerLands)
+{
+    const LatestCase cases[] = {
+        { "the latest ends first", 2, false, { { 1, 2 }, { 0, 1 } }, LoadState::ready, 2, {}, 1 },
+        { "an earlier one ends first", 2, false, { { 0, 1 }, { 1, 2 } }, LoadState::ready, 2, {}, 1 },
+        { "a stale failure", 2, false, { { 0, std::nullopt }, { 1, 2 } }, LoadState::ready, 2, {}, 1 },
+        { "the latest fails", 2, false, { { 1, std::nullopt }, { 0, 1 } }, LoadState::failed, 0, "falhou", 1 },
+        { "apply refuses", 1, false, { { 0, -1 } }, LoadState::failed, 0, "negativo", 1 },
+        { "the owner is gone", 1, true, { { 0, 5 } }, LoadState::pending, 0, {}, 0 },
+    };
+    for (const LatestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_unique<QObject>();
+        LoadSlot slot;
+        int value = 0;
+        int changes = 0;
+        int over = 0; // loads whose coroutine has returned
+        std::vector<std::unique_ptr<QPromise<int>>> promises;
+        for (int i = 0; i < c.loads; ++i) {
+            promises.push_back(std::make_unique<QPromise<int>>());
+            promises.back()->start();
+            QCoro::Task<> load = loadLatest(
+                owner.get(), slot, settled(promises.back()->future()),
+                [&value](int v) {
+                    if (v < 0)
+                        throw AppError(QStringLiteral("negativo"));
+                    value = v;
+                },
+                [&changes] { ++changes; });
+            detach([](QCoro::Task<> t, int& out) -> QCoro::Task<> {
+                co_await std::move(t);
+                ++out;
+            }(std::move(load), over));
+        }
+        if (c.ownerGone)
+            owner.reset();
+        for (const LoadEnd& end : c.ends) {
+            QPromise<int>& promise = *promises[size_t(end.load)];
+            if (end.value)
+                promise.addResult(*end.value);
+            else
+                promise.setException(std::make_exception_ptr(AppError(QStringLiteral("falhou"))));
+            promise.finish();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return over == c.loads; }));
+        EXPECT_EQ(slot.state, c.state);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(slot.error, c.error);
+        EXPECT_EQ(changes, c.changes);
+    }
 }
