@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "core/latest_load.h"
 #include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
@@ -22,37 +23,31 @@ DockerState& DockerState::of(EngineClient& client)
         client, QStringLiteral("pellara-docker-state"), [&client] { return new DockerState(client, &client); });
 }
 
-void DockerState::_reload()
+namespace {
+
+// Both at once; the pair fails when either fails.
+QCoro::Task<std::pair<QJsonValue, QJsonValue>> usageAndInventory(EngineClient& client)
 {
-    const quint64 generation = ++_generation;
-    _state = LoadState::pending;
-    Q_EMIT changed();
-    detach(_load(generation));
+    QFuture<QJsonValue> usage = devGet(client, QStringLiteral("/api/v1/docker/usage"));
+    QFuture<QJsonValue> inventory = devGet(client, QStringLiteral("/api/v1/docker/inventory"));
+    QJsonValue u = co_await settled(usage);
+    QJsonValue i = co_await settled(inventory);
+    co_return std::pair { std::move(u), std::move(i) };
 }
 
-QCoro::Task<> DockerState::_load(quint64 generation)
+} // namespace
+
+void DockerState::_reload()
 {
-    QPointer self(this);
-    // Both at once; the pair fails when either fails.
-    QFuture<QJsonValue> usage = devGet(_client, QStringLiteral("/api/v1/docker/usage"));
-    QFuture<QJsonValue> inventory = devGet(_client, QStringLiteral("/api/v1/docker/inventory"));
-    try {
-        const QJsonValue u = co_await settled(usage);
-        if (!self)
-            co_return;
-        const QJsonValue i = co_await settled(inventory);
-        if (!self || generation != _generation)
-            co_return;
-        _usage = DockerUsage::fromJson(u);
-        _inventory = DockerInventory::fromJson(i);
-        _state = LoadState::ready;
-    } catch (const AppError& e) {
-        if (!self || generation != _generation)
-            co_return;
-        _error = e.message();
-        _state = LoadState::failed;
-    }
+    _load.state = LoadState::pending;
     Q_EMIT changed();
+    detach(loadLatest(
+        this, _load, usageAndInventory(_client),
+        [this](std::pair<QJsonValue, QJsonValue> answers) {
+            _usage = DockerUsage::fromJson(answers.first);
+            _inventory = DockerInventory::fromJson(answers.second);
+        },
+        [this] { Q_EMIT changed(); }));
 }
 
 QString DockerState::diskTitle() const

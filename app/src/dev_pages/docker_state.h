@@ -3,7 +3,7 @@
 // and the prune and reset actions, each ending with a reload. One instance per engine
 // client, so an action keeps going while the page is rebuilt.
 
-#include "core/load_state.h"
+#include "core/latest_load.h"
 #include "dev_pages/dev_records.h"
 
 #include <QObject>
@@ -20,8 +20,8 @@ public:
     void open() { _reload(); }
     void _reload();
 
-    LoadState state() const { return _state; }
-    const QString& error() const { return _error; }
+    LoadState state() const { return _load.state; }
+    const QString& error() const { return _load.error; }
     const DockerUsage& usage() const { return _usage; }
     const DockerInventory& inventory() const { return _inventory; }
 
@@ -44,15 +44,12 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    QCoro::Task<> _load(quint64 generation);
     QCoro::Task<> _action(QString path, QByteArray body);
 
     EngineClient& _client;
-    LoadState _state = LoadState::pending;
-    QString _error;
+    LoadSlot _load;
     DockerUsage _usage;
     DockerInventory _inventory;
-    quint64 _generation = 0;
     int _running = 0;
 };
 
