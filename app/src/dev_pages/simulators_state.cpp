@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/format_bytes.h"
 #include "core/json_fields.h"
+#include "core/latest_load.h"
 #include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
@@ -27,33 +28,19 @@ SimulatorsState& SimulatorsState::of(EngineClient& client)
 
 void SimulatorsState::_reload()
 {
-    const quint64 generation = ++_generation;
-    _state = LoadState::pending;
+    _load.state = LoadState::pending;
     Q_EMIT changed();
-    detach(_load(generation));
-}
-
-QCoro::Task<> SimulatorsState::_load(quint64 generation)
-{
-    QPointer self(this);
-    try {
-        const QJsonValue answer = co_await settled(devGet(_client, QStringLiteral("/api/v1/simulators/runtimes")));
-        if (!self || generation != _generation)
-            co_return;
-        if (!answer.isArray())
-            throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
-        QList<SimRuntime> runtimes;
-        for (const QJsonValue& v : answer.toArray())
-            runtimes.append(SimRuntime::fromJson(v));
-        _runtimes = std::move(runtimes);
-        _state = LoadState::ready;
-    } catch (const AppError& e) {
-        if (!self || generation != _generation)
-            co_return;
-        _error = e.message();
-        _state = LoadState::failed;
-    }
-    Q_EMIT changed();
+    detach(loadLatest(
+        this, _load, settled(devGet(_client, QStringLiteral("/api/v1/simulators/runtimes"))),
+        [this](const QJsonValue& answer) {
+            if (!answer.isArray())
+                throw AppError(QStringLiteral("Resposta inesperada do engine: lista esperada."));
+            QList<SimRuntime> runtimes;
+            for (const QJsonValue& v : answer.toArray())
+                runtimes.append(SimRuntime::fromJson(v));
+            _runtimes = std::move(runtimes);
+        },
+        [this] { Q_EMIT changed(); }));
 }
 
 QString SimulatorsState::title(const SimRuntime& r)

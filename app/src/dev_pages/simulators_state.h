@@ -2,7 +2,7 @@
 // The simulators page's state: the installed simulator runtimes from the engine, and their
 // deletion, which ends with a reload. One instance per engine client.
 
-#include "core/load_state.h"
+#include "core/latest_load.h"
 #include "dev_pages/dev_records.h"
 
 #include <QObject>
@@ -18,8 +18,8 @@ public:
     void open() { _reload(); }
     void _reload();
 
-    LoadState state() const { return _state; }
-    const QString& error() const { return _error; }
+    LoadState state() const { return _load.state; }
+    const QString& error() const { return _load.error; }
     const QList<SimRuntime>& runtimes() const { return _runtimes; }
 
     static QString title(const SimRuntime& r);
@@ -34,13 +34,9 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    QCoro::Task<> _load(quint64 generation);
-
     EngineClient& _client;
-    LoadState _state = LoadState::pending;
-    QString _error;
+    LoadSlot _load;
     QList<SimRuntime> _runtimes;
-    quint64 _generation = 0;
 };
 
 } // namespace pellara
