@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "core/latest_load.h"
 #include "core/named_child.h"
 #include "engine_client/engine_client.h"
 
@@ -132,6 +133,7 @@ CleanupState::CleanupState(EngineClient& client, QObject* parent)
     : QObject(parent)
     , _client(client)
 {
+    _scanLoad.state = LoadState::ready;
     connect(&_items, &CleanupItemsModel::selectionChanged, this, &CleanupState::scanChanged);
 }
 
@@ -145,55 +147,41 @@ void CleanupState::open()
 {
     if (!_removing) {
         _chosen.reset();
-        _scanState = LoadState::ready;
-        _scanError.clear();
-        ++_scanGeneration;
+        _scanLoad.state = LoadState::ready;
+        _scanLoad.error.clear();
+        _scanLoad.drop();
         _items.reset({});
         Q_EMIT scanChanged();
     }
-    detach(_loadDisks());
-    detach(_loadTargets());
+    _loadDisks();
+    _loadTargets();
 }
 
-QCoro::Task<> CleanupState::_loadDisks()
+void CleanupState::_loadDisks()
 {
-    QPointer self(this);
-    const quint64 generation = ++_disksGeneration;
-    _disksState = LoadState::pending;
+    _disksLoad.state = LoadState::pending;
     Q_EMIT disksChanged();
-    try {
-        const QList<DiskInfo> all = co_await settled(_client.disks());
-        if (!self || generation != _disksGeneration)
-            co_return;
-        _disks.clear();
-        for (const DiskInfo& d : all)
-            if (shownKind(d.kind))
-                _disks.append(d);
-        _disksState = LoadState::ready;
-    } catch (const AppError& e) {
-        if (!self || generation != _disksGeneration)
-            co_return;
-        _disksError = e.message();
-        _disksState = LoadState::failed;
-    }
-    Q_EMIT disksChanged();
+    detach(loadLatest(
+        this, _disksLoad, settled(_client.disks()),
+        [this](const QList<DiskInfo>& all) {
+            _disks.clear();
+            for (const DiskInfo& d : all)
+                if (shownKind(d.kind))
+                    _disks.append(d);
+        },
+        [this] { Q_EMIT disksChanged(); }));
 }
 
-QCoro::Task<> CleanupState::_loadTargets()
+void CleanupState::_loadTargets()
 {
-    QPointer self(this);
-    const quint64 generation = ++_targetsGeneration;
-    try {
-        QList<CleanupTarget> targets = co_await settled(_client.cleanupTargets());
-        if (!self || generation != _targetsGeneration)
-            co_return;
-        _targets = std::move(targets);
-    } catch (const AppError&) {
-        if (!self || generation != _targetsGeneration)
-            co_return;
-        _targets.clear(); // no chips and no message
-    }
-    Q_EMIT targetsChanged();
+    detach(loadLatest(
+        this, _targetsLoad, settled(_client.cleanupTargets()),
+        [this](QList<CleanupTarget> targets) { _targets = std::move(targets); },
+        [this] {
+            if (_targetsLoad.state == LoadState::failed)
+                _targets.clear(); // no chips and no message
+            Q_EMIT targetsChanged();
+        }));
 }
 
 void CleanupState::_scan(const CleanupTarget& target)
@@ -201,30 +189,13 @@ void CleanupState::_scan(const CleanupTarget& target)
     if (_removing)
         return;
     _chosen = target;
-    _scanState = LoadState::pending;
-    _scanError.clear();
+    _scanLoad.state = LoadState::pending;
+    _scanLoad.error.clear();
     _items.reset({});
-    const quint64 generation = ++_scanGeneration;
     Q_EMIT scanChanged();
-    detach(_runScan(target.id, generation));
-}
-
-QCoro::Task<> CleanupState::_runScan(QString id, quint64 generation)
-{
-    QPointer self(this);
-    try {
-        QList<CleanupItem> items = co_await settled(_client.cleanupScan(id));
-        if (!self || generation != _scanGeneration)
-            co_return;
-        _items.reset(std::move(items));
-        _scanState = LoadState::ready;
-    } catch (const AppError& e) {
-        if (!self || generation != _scanGeneration)
-            co_return;
-        _scanError = e.message();
-        _scanState = LoadState::failed;
-    }
-    Q_EMIT scanChanged();
+    detach(loadLatest(
+        this, _scanLoad, settled(_client.cleanupScan(target.id)),
+        [this](QList<CleanupItem> items) { _items.reset(std::move(items)); }, [this] { Q_EMIT scanChanged(); }));
 }
 
 Qt::CheckState CleanupState::selectAllState() const
@@ -291,7 +262,7 @@ QCoro::Task<> CleanupState::_trash()
         Q_EMIT notice(failureNotice(failed, int(entries.size())), failureNoticeMs);
     if (_chosen)
         _scan(*_chosen);
-    detach(_loadDisks());
+    _loadDisks();
 }
 
 } // namespace pellara

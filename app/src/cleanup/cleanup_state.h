@@ -3,7 +3,7 @@
 // target's items (largest first) with their ticks, and the moves of ticked items to the
 // Trash. One instance per engine client, so a removal keeps going while the page is rebuilt.
 
-#include "core/load_state.h"
+#include "core/latest_load.h"
 #include "engine_client/route_records.h"
 
 #include <QAbstractListModel>
@@ -74,16 +74,16 @@ public:
     // running, starts from no chosen target.
     void open();
 
-    LoadState disksState() const { return _disksState; }
-    const QString& disksError() const { return _disksError; }
+    LoadState disksState() const { return _disksLoad.state; }
+    const QString& disksError() const { return _disksLoad.error; }
     // The disks of the kinds shown, in the engine's order.
     const QList<DiskInfo>& disks() const { return _disks; }
     // Empty while pending or when the request failed.
     const QList<CleanupTarget>& targets() const { return _targets; }
 
     const std::optional<CleanupTarget>& chosen() const { return _chosen; }
-    LoadState scanState() const { return _scanState; }
-    const QString& scanError() const { return _scanError; }
+    LoadState scanState() const { return _scanLoad.state; }
+    const QString& scanError() const { return _scanLoad.error; }
     CleanupItemsModel& items() { return _items; }
     const CleanupItemsModel& items() const { return _items; }
 
@@ -116,21 +116,16 @@ Q_SIGNALS:
     void notice(const QString& text, int ms);
 
 private:
-    QCoro::Task<> _loadDisks();
-    QCoro::Task<> _loadTargets();
-    QCoro::Task<> _runScan(QString id, quint64 generation);
+    void _loadDisks();
+    void _loadTargets();
 
     EngineClient& _client;
-    LoadState _disksState = LoadState::pending;
-    QString _disksError;
+    LoadSlot _disksLoad;
     QList<DiskInfo> _disks;
-    quint64 _disksGeneration = 0;
+    LoadSlot _targetsLoad;
     QList<CleanupTarget> _targets;
-    quint64 _targetsGeneration = 0;
     std::optional<CleanupTarget> _chosen;
-    LoadState _scanState = LoadState::ready;
-    QString _scanError;
-    quint64 _scanGeneration = 0;
+    LoadSlot _scanLoad; // ready while no target is chosen
     CleanupItemsModel _items;
     bool _removing = false;
     int _removeDone = 0;
