@@ -16,8 +16,11 @@ class QStackedWidget;
 namespace pellara {
 
 class EntryModel;
-class FileListView;
+
+namespace detail {
 class FileGridView;
+class FileListView;
+} // namespace detail
 
 class FilesPane : public QWidget {
     Q_OBJECT
@@ -65,8 +68,8 @@ private:
     QWidget* _empty;
     QWidget* _listPage;
     QWidget* _header;
-    FileListView* _list;
-    FileGridView* _grid;
+    detail::FileListView* _list;
+    detail::FileGridView* _grid;
     QList<KeyBinding> _keys;
     std::unique_ptr<ScrollController> _listScroll;
     std::unique_ptr<ScrollController> _gridScroll;
