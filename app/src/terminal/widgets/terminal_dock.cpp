@@ -4,20 +4,15 @@
 #include "terminal/widgets/terminal_box.h"
 #include "terminal/widgets/terminal_controls.h"
 #include "terminal/widgets/terminal_dialogs.h"
-#include "ui/accessible_control.h"
+#include "terminal/widgets/terminal_dock_header.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
-#include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pellara {
@@ -26,7 +21,6 @@ namespace {
 
 constexpr int headerHeight = 34;
 constexpr int handleWidth = 6;
-constexpr int tabMaxWidth = 230;
 
 // Tells its owner how far the pointer moved while pressed: the dock's drag handles.
 class DragArea : public QWidget {
@@ -73,126 +67,6 @@ private:
     QPoint _last;
 };
 
-struct TabChipData {
-    QString title;
-    bool selected = false;
-    bool paired = false;
-    bool follows = false;
-    bool running = false;
-    std::function<void()> select;
-    std::function<void()> rename;
-    std::function<void()> close;
-};
-
-class TabChip : public QWidget {
-public:
-    TabChip(TabChipData data, QWidget* parent)
-        : QWidget(parent)
-        , _data(std::move(data))
-    {
-        setObjectName(QStringLiteral("terminalTab"));
-        const bool selected = _data.selected;
-        setAccessibleControl(this, { QAccessible::PageTab, _data.select, [selected] { return selected; }, {} });
-        setAccessibleName(_data.title);
-        setFocusPolicy(Qt::TabFocus);
-        setToolTip(_data.follows ? QStringLiteral("Acompanhando o Explorer · botão direito para renomear")
-                                 : QStringLiteral("Botão direito para renomear"));
-        setFixedHeight(26);
-        _close = new CompactButton(QStringLiteral("close"), QStringLiteral("Fechar o terminal"), _data.close, 18, this);
-        QFont f = font();
-        f.setWeight(_data.selected ? QFont::DemiBold : QFont::Normal);
-        setFont(f);
-        const int textWidth = QFontMetrics(f).horizontalAdvance(_data.title);
-        const int width = _lead() + textWidth + 6 + 18 + 6;
-        setFixedWidth(std::min(tabMaxWidth, width));
-        _close->move(this->width() - 18 - 5, 4);
-    }
-
-protected:
-    int _lead() const { return 8 + 16 + 4 + (_data.follows ? 16 : 0) + (_data.running ? 10 : 0); }
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme& s = Theme::instance().scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = s.primary;
-        QColor border = s.primary;
-        fill.setAlphaF(_data.selected ? 0.18 : _data.paired ? 0.09 : 0.0);
-        border.setAlphaF(_data.selected ? 0.7 : _data.paired ? 0.35 : 0.0);
-        if (!_data.selected && !_data.paired) {
-            border = s.outlineVariant;
-        }
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        qreal x = 8;
-        paintMaterialIcon(p, QRectF(x, 0, 16, height()), QStringLiteral("terminal"),
-            _data.selected ? s.primary : s.onSurfaceVariant, 15);
-        x += 20;
-        if (_data.follows) {
-            paintMaterialIcon(p, QRectF(x, 0, 14, height()), QStringLiteral("link"), s.primary, 13);
-            x += 16;
-        }
-        if (_data.running) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(s.primary);
-            p.drawEllipse(QRectF(x, height() / 2.0 - 3, 6, 6));
-            x += 10;
-        }
-        p.setPen(s.onSurface);
-        const qreal room = width() - x - 18 - 10;
-        p.drawText(QRectF(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
-            fontMetrics().elidedText(_data.title, Qt::ElideRight, int(room)));
-        if (hasFocus()) {
-            p.setPen(QPen(s.primary, 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-        }
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::RightButton && _data.rename)
-            _data.rename();
-        else if (e->button() == Qt::LeftButton && _data.select)
-            _data.select();
-    }
-    void enterEvent(QEnterEvent* e) override
-    {
-        _hovered.start();
-        QWidget::enterEvent(e);
-    }
-    bool event(QEvent* e) override
-    {
-        // The tab's hint shows after a full second over it.
-        if (e->type() == QEvent::ToolTip && _hovered.isValid() && _hovered.elapsed() < 1000) {
-            const QPoint at = static_cast<QHelpEvent*>(e)->globalPos();
-            QPointer<TabChip> self(this);
-            QTimer::singleShot(1000 - int(_hovered.elapsed()), this, [self, at] {
-                if (self && self->underMouse())
-                    QToolTip::showText(at, self->toolTip(), self);
-            });
-            return true;
-        }
-        return QWidget::event(e);
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && _data.select)
-            _data.select();
-        else if (e->key() == Qt::Key_F2 && _data.rename)
-            _data.rename();
-        else if (e->key() == Qt::Key_Delete && _data.close)
-            _data.close();
-        else
-            QWidget::keyPressEvent(e);
-    }
-
-private:
-    TabChipData _data;
-    CompactButton* _close;
-    QElapsedTimer _hovered;
-};
-
 QLabel* centredText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -229,6 +103,22 @@ TerminalDock::TerminalDock(TerminalManager& manager, QWidget* content, TerminalD
         _panel);
     header->setFixedHeight(headerHeight);
     _header = header;
+    TerminalDockHeaderActions headerActions;
+    headerActions.add = [this] { _addTerminal(); };
+    headerActions.select = [this](int id) { _selectTab(id); };
+    headerActions.rename = [this](int id) { renameTerminal(this, _manager, _manager.tab(id)); };
+    headerActions.close = [this](int id) { closeTerminal(this, _manager, _manager.tab(id)); };
+    headerActions.toggleFollow = [this](int id) { _manager.toggleFollow(_manager.tab(id), _folder); };
+    headerActions.chooseMode = [this](TerminalDockViewMode mode) { _chooseMode(mode); };
+    headerActions.showPair = [this](int pair) { _selectPair(pair); };
+    headerActions.flip = _actions.flip;
+    headerActions.terminalsOnly = _actions.terminalsOnly;
+    headerActions.hide = _actions.hide;
+    // The header's empty parts pass presses and moves on to the drag area around it.
+    _headerView = new TerminalDockHeader(std::move(headerActions), _header);
+    auto* headerColumn = new QVBoxLayout(_header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->addWidget(_headerView);
     column->addWidget(_header);
     _body = new QWidget(_panel);
     column->addWidget(_body, 1);
@@ -391,144 +281,28 @@ void TerminalDock::resizeEvent(QResizeEvent*)
 
 void TerminalDock::_renderHeader()
 {
-    delete _header->layout();
-    for (QWidget* w : _header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        w->hide();
-        w->deleteLater();
-    }
+    _headerView->render({ _manager.tabs(), _manager.active(), _manager.activeIndex(), _manager.follower(),
+        effectiveMode(), _position == TerminalDockPosition::right });
+}
 
-    const QList<TerminalTab*> tabs = _manager.tabs();
-    const int count = int(tabs.size());
-    const TerminalDockViewMode mode = effectiveMode();
-    TerminalTab* active = _manager.active();
-    TerminalTab* follower = _manager.follower();
-    const IndexRange pair = terminalPairFor(count, _manager.activeIndex());
-    const int pairNumber = _manager.activeIndex() / 2;
-    const int pairCount = (count + 1) / 2;
+void TerminalDock::_selectTab(int id)
+{
+    TerminalTab* tab = _manager.tab(id);
+    if (!tab)
+        return;
+    _manager.select(tab);
+    if (effectiveMode() == TerminalDockViewMode::explorer && !tab->followFolder) {
+        _mode = TerminalDockViewMode::single;
+        _scheduleRender();
+    }
+}
 
-    auto* row = new QHBoxLayout(_header);
-    row->setContentsMargins(6, 3, 6, 4);
-    row->setSpacing(2);
-
-    auto* strip = new QScrollArea(_header);
-    strip->setObjectName(QStringLiteral("terminalTabs"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(false);
-    strip->setStyleSheet(QStringLiteral("background: transparent;"));
-    strip->setAccessibleName(QStringLiteral("Terminais"));
-    auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    chipRow->setSpacing(4);
-    QWidget* selectedChip = nullptr;
-    for (int i = 0; i < count; ++i) {
-        TerminalTab* tab = tabs.at(i);
-        const int id = tab->id;
-        TabChipData d;
-        d.title = tab->title();
-        d.selected = mode == TerminalDockViewMode::explorer ? tab == follower : tab == active;
-        d.paired = mode == TerminalDockViewMode::pairs && i >= pair.first && i < pair.end;
-        d.follows = tab->followFolder;
-        d.running = tab->program.has_value();
-        d.select = [this, id] {
-            TerminalTab* t = _manager.tab(id);
-            if (!t)
-                return;
-            _manager.select(t);
-            if (effectiveMode() == TerminalDockViewMode::explorer && !t->followFolder) {
-                _mode = TerminalDockViewMode::single;
-                _scheduleRender();
-            }
-        };
-        d.rename = [this, id] { renameTerminal(this, _manager, _manager.tab(id)); };
-        d.close = [this, id] { closeTerminal(this, _manager, _manager.tab(id)); };
-        auto* chip = new TabChip(std::move(d), chips);
-        if (tab == (mode == TerminalDockViewMode::explorer ? follower : active))
-            selectedChip = chip;
-        chipRow->addWidget(chip);
-    }
-    chips->adjustSize();
-    strip->setWidget(chips);
-    strip->setFixedHeight(27);
-    row->addWidget(strip, 1);
-    if (selectedChip)
-        strip->ensureWidgetVisible(selectedChip, 8, 0);
-
-    auto button = [this](const QString& icon, const QString& tip, std::function<void()> action) {
-        auto* b = new CompactButton(icon, tip, std::move(action), 26, _header);
-        return b;
-    };
-    row->addWidget(
-        button(QStringLiteral("add"), QStringLiteral("Novo terminal nesta pasta"), [this] { _addTerminal(); }));
-    if (active && mode != TerminalDockViewMode::pairs) {
-        const int id = active->id;
-        row->addWidget(followButton(
-            active->followFolder, [this, id] { _manager.toggleFollow(_manager.tab(id), _folder); }, _header, 26));
-    }
-    if (count == 2) {
-        const bool pairs = mode == TerminalDockViewMode::pairs;
-        auto* split = button(pairs                         ? QStringLiteral("tab")
-                : _position == TerminalDockPosition::right ? QStringLiteral("horizontal_split")
-                                                           : QStringLiteral("vertical_split"),
-            pairs ? QStringLiteral("Ver 1 terminal por vez (abas)") : QStringLiteral("Dividir 2 terminais no painel"),
-            [this, pairs] { setMode(pairs ? TerminalDockViewMode::single : TerminalDockViewMode::pairs); });
-        split->setHighlighted(pairs);
-        row->addWidget(split);
-    }
-    if (count >= 3) {
-        row->addSpacing(4);
-        struct Item {
-            TerminalDockViewMode mode;
-            const char* icon;
-            const char* tip;
-        };
-        const char* pairsIcon = _position == TerminalDockPosition::right ? "horizontal_split" : "vertical_split";
-        const Item items[] = {
-            { TerminalDockViewMode::single, "tab", "Ver 1 terminal (aba ativa)" },
-            { TerminalDockViewMode::explorer, "link", "Ver terminal que acompanha o Explorer" },
-            { TerminalDockViewMode::pairs, pairsIcon, "Ver por pares de terminais" },
-        };
-        for (const Item& item : items) {
-            auto* b = button(QString::fromLatin1(item.icon), QString::fromUtf8(item.tip), [this, m = item.mode] {
-                if (m == TerminalDockViewMode::explorer)
-                    _openExplorerView();
-                else
-                    setMode(m);
-            });
-            b->setHighlighted(mode == item.mode);
-            row->addWidget(b);
-        }
-        if (mode == TerminalDockViewMode::pairs && pairCount >= 2) {
-            row->addSpacing(4);
-            auto* previous = button(QStringLiteral("chevron_left"), QStringLiteral("Par anterior"),
-                pairNumber >= 1 ? std::function<void()>([this, pairNumber] { _selectPair(pairNumber - 1); })
-                                : std::function<void()>());
-            row->addWidget(previous);
-            const bool single = pair.size() == 1;
-            auto* label = new QLabel(single ? QString::number(2 * pairNumber + 1)
-                                            : QStringLiteral("%1–%2").arg(2 * pairNumber + 1).arg(2 * pairNumber + 2),
-                _header);
-            label->setObjectName(QStringLiteral("pairLabel"));
-            label->setToolTip(QStringLiteral("Par %1 de %2").arg(pairNumber + 1).arg(pairCount));
-            label->setAccessibleName(label->toolTip());
-            label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::instance().scheme().onSurfaceVariant.name()));
-            row->addWidget(label);
-            auto* next = button(QStringLiteral("chevron_right"), QStringLiteral("Próximo par"),
-                pairNumber < pairCount - 1 ? std::function<void()>([this, pairNumber] { _selectPair(pairNumber + 1); })
-                                           : std::function<void()>());
-            row->addWidget(next);
-        }
-    }
-    row->addSpacing(4);
-    const bool right = _position == TerminalDockPosition::right;
-    row->addWidget(button(right ? QStringLiteral("call_to_action") : QStringLiteral("view_sidebar"),
-        right ? QStringLiteral("Colocar terminais embaixo") : QStringLiteral("Colocar terminais ao lado"),
-        _actions.flip));
-    row->addWidget(button(
-        QStringLiteral("open_in_full"), QStringLiteral("Apenas Terminais (Ctrl+Shift+`)"), _actions.terminalsOnly));
-    row->addWidget(button(QStringLiteral("close"), QStringLiteral("Esconder terminais (Ctrl+`)"), _actions.hide));
+void TerminalDock::_chooseMode(TerminalDockViewMode mode)
+{
+    if (mode == TerminalDockViewMode::explorer)
+        _openExplorerView();
+    else
+        setMode(mode);
 }
 
 TerminalBox* TerminalDock::_box(TerminalTab* tab, bool autofocus, bool highlighted, int margin, QWidget* parent)

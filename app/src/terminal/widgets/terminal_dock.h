@@ -14,11 +14,9 @@
 #include <QWidget>
 #include <functional>
 
-class QHBoxLayout;
-class QScrollArea;
-
 namespace pellara {
 
+class TerminalDockHeader;
 class TerminalManager;
 struct TerminalTab;
 
@@ -59,6 +57,8 @@ private:
     void _scheduleRender();
     void _render();
     void _renderHeader();
+    void _selectTab(int id);
+    void _chooseMode(TerminalDockViewMode mode);
     void _renderBody();
     void _place();
     void _ensureOne();
@@ -74,6 +74,7 @@ private:
     QWidget* _handle;
     QWidget* _panel;
     QWidget* _header;
+    TerminalDockHeader* _headerView;
     QWidget* _body = nullptr;
     TerminalBoxes _boxes;
     bool _visible = false;
