@@ -307,7 +307,7 @@ void restyleLabels(QWidget* root)
 QDialog* askToConfirm(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
     std::function<void()> onConfirm)
 {
-    auto* dialog = new _ConfirmDialog(parent, title, text, confirmLabel);
+    auto* dialog = new ConfirmDialog(parent, title, text, confirmLabel);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAccessibleName(title);
     QObject::connect(dialog, &QDialog::accepted, dialog, [onConfirm = std::move(onConfirm)] {

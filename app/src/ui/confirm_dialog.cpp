@@ -12,7 +12,7 @@
 
 namespace pellara {
 
-_ConfirmDialog::_ConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmText)
+ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmText)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -42,19 +42,19 @@ _ConfirmDialog::_ConfirmDialog(QWidget* parent, const QString& title, const QStr
     layout->addLayout(buttons);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&Theme::instance(), &Theme::changed, this, &_ConfirmDialog::_restyle);
+    connect(&Theme::instance(), &Theme::changed, this, &ConfirmDialog::_restyle);
     _restyle();
     // Enter keeps things as they are unless the focus is moved to the confirmation.
     _cancel->setDefault(true);
     _cancel->setFocus(Qt::OtherFocusReason);
 }
 
-QString _ConfirmDialog::text() const
+QString ConfirmDialog::text() const
 {
     return _text->text();
 }
 
-void _ConfirmDialog::_restyle()
+void ConfirmDialog::_restyle()
 {
     const ColorScheme& s = Theme::instance().scheme();
     setStyleSheet(QStringLiteral("#confirmDialog { background: %1; } QLabel { color: %2; }")
@@ -63,7 +63,7 @@ void _ConfirmDialog::_restyle()
 
 QCoro::Task<bool> confirm(QWidget* parent, QString title, QString text, QString confirmText)
 {
-    auto* dialog = new _ConfirmDialog(parent, title, text, confirmText);
+    auto* dialog = new ConfirmDialog(parent, title, text, confirmText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A dialog destroyed with its parent emits no finished(): its destruction answers false.
     auto promise = std::make_shared<QPromise<bool>>();

@@ -10,10 +10,10 @@ class QPushButton;
 namespace pellara {
 
 // The question asked before an action: title, text, "Cancelar" and a confirming button.
-class _ConfirmDialog : public QDialog {
+class ConfirmDialog : public QDialog {
     Q_OBJECT
 public:
-    _ConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmText);
+    ConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmText);
     QPushButton* confirmButton() const { return _confirm; }
     QPushButton* cancelButton() const { return _cancel; }
     QString text() const;

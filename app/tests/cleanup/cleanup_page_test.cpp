@@ -20,12 +20,12 @@ using namespace pellara;
 
 namespace {
 
-_ConfirmDialog* openDialog()
+ConfirmDialog* openDialog()
 {
-    _ConfirmDialog* found = nullptr;
+    ConfirmDialog* found = nullptr;
     (void)QTest::qWaitFor([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<_ConfirmDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible())
                 found = d;
         return found != nullptr;
     });
@@ -82,7 +82,7 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
 
     // Cancelling changes nothing.
     page->trashButton()->click();
-    _ConfirmDialog* dialog = openDialog();
+    ConfirmDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mover para a Lixeira?"));
     EXPECT_EQ(dialog->text(), QStringLiteral("2 itens, 3.0 KB."));
@@ -136,7 +136,7 @@ TEST(CleanupPage, RemovalGoesOnWhileThePageIsRebuilt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("result"); }));
     page->selectAll()->click();
     page->trashButton()->click();
-    _ConfirmDialog* dialog = openDialog();
+    ConfirmDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     // The section is left and shown again as soon as the pass starts, before any move answered.
     QString shownMeanwhile;

@@ -59,7 +59,7 @@ TEST_F(Details, FolderSummaryAndAPreviewKeptForUnchangedContent)
     pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2);
     ContentPreview* first = pane.preview();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->textual()->status() == _TextualPreview::Status::shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->textual()->status() == TextualPreview::Status::shown; }, 5000));
     first->textual()->toggleValues();
     pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2); // a redraw: same content
     EXPECT_EQ(pane.preview(), first);
@@ -223,7 +223,7 @@ TEST_F(Details, EveryViewerControlIsNamedForAssistiveTechnology)
     check("PDF reader");
     auto* viewer = openFileViewer(&window, entryOf(env));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return viewer->findChild<_TextualPreview*>()->status() == _TextualPreview::Status::shown; }, 5000));
+        [&] { return viewer->findChild<TextualPreview*>()->status() == TextualPreview::Status::shown; }, 5000));
     check("file viewer");
     openImageViewer(&window, { photo }, photo);
     check("image viewer");

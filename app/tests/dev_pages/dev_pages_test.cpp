@@ -22,12 +22,12 @@ using namespace pellara;
 
 namespace {
 
-_ConfirmDialog* openDialog()
+ConfirmDialog* openDialog()
 {
-    _ConfirmDialog* found = nullptr;
+    ConfirmDialog* found = nullptr;
     (void)QTest::qWaitFor([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<_ConfirmDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible())
                 found = d;
         return found != nullptr;
     });
@@ -124,7 +124,7 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
 
     QSignalSpy notices(&DockerState::of(*client), &DockerState::notice);
     page->pruneButton()->click();
-    _ConfirmDialog* dialog = openDialog();
+    ConfirmDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Limpar Docker?"));
     dialog->confirmButton()->click();
@@ -142,7 +142,7 @@ TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
     DockerPage* page = show();
     QSignalSpy notices(&state, &DockerState::notice);
     page->resetButton()->click();
-    QPointer<_ConfirmDialog> dialog = openDialog();
+    QPointer<ConfirmDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->text(),
         QStringLiteral("Perde TODAS as imagens, containers e volumes. O Docker Desktop precisa estar fechado."));
@@ -236,7 +236,7 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
 
     QSignalSpy notices(&SimulatorsState::of(*client), &SimulatorsState::notice);
     buttons[0]->click();
-    _ConfirmDialog* dialog = openDialog();
+    ConfirmDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Apagar runtime?"));
     EXPECT_EQ(dialog->text(), QStringLiteral("iOS 17.5 (21F79) será removido."));

@@ -20,12 +20,12 @@ using namespace pellara;
 
 namespace {
 
-_EnvDialog* openDialog()
+EnvDialog* openDialog()
 {
-    _EnvDialog* found = nullptr;
+    EnvDialog* found = nullptr;
     (void)QTest::qWaitFor([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<_EnvDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<EnvDialog*>(w); d && d->isVisible())
                 found = d;
         return found != nullptr;
     });
@@ -56,7 +56,7 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     EXPECT_EQ(test::unnamedControls(&window), QStringList());
 
     row->editButton()->click();
-    _EnvDialog* dialog = openDialog();
+    EnvDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Editar EDITOR"));
     EXPECT_FALSE(dialog->fileChooser()) << "an edited variable stays in its file";
@@ -90,7 +90,7 @@ TEST(EnvPage, NewVariableSecretsAndTheNameError)
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
 
     page->newButton()->click();
-    _EnvDialog* dialog = openDialog();
+    EnvDialog* dialog = openDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->fileChooser()->currentData().toString(), QStringLiteral(".zprofile"));
     EXPECT_EQ(dialog->valueLabel(), QStringLiteral("Valor"));

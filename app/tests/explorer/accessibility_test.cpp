@@ -166,7 +166,7 @@ TEST(AccessibleDialogs, DialogsHaveTheirTitleNamedFieldsAndADefaultButton)
     QWidget window;
     window.show();
     FileNameDialog name(&window, "Criar", "Nova pasta", true, "Nova pasta");
-    _ConfirmDialog confirm(&window, "Remover servidor?", "O servidor sai da lista.", "Remover");
+    ConfirmDialog confirm(&window, "Remover servidor?", "O servidor sai da lista.", "Remover");
     const struct {
         QDialog* dialog;
         QString title;

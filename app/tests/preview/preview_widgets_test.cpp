@@ -40,10 +40,10 @@ protected:
         return { info.fileName(), path, info.isDir(), info.size(), info.lastModified() };
     }
     // A textual preview once its read settled.
-    _TextualPreview* shown(ContentPreview& preview)
+    TextualPreview* shown(ContentPreview& preview)
     {
-        _TextualPreview* t = preview.textual();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() != _TextualPreview::Status::reading; }, 10000));
+        TextualPreview* t = preview.textual();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() != TextualPreview::Status::reading; }, 10000));
         return t;
     }
     static QStringList rows(const TextLines* lines)
@@ -100,7 +100,7 @@ TEST_F(Preview, EnvValuesStartHiddenAndTheRevealIsNotKept)
     const QString path = write(QStringLiteral(".env"), "# Banco local\nPORT=80\nSECRET=abc\n");
     {
         ContentPreview preview(entryOf(path), PreviewKind::env);
-        _TextualPreview* t = shown(preview);
+        TextualPreview* t = shown(preview);
         auto* lines = qobject_cast<TextLines*>(t->contentView());
         ASSERT_TRUE(lines);
         EXPECT_EQ(rows(lines),
@@ -126,8 +126,8 @@ TEST_F(Preview, AHugeEnvFileShowsItsHeadMasked)
     for (int i = 0; i < 100000; ++i)
         env += "VAR_" + QByteArray::number(i) + "=valor-secreto-" + QByteArray::number(i) + "\n";
     ContentPreview preview(entryOf(write(QStringLiteral("prod.env"), env)), PreviewKind::env);
-    _TextualPreview* t = shown(preview);
-    ASSERT_EQ(t->status(), _TextualPreview::Status::shown);
+    TextualPreview* t = shown(preview);
+    ASSERT_EQ(t->status(), TextualPreview::Status::shown);
     EXPECT_TRUE(t->truncatedNoteShown());
     auto* lines = qobject_cast<TextLines*>(t->contentView());
     ASSERT_TRUE(lines);
@@ -138,16 +138,16 @@ TEST_F(Preview, AHugeEnvFileShowsItsHeadMasked)
 TEST_F(Preview, UnreadableEmptyAndBinaryFiles)
 {
     ContentPreview binary(entryOf(write(QStringLiteral("foto.txt"), QByteArray("PNG\0\0data", 9))), PreviewKind::text);
-    EXPECT_EQ(shown(binary)->status(), _TextualPreview::Status::unreadable);
+    EXPECT_EQ(shown(binary)->status(), TextualPreview::Status::unreadable);
     EXPECT_TRUE(binary.findChild<Thumbnail*>());
 
     FileEntry gone = entryOf(write(QStringLiteral("some.txt"), "x"));
     QFile::remove(gone.path);
     ContentPreview missing(gone, PreviewKind::text);
-    EXPECT_EQ(shown(missing)->status(), _TextualPreview::Status::unreadable);
+    EXPECT_EQ(shown(missing)->status(), TextualPreview::Status::unreadable);
 
     ContentPreview empty(entryOf(write(QStringLiteral("vazio.md"), "")), PreviewKind::text);
-    EXPECT_EQ(shown(empty)->status(), _TextualPreview::Status::empty);
+    EXPECT_EQ(shown(empty)->status(), TextualPreview::Status::empty);
     EXPECT_TRUE(empty.findChild<QLabel*>());
 }
 
@@ -155,7 +155,7 @@ TEST_F(Preview, AFileThatChangesOrVanishesWhileShownIsReadAgain)
 {
     const QString path = write(QStringLiteral("app.log"), "primeira\n");
     ContentPreview preview(entryOf(path), PreviewKind::text);
-    _TextualPreview* t = shown(preview);
+    TextualPreview* t = shown(preview);
     const auto firstRow = [&] {
         auto* lines = qobject_cast<TextLines*>(t->contentView());
         return lines ? lines->lines().line(0) : QString();
@@ -168,7 +168,7 @@ TEST_F(Preview, AFileThatChangesOrVanishesWhileShownIsReadAgain)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstRow() == QStringLiteral("segunda"); }, 10000));
     QFile::remove(path);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() == _TextualPreview::Status::unreadable; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() == TextualPreview::Status::unreadable; }, 10000));
 }
 
 TEST_F(Preview, APdfPreviewNeverTakesTheFocus)

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     closeAll();
     ViewerDialog* envViewer = openFileViewer(&window, entryOf(env));
     shot(QStringLiteral("viewer-env-masked"));
-    if (auto* preview = envViewer->content()->findChild<_TextualPreview*>())
+    if (auto* preview = envViewer->content()->findChild<TextualPreview*>())
         preview->toggleValues();
     shot(QStringLiteral("viewer-env-revealed"));
     closeAll();

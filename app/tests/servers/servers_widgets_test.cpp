@@ -277,7 +277,7 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     EXPECT_FALSE(page->hint()->isVisible());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !page->cards()[0]->measuring() && !page->cards()[1]->measuring(); }, 30000));
-    _MachineCard* here = page->cards()[0];
+    MachineCard* here = page->cards()[0];
     QStringList labels;
     for (const auto& [label, text] : here->barTexts())
         labels << label;

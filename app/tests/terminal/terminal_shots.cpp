@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         closeTerminal(dock, manager, manager.tabs().at(1));
         QTest::qWait(300);
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("pellara::_CloseTerminalDialog")) {
+            if (w->inherits("pellara::CloseTerminalDialog")) {
                 shot(*w, out + "/close-dialog" + suffix);
                 w->close();
             }

@@ -230,8 +230,8 @@ TEST_F(Widgets, ClosingAsksOnlyWhileAProgramRuns)
     busy.session->_send("sleep 60\r");
     ASSERT_TRUE(settle([&] { return !busy.session->atPrompt(); }));
     closeTerminal(&window, manager, &busy);
-    _CloseTerminalDialog* dialog = nullptr;
-    ASSERT_TRUE(settle([&] { return (dialog = window.findChild<_CloseTerminalDialog*>()) != nullptr; }));
+    CloseTerminalDialog* dialog = nullptr;
+    ASSERT_TRUE(settle([&] { return (dialog = window.findChild<CloseTerminalDialog*>()) != nullptr; }));
     EXPECT_EQ(manager.count(), 1);
     bool mentions = false;
     for (QLabel* l : dialog->findChildren<QLabel*>())

@@ -15,7 +15,7 @@
 
 namespace pellara {
 
-_EnvDialog::_EnvDialog(QWidget* parent, std::optional<EnvVar> current)
+EnvDialog::EnvDialog(QWidget* parent, std::optional<EnvVar> current)
     : QDialog(parent)
     , _current(std::move(current))
 {
@@ -77,11 +77,11 @@ _EnvDialog::_EnvDialog(QWidget* parent, std::optional<EnvVar> current)
     layout->addLayout(buttons);
 
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_saveButton, &QPushButton::clicked, this, &_EnvDialog::_save);
-    connect(_value, &QLineEdit::returnPressed, this, &_EnvDialog::_save);
+    connect(_saveButton, &QPushButton::clicked, this, &EnvDialog::_save);
+    connect(_value, &QLineEdit::returnPressed, this, &EnvDialog::_save);
     connect(_eye, &QPushButton::clicked, this, [this] { _setHide(!_hide); });
     connect(_name, &QLineEdit::textEdited, this, [this] { _error->setVisible(false); });
-    connect(&Theme::instance(), &Theme::changed, this, &_EnvDialog::_restyle);
+    connect(&Theme::instance(), &Theme::changed, this, &EnvDialog::_restyle);
     _restyle();
     _setHide(start.hide);
     if (!_current)
@@ -90,7 +90,7 @@ _EnvDialog::_EnvDialog(QWidget* parent, std::optional<EnvVar> current)
         _value->setFocus(Qt::OtherFocusReason);
 }
 
-void _EnvDialog::_restyle()
+void EnvDialog::_restyle()
 {
     const ColorScheme& s = Theme::instance().scheme();
     setStyleSheet(QStringLiteral("#envDialog { background: %1; }"
@@ -104,17 +104,17 @@ void _EnvDialog::_restyle()
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(s.error.name()));
 }
 
-QString _EnvDialog::errorText() const
+QString EnvDialog::errorText() const
 {
     return _error->isHidden() ? QString() : _error->text();
 }
 
-QString _EnvDialog::valueLabel() const
+QString EnvDialog::valueLabel() const
 {
     return _valueLabel->text();
 }
 
-void _EnvDialog::_setHide(bool hide)
+void EnvDialog::_setHide(bool hide)
 {
     _hide = hide;
     // A masked field keeps the text as typed (no substitutions) and shows bullets.
@@ -125,7 +125,7 @@ void _EnvDialog::_setHide(bool hide)
     _eye->setTip(hide ? QStringLiteral("Mostrar") : QStringLiteral("Esconder"));
 }
 
-void _EnvDialog::_save()
+void EnvDialog::_save()
 {
     const QString file = _file ? _file->currentData().toString() : QString();
     auto saved = envDialogSave(_current, file, _name->text(), _value->text(), _raw);
@@ -141,7 +141,7 @@ void _EnvDialog::_save()
 
 QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(QWidget* context, std::optional<EnvVar> current)
 {
-    auto* dialog = new _EnvDialog(context, std::move(current));
+    auto* dialog = new EnvDialog(context, std::move(current));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto promise = std::make_shared<QPromise<std::optional<EnvDialogResult>>>();
     promise->start();

@@ -17,10 +17,10 @@ namespace pellara {
 
 class IconButton;
 
-class _EnvDialog : public QDialog {
+class EnvDialog : public QDialog {
     Q_OBJECT
 public:
-    _EnvDialog(QWidget* parent, std::optional<EnvVar> current);
+    EnvDialog(QWidget* parent, std::optional<EnvVar> current);
 
     QLineEdit* nameField() const { return _name; }
     QLineEdit* valueField() const { return _value; }

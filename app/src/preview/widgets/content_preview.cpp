@@ -45,7 +45,7 @@ QLabel* smallText(const QString& text, int pixels, QWidget* parent)
 
 } // namespace
 
-_TextualPreview::_TextualPreview(const FileEntry& entry, PreviewKind kind, QWidget* parent)
+TextualPreview::TextualPreview(const FileEntry& entry, PreviewKind kind, QWidget* parent)
     : QWidget(parent)
     , _entry(entry)
     , _kind(kind)
@@ -69,7 +69,7 @@ _TextualPreview::_TextualPreview(const FileEntry& entry, PreviewKind kind, QWidg
     _read();
 }
 
-void _TextualPreview::_read()
+void TextualPreview::_read()
 {
     const quint64 generation = ++_generation;
     if (_status != Status::reading && _status != Status::shown) {
@@ -92,7 +92,7 @@ void _TextualPreview::_read()
     });
 }
 
-void _TextualPreview::_clear()
+void TextualPreview::_clear()
 {
     while (QLayoutItem* item = _column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -106,7 +106,7 @@ void _TextualPreview::_clear()
     _note = nullptr;
 }
 
-void _TextualPreview::toggleValues()
+void TextualPreview::toggleValues()
 {
     if (_kind != PreviewKind::env || _status != Status::shown)
         return;
@@ -114,7 +114,7 @@ void _TextualPreview::toggleValues()
     _build();
 }
 
-void _TextualPreview::_build()
+void TextualPreview::_build()
 {
     _clear();
     switch (_status) {
@@ -181,7 +181,7 @@ ContentPreview::ContentPreview(const FileEntry& entry, PreviewKind kind, QWidget
         _pdf = new PdfPagesView(PdfSource { entry.name, std::nullopt, entry.path }, { 6, false, true }, this);
         layout->addWidget(_pdf);
     } else {
-        _textual = new _TextualPreview(entry, kind, this);
+        _textual = new TextualPreview(entry, kind, this);
         layout->addWidget(_textual);
     }
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));

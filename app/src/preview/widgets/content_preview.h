@@ -1,6 +1,6 @@
 #pragma once
 // A file's content inside the app, in a rounded frame: the PDF's pages, or its text, table or
-// masked environment lines (_TextualPreview). Its key changes with the file's modification
+// masked environment lines (TextualPreview). Its key changes with the file's modification
 // time or size, so an owner rebuilds it only for changed content.
 
 #include "core/file_entry.h"
@@ -16,12 +16,12 @@ class QVBoxLayout;
 
 namespace pellara {
 
-class _TextualPreview : public QWidget {
+class TextualPreview : public QWidget {
     Q_OBJECT
 public:
     enum class Status { reading, unreadable, empty, shown };
 
-    _TextualPreview(const FileEntry& entry, PreviewKind kind, QWidget* parent = nullptr);
+    TextualPreview(const FileEntry& entry, PreviewKind kind, QWidget* parent = nullptr);
 
     Status status() const { return _status; }
     bool valuesShown() const { return _valuesShown; }
@@ -63,7 +63,7 @@ public:
     const FileEntry& entry() const { return _entry; }
     PreviewKind kind() const { return _kind; }
     // The textual preview; null for a PDF.
-    _TextualPreview* textual() const { return _textual; }
+    TextualPreview* textual() const { return _textual; }
     // The PDF pages; null for other kinds.
     QWidget* pdfPages() const { return _pdf; }
 
@@ -75,7 +75,7 @@ private:
     FileEntry _entry;
     PreviewKind _kind;
     QString _key;
-    _TextualPreview* _textual = nullptr;
+    TextualPreview* _textual = nullptr;
     QWidget* _pdf = nullptr;
 };
 

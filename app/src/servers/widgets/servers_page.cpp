@@ -53,7 +53,7 @@ void typeInTerminal(
 
 } // namespace
 
-_ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& state,
+ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& state,
     ServersPage::OpenTerminal openTerminal, QWidget* parent)
     : Card(parent)
     , _server(server)
@@ -126,7 +126,7 @@ _ServerCard::_ServerCard(const Server& server, ServersPage& page, ServersState& 
     connect(&Theme::instance(), &Theme::changed, this, [this] { restyleLabels(this); });
 }
 
-QString _ServerCard::addressText() const
+QString ServerCard::addressText() const
 {
     QString text = _server.user + QLatin1Char('@') + _server.host;
     if (_server.port != 22)
@@ -134,7 +134,7 @@ QString _ServerCard::addressText() const
     return text;
 }
 
-void _ServerCard::setStatus(const std::optional<QString>& status)
+void ServerCard::setStatus(const std::optional<QString>& status)
 {
     _dot->setTone(!status       ? StatusDot::Tone::neutral
             : status->isEmpty() ? StatusDot::Tone::good
@@ -147,12 +147,12 @@ void _ServerCard::setStatus(const std::optional<QString>& status)
                                      : QStringLiteral("Conectada"));
 }
 
-QString _ServerCard::failureText() const
+QString ServerCard::failureText() const
 {
     return _failure->isVisible() ? _failure->text() : QString();
 }
 
-QString _ServerCard::dotTone() const
+QString ServerCard::dotTone() const
 {
     switch (_dot->tone()) {
     case StatusDot::Tone::good:
@@ -164,7 +164,7 @@ QString _ServerCard::dotTone() const
     }
 }
 
-PillButton* _ServerCard::button(const QString& accessibleName) const
+PillButton* ServerCard::button(const QString& accessibleName) const
 {
     for (PillButton* b : findChildren<PillButton*>())
         if (b->accessibleName() == accessibleName)
@@ -216,7 +216,7 @@ ServersPage::ServersPage(ServersState& state, OpenTerminal openTerminal, QWidget
 
 ServersPage::~ServersPage() = default;
 
-_ServerCard* ServersPage::card(const QString& name) const
+ServerCard* ServersPage::card(const QString& name) const
 {
     const auto it = _cards.find(name);
     return it == _cards.end() ? nullptr : it->second;
@@ -256,7 +256,7 @@ void ServersPage::_renderCards()
         _cards.clear();
         int at = 1;
         for (const Server& server : servers) {
-            auto* card = new _ServerCard(server, *this, _state, _openTerminal, _cardsPage);
+            auto* card = new ServerCard(server, *this, _state, _openTerminal, _cardsPage);
             _cardsLayout->insertWidget(at++, card);
             _cards[server.name] = card;
         }

@@ -18,7 +18,7 @@ namespace pellara {
 
 class ServerFiles;
 struct SectionContext;
-class _ServerCard;
+class ServerCard;
 
 class ServersPage : public QWidget {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
 
     QLabel* headerText() const { return _headerText; }
     PillButton* addButton() const { return _add; }
-    _ServerCard* card(const QString& name) const;
+    ServerCard* card(const QString& name) const;
     ServerFiles* filesView() const { return _filesView; }
 
     void _edit(const std::optional<Server>& server);
@@ -46,17 +46,17 @@ private:
     QVBoxLayout* _cardsLayout;
     QLabel* _headerText;
     PillButton* _add;
-    std::map<QString, _ServerCard*> _cards;
+    std::map<QString, ServerCard*> _cards;
     QList<Server> _shownServers;
     ServerFiles* _filesView = nullptr;
     RemoteFiles* _filesShown = nullptr;
 };
 
 // One server's card.
-class _ServerCard : public Card {
+class ServerCard : public Card {
     Q_OBJECT
 public:
-    _ServerCard(const Server& server, ServersPage& page, ServersState& state, ServersPage::OpenTerminal openTerminal,
+    ServerCard(const Server& server, ServersPage& page, ServersState& state, ServersPage::OpenTerminal openTerminal,
         QWidget* parent);
     void setStatus(const std::optional<QString>& status);
     QString addressText() const;

@@ -55,7 +55,7 @@ QColor barColor(double fraction)
     return QColor(goodGreen);
 }
 
-_MachineCard::_MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent)
+MachineCard::MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent)
     : Card(parent)
     , _stats(stats)
 {
@@ -93,7 +93,7 @@ _MachineCard::_MachineCard(MachineStats& stats, std::function<void()> browse, QW
 
     connect(_refresh, &QPushButton::clicked, this, [this] { _stats._load(); });
     connect(_browse, &QPushButton::clicked, this, [browse = std::move(browse)] { browse(); });
-    connect(&stats, &MachineStats::changed, this, &_MachineCard::_render);
+    connect(&stats, &MachineStats::changed, this, &MachineCard::_render);
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         restyleLabels(this);
         _render();
@@ -101,7 +101,7 @@ _MachineCard::_MachineCard(MachineStats& stats, std::function<void()> browse, QW
     _render();
 }
 
-void _MachineCard::_render()
+void MachineCard::_render()
 {
     _browse->setEnabled(_stats.stats().has_value());
     _progress->setVisible(_stats.measuring());
@@ -148,7 +148,7 @@ void _MachineCard::_render()
     _barsBox->setVisible(_barsLayout->count() > 0);
 }
 
-QList<QPair<QString, QString>> _MachineCard::barTexts() const
+QList<QPair<QString, QString>> MachineCard::barTexts() const
 {
     QList<QPair<QString, QString>> out;
     for (QWidget* box : _barsBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -160,17 +160,17 @@ QList<QPair<QString, QString>> _MachineCard::barTexts() const
     return out;
 }
 
-QList<FractionBar*> _MachineCard::bars() const
+QList<FractionBar*> MachineCard::bars() const
 {
     return _barsBox->findChildren<FractionBar*>();
 }
 
-QString _MachineCard::errorText() const
+QString MachineCard::errorText() const
 {
     return _stats.error().value_or(QString());
 }
 
-bool _MachineCard::measuring() const
+bool MachineCard::measuring() const
 {
     return _stats.measuring();
 }
@@ -228,7 +228,7 @@ void SpacePage::_render()
         _cards.clear();
         for (size_t i = 0; i < machines.size(); ++i) {
             const int index = int(i);
-            auto* card = new _MachineCard(
+            auto* card = new MachineCard(
                 *machines[i], [this, index] { _state.browse(index); }, _cardsPage);
             card->setProperty("pellaraMachine", QVariant::fromValue<void*>(machines[i].get()));
             _cardsLayout->insertWidget(index, card);

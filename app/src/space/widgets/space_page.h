@@ -18,7 +18,7 @@ namespace pellara {
 
 class SpaceBrowser;
 struct SectionContext;
-class _MachineCard;
+class MachineCard;
 
 class SpacePage : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     SpacePage(SpaceState& state, Navigate navigate, QWidget* parent = nullptr);
     ~SpacePage() override;
 
-    QList<_MachineCard*> cards() const { return _cards; }
+    QList<MachineCard*> cards() const { return _cards; }
     SpaceBrowser* browser() const { return _browserView; }
     QLabel* hint() const { return _hint; }
 
@@ -40,16 +40,16 @@ private:
     QWidget* _cardsPage;
     QVBoxLayout* _cardsLayout;
     QLabel* _hint;
-    QList<_MachineCard*> _cards;
+    QList<MachineCard*> _cards;
     SpaceBrowser* _browserView = nullptr;
     SpaceBrowserState* _browserShown = nullptr;
 };
 
 // One machine's card: title, "Medir de novo", "Ver o que está ocupando", and the bars.
-class _MachineCard : public Card {
+class MachineCard : public Card {
     Q_OBJECT
 public:
-    _MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent);
+    MachineCard(MachineStats& stats, std::function<void()> browse, QWidget* parent);
     PillButton* browseButton() const { return _browse; }
     PillButton* refreshButton() const { return _refresh; }
     // The bar rows shown: label and text, e.g. "Disco", "12.0 GB livres de …".

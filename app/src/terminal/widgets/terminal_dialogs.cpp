@@ -12,7 +12,7 @@
 
 namespace pellara {
 
-_CloseTerminalDialog::_CloseTerminalDialog(QWidget* parent, const QString& title)
+CloseTerminalDialog::CloseTerminalDialog(QWidget* parent, const QString& title)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("closeTerminalDialog"));
@@ -86,7 +86,7 @@ void closeTerminal(QWidget* context, TerminalManager& manager, TerminalTab* tab)
     }
     if (!context)
         return; // the view is gone: nothing happens
-    auto* dialog = new _CloseTerminalDialog(context->window(), tab->title());
+    auto* dialog = new CloseTerminalDialog(context->window(), tab->title());
     QPointer<TerminalManager> owner(&manager);
     const int id = tab->id;
     QObject::connect(dialog, &QDialog::accepted, &manager, [owner, id] {

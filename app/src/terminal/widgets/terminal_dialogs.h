@@ -12,10 +12,10 @@ class TerminalManager;
 struct TerminalTab;
 
 // "Fechar este terminal?" with "Cancelar" and a filled "Fechar".
-class _CloseTerminalDialog : public QDialog {
+class CloseTerminalDialog : public QDialog {
     Q_OBJECT
 public:
-    _CloseTerminalDialog(QWidget* parent, const QString& title);
+    CloseTerminalDialog(QWidget* parent, const QString& title);
     QPushButton* closeButton() const { return _close; }
     QPushButton* cancelButton() const { return _cancel; }
 
