@@ -4,7 +4,7 @@
 // one files pane, reset to each folder and tab; the file operations belong to the page's
 // state, not to the pane.
 
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 #include "files/widgets/files_pane.h"
 
 #include <QPointer>

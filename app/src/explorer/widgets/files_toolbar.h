@@ -2,7 +2,7 @@
 // The bar above the files: sidebar and history buttons, the breadcrumb, the "new", share and
 // view-mode controls, the layouts, and the details and "more" buttons.
 
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 #include "files/file_action.h"
 #include "files/view_mode.h"
 

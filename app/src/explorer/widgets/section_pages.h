@@ -4,7 +4,7 @@
 // when the section is shown and drops it when another is chosen, so a page keeps nothing that
 // must outlive it: its work lives in state objects of its own subsystem.
 
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 
 #include <QString>
 #include <QWidget>

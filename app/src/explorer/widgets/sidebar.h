@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar: the brand header and the section rows, headings drawn as titles.
 
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 
 #include <QWidget>
 #include <functional>

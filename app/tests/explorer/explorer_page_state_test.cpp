@@ -1,7 +1,7 @@
 // The explorer page's rules without a window: navigation, history, tabs, sidebar, layouts,
 // terminals, search and the columns root.
 #include "core/async.h"
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 #include "test_support.h"
 
 #include <QDir>

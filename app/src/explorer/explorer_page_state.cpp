@@ -1,4 +1,4 @@
-#include "explorer/explorer_model.h"
+#include "explorer/explorer_page_state.h"
 #include "preview/opens_inside.h"
 
 #include "platform/system_layer.h"
@@ -453,4 +453,4 @@ void ExplorerPageState::runCommand(PageCommand command)
 
 } // namespace pellara
 
-#include "moc_explorer_model.cpp"
+#include "moc_explorer_page_state.cpp"
