@@ -1,6 +1,7 @@
 #include "ui/folder_browser_frame.h"
 
 #include "ui/card_controls.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -11,20 +12,6 @@
 #include <QVBoxLayout>
 
 namespace pellara {
-
-namespace {
-
-QWidget* centredInBox(QWidget* parent, QWidget* child)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(child, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
-
-} // namespace
 
 FolderBrowserFrame::FolderBrowserFrame(const QString& backTip, const QString& refreshTip, QWidget* parent)
     : QWidget(parent)
@@ -58,7 +45,7 @@ FolderBrowserFrame::FolderBrowserFrame(const QString& backTip, const QString& re
     _error = errorLabel(QString(), _body);
     _error->setAlignment(Qt::AlignCenter);
     _error->setContentsMargins(24, 24, 24, 24);
-    _empty = centredInBox(_body, dimLabel(QStringLiteral("Pasta vazia"), _body, 14));
+    _empty = centredBox(dimLabel(QStringLiteral("Pasta vazia"), _body, 14), _body);
     _body->addWidget(_error);
     _body->addWidget(_empty);
     _layout->addWidget(_body, 1);
@@ -119,7 +106,7 @@ void FolderBrowserFrame::showLoading()
     if (!_loading) {
         auto* line = new ThinProgress(_body);
         line->setFixedWidth(160);
-        _loading = centredInBox(_body, line);
+        _loading = centredBox(line, _body);
         _body->addWidget(_loading);
     }
     _body->setCurrentWidget(_loading);

@@ -54,6 +54,16 @@ QScrollArea* pageScrollArea(QWidget* parent)
     return area;
 }
 
+QWidget* centredBox(QWidget* child, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch(1);
+    column->addWidget(child, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
 QWidget* loadingPane(QWidget* parent, QWidget* below)
 {
     auto* pane = new QWidget(parent);

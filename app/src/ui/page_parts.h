@@ -32,6 +32,9 @@ void discardLater(QWidget* widget);
 // A frameless scroll area that lets the page's surface show through.
 QScrollArea* pageScrollArea(QWidget* parent);
 
+// A box with `child` in its middle: centred across, between stretches above and below.
+QWidget* centredBox(QWidget* child, QWidget* parent);
+
 // What a page shows while it loads: a spinner in the middle, with `below` under it if given.
 QWidget* loadingPane(QWidget* parent, QWidget* below = nullptr);
 

@@ -8,6 +8,7 @@
 #include "preview/opens_inside.h"
 #include "preview/widgets/csv_table.h"
 #include "preview/widgets/text_lines.h"
+#include "ui/page_parts.h"
 #include "ui/progress_controls.h"
 #include "ui/theme.h"
 #include "ui/tool_button.h"
@@ -23,16 +24,6 @@ namespace pellara {
 namespace {
 
 constexpr int frameRadius = 8;
-
-QWidget* centred(QWidget* child, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
 
 QLabel* smallText(const QString& text, int pixels, QWidget* parent)
 {
@@ -119,10 +110,10 @@ void TextualPreview::_build()
     _clear();
     switch (_status) {
     case Status::reading:
-        _column->addWidget(centred(new Spinner(nullptr, 20), this));
+        _column->addWidget(centredBox(new Spinner(nullptr, 20), this));
         return;
     case Status::unreadable:
-        _column->addWidget(centred(new Thumbnail(_entry, 140, true), this));
+        _column->addWidget(centredBox(new Thumbnail(_entry, 140, true), this));
         return;
     case Status::empty: {
         QLabel* empty = smallText(QStringLiteral("Arquivo vazio"), 12, this);
