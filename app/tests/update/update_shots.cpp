@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 
     QPromise<void> never;
     never.start();
-    UpdateDialogState state(release, service, { [&](const QString&) { return never.future(); }, [] {} });
+    UpdateDialogState state(release, service, { [&](const QString&, const QString&) { return never.future(); }, [] {} });
     UpdateDialog dialog(state);
     dialog.show();
     QTest::qWait(200);
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     dialog.grab().save(out + QStringLiteral("/update-installing") + suffix);
 
     UpdateDialogState failing(Release { release.version, release.url, QString(64, QLatin1Char('0')), {} }, service,
-        { [&](const QString&) { return never.future(); }, [] {} });
+        { [&](const QString&, const QString&) { return never.future(); }, [] {} });
     UpdateDialog failed(failing);
     failed.show();
     failing._update();
