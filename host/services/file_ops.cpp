@@ -1,6 +1,7 @@
 #include "services/file_ops.h"
 
 #include "common/errno_text.h"
+#include "common/file_tree.h"
 #include "common/lexical_path.h"
 #include "common/trash.h"
 #include "common/unique_fd.h"
@@ -12,13 +13,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace host {
 
@@ -41,125 +38,13 @@ QString describeErrno(int error)
 // Removes a tree without following links. Returns 0 or an errno value.
 int removeTree(const QByteArray& path)
 {
-    struct stat st { };
-    if (::lstat(path.constData(), &st) != 0)
+    const std::string item = path.toStdString();
+    const size_t slash = item.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : item.substr(0, slash);
+    const UniqueFd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent)
         return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0 ? 0 : errno;
-    const int rc = ::nftw(
-        path.constData(),
-        [](const char* p, const struct stat*, int type, FTW*) {
-            return (type == FTW_DP ? ::rmdir(p) : ::unlink(p)) == 0 ? 0 : -1;
-        },
-        32, FTW_DEPTH | FTW_PHYS);
-    return rc == 0 ? 0 : errno;
-}
-
-void copyTimes(int fd, const struct stat& st)
-{
-    const timespec times[2] = { st.st_atim, st.st_mtim };
-    ::futimens(fd, times);
-}
-
-// Copies one level and below. Throws an errno value; everything it made under `to` is
-// left for the caller to remove (it created `to` itself, exclusively).
-void copyTree(const QByteArray& from, const QByteArray& to, bool* created = nullptr)
-{
-    bool ignored = false;
-    bool& made = created ? *created : ignored;
-    struct stat st { };
-    if (::lstat(from.constData(), &st) != 0)
-        throw errno;
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX);
-        const ssize_t n = ::readlink(from.constData(), target.data(), target.size() - 1);
-        if (n < 0)
-            throw errno;
-        target[n] = '\0';
-        if (::symlink(target.data(), to.constData()) != 0)
-            throw errno;
-        made = true;
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(to.constData(), 0700) != 0)
-            throw errno;
-        made = true;
-        DIR* dir = ::opendir(from.constData());
-        if (!dir)
-            throw errno;
-        std::vector<QByteArray> names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-        for (const QByteArray& name : names)
-            copyTree(from + '/' + name, to + '/' + name);
-        const UniqueFd fd(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd) {
-            ::fchmod(fd.get(), st.st_mode & 07777);
-            copyTimes(fd.get(), st);
-        }
-        return;
-    }
-    if (S_ISFIFO(st.st_mode)) {
-        if (::mkfifo(to.constData(), st.st_mode & 07777) != 0)
-            throw errno;
-        made = true;
-        return;
-    }
-    if (!S_ISREG(st.st_mode))
-        throw EINVAL; // sockets and devices are not copied
-
-    const UniqueFd in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in)
-        throw errno;
-    UniqueFd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
-    if (!out)
-        throw errno;
-    made = true;
-    bool fallback = false;
-    while (!fallback) {
-        const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-                fallback = true;
-                break;
-            }
-            throw errno;
-        }
-    }
-    if (fallback) {
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-            const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw errno;
-            }
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = ::write(out.get(), buffer.data() + done, n - done);
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw errno;
-                }
-                done += w;
-            }
-        }
-    }
-    copyTimes(out.get(), st);
-    if (!out.close())
-        throw errno;
+    return common::removeTreeAt(parent.get(), item.substr(slash + 1));
 }
 
 // The path's exact bytes (names that are not UTF-8 arrive as U+DC80..U+DCFF).
@@ -192,9 +77,7 @@ void copyOrUndo(const QString& verb, const QString& from, const QString& to)
     if (::lstat(src.constData(), &st) != 0)
         fail(verb, from, errno);
     bool created = false;
-    try {
-        copyTree(src, dst, &created);
-    } catch (int error) {
+    if (const int error = common::copyTree(src.toStdString(), dst.toStdString(), &created)) {
         if (created)
             removeTree(dst);
         fail(verb, from, error);
