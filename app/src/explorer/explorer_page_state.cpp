@@ -197,20 +197,20 @@ QFuture<QList<FileEntry>> ExplorerPageState::_fetch()
     return _list(path);
 }
 
-void ExplorerPageState::_reload()
+void ExplorerPageState::reload()
 {
     _selection.clear();
     _setListing(_fetch());
     Q_EMIT changed();
 }
 
-QFuture<QList<FileEntry>> ExplorerPageState::_refresh()
+QFuture<QList<FileEntry>> ExplorerPageState::refresh()
 {
     _setListing(_fetch());
     return listing();
 }
 
-void ExplorerPageState::_navigate(const QString& given)
+void ExplorerPageState::navigate(const QString& given)
 {
     if (given.isEmpty())
         return;
@@ -225,10 +225,10 @@ void ExplorerPageState::_navigate(const QString& given)
     tab.forward.clear();
     tab.path = path;
     _query.clear();
-    _reload();
+    reload();
 }
 
-void ExplorerPageState::_back()
+void ExplorerPageState::back()
 {
     ExplorerTab& tab = _tab();
     if (tab.back.isEmpty())
@@ -236,10 +236,10 @@ void ExplorerPageState::_back()
     tab.forward.append(tab.path);
     tab.path = tab.back.takeLast();
     _query.clear();
-    _reload();
+    reload();
 }
 
-void ExplorerPageState::_forward()
+void ExplorerPageState::forward()
 {
     ExplorerTab& tab = _tab();
     if (tab.forward.isEmpty())
@@ -247,29 +247,29 @@ void ExplorerPageState::_forward()
     tab.back.append(tab.path);
     tab.path = tab.forward.takeLast();
     _query.clear();
-    _reload();
+    reload();
 }
 
-void ExplorerPageState::_up()
+void ExplorerPageState::up()
 {
     const QString& path = currentTab().path;
     if (path == QLatin1String("/"))
         return;
     QStringList pieces = path.split(QLatin1Char('/'));
     pieces.removeLast();
-    _navigate(pieces.size() > 1 ? pieces.join(QLatin1Char('/')) : QStringLiteral("/"));
+    navigate(pieces.size() > 1 ? pieces.join(QLatin1Char('/')) : QStringLiteral("/"));
 }
 
-void ExplorerPageState::_search(const QString& query)
+void ExplorerPageState::search(const QString& query)
 {
     _queryTab = _current;
     if (query == _query)
         return;
     _query = query;
-    _reload();
+    reload();
 }
 
-void ExplorerPageState::_newTab()
+void ExplorerPageState::newTab()
 {
     _tabs.append(ExplorerTab { currentTab().path, {}, {} });
     _current = int(_tabs.size()) - 1;
@@ -278,7 +278,7 @@ void ExplorerPageState::_newTab()
     Q_EMIT changed();
 }
 
-void ExplorerPageState::_selectTab(int index)
+void ExplorerPageState::selectTab(int index)
 {
     if (index < 0 || index >= _tabs.size())
         return;
@@ -290,7 +290,7 @@ void ExplorerPageState::_selectTab(int index)
     Q_EMIT changed();
 }
 
-void ExplorerPageState::_closeTab(int index)
+void ExplorerPageState::closeTab(int index)
 {
     if (_tabs.size() <= 1 || index < 0 || index >= _tabs.size())
         return;
@@ -306,7 +306,7 @@ void ExplorerPageState::_closeTab(int index)
     Q_EMIT changed();
 }
 
-void ExplorerPageState::_onSidebar(int row)
+void ExplorerPageState::onSidebar(int row)
 {
     const QList<SidebarEntry>& rows = sidebarRows();
     if (row < 0 || row >= rows.size() || rows.at(row).isHeading())
@@ -314,7 +314,7 @@ void ExplorerPageState::_onSidebar(int row)
     _selectedRow = row;
     const SidebarEntry& entry = rows.at(row);
     if (*entry.dest == Dest::files) {
-        _navigate(*entry.folder);
+        navigate(*entry.folder);
         _section = Dest::files;
     } else {
         _section = *entry.dest;
@@ -322,16 +322,16 @@ void ExplorerPageState::_onSidebar(int row)
     Q_EMIT changed();
 }
 
-void ExplorerPageState::_open(const FileEntry& entry)
+void ExplorerPageState::open(const FileEntry& entry)
 {
     if (entry.isDir) {
-        _navigate(entry.path);
+        navigate(entry.path);
         return;
     }
     Q_EMIT fileOpenRequested(entry, opensInside(entry));
 }
 
-void ExplorerPageState::_setLayout(WorkspaceLayout layout)
+void ExplorerPageState::setLayout(WorkspaceLayout layout)
 {
     _layout = layout;
     if (layout != WorkspaceLayout::terminalsOnly)
@@ -341,15 +341,15 @@ void ExplorerPageState::_setLayout(WorkspaceLayout layout)
 
 void ExplorerPageState::_toggleSplit()
 {
-    _setLayout(_layout == WorkspaceLayout::split ? WorkspaceLayout::filesOnly : WorkspaceLayout::split);
+    setLayout(_layout == WorkspaceLayout::split ? WorkspaceLayout::filesOnly : WorkspaceLayout::split);
 }
 
 void ExplorerPageState::_toggleTerminalsOnly()
 {
-    _setLayout(_layout == WorkspaceLayout::terminalsOnly ? _rememberedLayout : WorkspaceLayout::terminalsOnly);
+    setLayout(_layout == WorkspaceLayout::terminalsOnly ? _rememberedLayout : WorkspaceLayout::terminalsOnly);
 }
 
-void ExplorerPageState::_toggleDockPosition()
+void ExplorerPageState::toggleDockPosition()
 {
     _dockPosition
         = _dockPosition == TerminalDockPosition::bottom ? TerminalDockPosition::right : TerminalDockPosition::bottom;
@@ -364,7 +364,7 @@ void ExplorerPageState::_split()
     }
 }
 
-void ExplorerPageState::_openTerminalInFolder(const QString& path)
+void ExplorerPageState::openTerminalInFolder(const QString& path)
 {
     _terminals.add(path, std::nullopt);
     _section = Dest::files;
@@ -372,7 +372,7 @@ void ExplorerPageState::_openTerminalInFolder(const QString& path)
     Q_EMIT changed();
 }
 
-void ExplorerPageState::_openTerminal(const QString& name, const QString& command)
+void ExplorerPageState::openTerminal(const QString& name, const QString& command)
 {
     const int terminal = _terminals.add(home(), false);
     _terminals.rename(terminal, name);
@@ -419,7 +419,7 @@ void ExplorerPageState::runCommand(PageCommand command)
         Q_EMIT focusSearchRequested();
         break;
     case PageCommand::newTab:
-        _newTab();
+        newTab();
         break;
     case PageCommand::toggleSplit:
         _toggleSplit();
@@ -428,25 +428,25 @@ void ExplorerPageState::runCommand(PageCommand command)
         _toggleTerminalsOnly();
         break;
     case PageCommand::filesOnly:
-        _setLayout(WorkspaceLayout::filesOnly);
+        setLayout(WorkspaceLayout::filesOnly);
         break;
     case PageCommand::split:
-        _setLayout(WorkspaceLayout::split);
+        setLayout(WorkspaceLayout::split);
         break;
     case PageCommand::terminalsOnly:
-        _setLayout(WorkspaceLayout::terminalsOnly);
+        setLayout(WorkspaceLayout::terminalsOnly);
         break;
     case PageCommand::reload:
-        _reload();
+        reload();
         break;
     case PageCommand::up:
-        _up();
+        up();
         break;
     case PageCommand::back:
-        _back();
+        back();
         break;
     case PageCommand::forward:
-        _forward();
+        forward();
         break;
     }
 }

@@ -151,27 +151,27 @@ public:
     bool canForward() const { return !currentTab().forward.isEmpty(); }
     bool canUp() const { return currentTab().path != QLatin1String("/"); }
 
-    void _navigate(const QString& path);
-    void _back();
-    void _forward();
-    void _up();
-    void _reload();
+    void navigate(const QString& path);
+    void back();
+    void forward();
+    void up();
+    void reload();
     QFuture<QList<FileEntry>> _fetch();
-    void _search(const QString& query);
-    void _newTab();
-    void _selectTab(int index);
-    void _closeTab(int index);
-    void _onSidebar(int row);
-    void _open(const FileEntry& entry);
-    void _setLayout(WorkspaceLayout layout);
+    void search(const QString& query);
+    void newTab();
+    void selectTab(int index);
+    void closeTab(int index);
+    void onSidebar(int row);
+    void open(const FileEntry& entry);
+    void setLayout(WorkspaceLayout layout);
     void _toggleSplit();
     void _toggleTerminalsOnly();
-    void _toggleDockPosition();
-    void _openTerminalInFolder(const QString& path);
-    void _openTerminal(const QString& name, const QString& command);
+    void toggleDockPosition();
+    void openTerminalInFolder(const QString& path);
+    void openTerminal(const QString& name, const QString& command);
     // Fetches again without clearing the selection; the new listing becomes the page's, and
     // the future returned is its caller's own.
-    QFuture<QList<FileEntry>> _refresh();
+    QFuture<QList<FileEntry>> refresh();
 
     void setViewMode(ViewMode mode);
     void toggleHidden();

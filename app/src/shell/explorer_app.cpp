@@ -42,8 +42,8 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         [page](const QString& folder, bool first) {
             ExplorerPageState& s = page->state();
             if (!(first && s.tabs().size() == 1 && s.currentTab().back.isEmpty() && s.currentTab().forward.isEmpty()))
-                s._newTab();
-            s._navigate(folder);
+                s.newTab();
+            s.navigate(folder);
         },
         page);
     // Short results and failures of every page, over the bottom of the window.
@@ -52,7 +52,7 @@ ExplorerApp::ExplorerApp(QWidget* parent)
     showEngineNotices(
         EngineSupervisor::instance(), MessageBar::instance(), this, [page = QPointer<ExplorerPage>(page)] {
             if (page)
-                page->state()._reload();
+                page->state().reload();
         });
     // Update checks for the life of the main screen.
     new UpdatePrompt(this);

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     for (const char* label : { "Limpeza de disco", "Docker", "Simuladores", "Variáveis de ambiente" }) {
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i].label == QString::fromUtf8(label))
-                page->state()._onSidebar(i);
+                page->state().onSidebar(i);
         QTest::qWait(600);
         page->grab().save(out + QStringLiteral("/section-") + QString::fromUtf8(label).left(6).trimmed() + suffix);
     }

@@ -106,8 +106,8 @@ TEST_F(AccessiblePage, TheSidebarListsItsSectionsAndTheirActionShowsThePage)
 
 TEST_F(AccessiblePage, TabsAreTabsWithTheirStateAndAction)
 {
-    page->state()._newTab();
-    page->state()._navigate(dir.path() + "/Projetos");
+    page->state().newTab();
+    page->state().navigate(dir.path() + "/Projetos");
     QApplication::processEvents();
     QAccessibleInterface* projects = test::findAccessible(page->tabStrip(), QAccessible::PageTab, "Projetos");
     ASSERT_NE(projects, nullptr);

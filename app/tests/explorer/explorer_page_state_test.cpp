@@ -65,7 +65,7 @@ TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->viewMode(), ViewMode::tree);
     ASSERT_TRUE(QTest::qWaitFor([&] { return drive.starts == 1; }));
-    state->_reload();
+    state->reload();
     test::await(state->listing()); // the reload's listing has been handed out
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(drive.starts, 1);
@@ -77,9 +77,9 @@ TEST_F(Page, NavigateCleansThePath)
         const char* given;
         const char* shown;
     } cases[] = { { "/Users/demo/", "/Users/demo" }, { "/", "/" }, { "", "/" }, { "/opt//", "/opt/" } };
-    state->_navigate("/");
+    state->navigate("/");
     for (const auto& c : cases) {
-        state->_navigate(QString::fromUtf8(c.given));
+        state->navigate(QString::fromUtf8(c.given));
         EXPECT_EQ(tab().path, QString::fromUtf8(c.shown)) << c.given;
     }
     // The empty path recorded nothing.
@@ -88,12 +88,12 @@ TEST_F(Page, NavigateCleansThePath)
 
 TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
 {
-    state->_navigate("/Users/demo");
+    state->navigate("/Users/demo");
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(fetches.isEmpty());
-    state->_onSidebar(7); // Pellara Drive
+    state->onSidebar(7); // Pellara Drive
     EXPECT_EQ(state->section(), Dest::drive);
-    state->_navigate("/Users/demo");
+    state->navigate("/Users/demo");
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
     EXPECT_EQ(fetches, QStringList { "/Users/demo" });
@@ -101,34 +101,34 @@ TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
 
 TEST_F(Page, HistoryMovesAndBackThenNavigateEmptiesForward)
 {
-    state->_navigate("/a");
-    state->_navigate("/a/b");
-    state->_back();
+    state->navigate("/a");
+    state->navigate("/a/b");
+    state->back();
     EXPECT_EQ(tab().path, QStringLiteral("/a"));
     EXPECT_EQ(tab().forward, QStringList { "/a/b" });
-    state->_forward();
+    state->forward();
     EXPECT_EQ(tab().path, QStringLiteral("/a/b"));
-    state->_back();
-    state->_navigate("/c");
+    state->back();
+    state->navigate("/c");
     EXPECT_TRUE(tab().forward.isEmpty());
     EXPECT_EQ(tab().back, (QStringList { "/Users/demo", "/a" }));
     // Moves at the ends do nothing.
-    state->_forward();
+    state->forward();
     EXPECT_EQ(tab().path, QStringLiteral("/c"));
 }
 
 TEST_F(Page, UpGoesToTheParentAndStopsAtRoot)
 {
-    state->_navigate("/Users");
-    state->_up();
+    state->navigate("/Users");
+    state->up();
     EXPECT_EQ(tab().path, QStringLiteral("/"));
     EXPECT_FALSE(state->canUp());
     EXPECT_EQ(tab().back.last(), QStringLiteral("/Users"));
     const qsizetype history = tab().back.size();
-    state->_up();
+    state->up();
     EXPECT_EQ(tab().back.size(), history);
-    state->_navigate("/Users/demo/x");
-    state->_up();
+    state->navigate("/Users/demo/x");
+    state->up();
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
 }
 
@@ -147,14 +147,14 @@ TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
     };
     for (const auto& c : cases) {
         SetUp();
-        state->_navigate("/a");
-        state->_newTab();
-        state->_navigate("/b");
-        state->_newTab();
-        state->_navigate("/c");
-        state->_selectTab(c.current);
+        state->navigate("/a");
+        state->newTab();
+        state->navigate("/b");
+        state->newTab();
+        state->navigate("/c");
+        state->selectTab(c.current);
         state->selection().set({ QStringLiteral("/x") });
-        state->_closeTab(c.close);
+        state->closeTab(c.close);
         QStringList left;
         for (const ExplorerTab& t : state->tabs())
             left << t.path;
@@ -163,47 +163,47 @@ TEST_F(Page, ClosingTabsLeftAndRightOfTheCurrentOne)
         EXPECT_TRUE(state->selection().isEmpty());
     }
     SetUp();
-    state->_closeTab(0);
+    state->closeTab(0);
     EXPECT_EQ(state->tabs().size(), 1);
 }
 
 TEST_F(Page, NewTabOpensTheSameFolderWithNoHistory)
 {
-    state->_navigate("/a");
+    state->navigate("/a");
     state->selection().set({ QStringLiteral("/a/f") });
     fetches.clear();
-    state->_newTab();
+    state->newTab();
     EXPECT_EQ(state->currentIndex(), 1);
     EXPECT_EQ(tab().path, QStringLiteral("/a"));
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(state->selection().isEmpty());
     EXPECT_EQ(fetches, QStringList { "/a" });
     EXPECT_EQ(tab().title(), QStringLiteral("a"));
-    state->_navigate("/");
+    state->navigate("/");
     EXPECT_EQ(tab().title(), QStringLiteral("Este computador"));
 }
 
 TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
 {
-    state->_search("notas");
+    state->search("notas");
     EXPECT_EQ(fetches, QStringList { "search /Users/demo notas" });
     EXPECT_EQ(state->searchBoxText(), QStringLiteral("notas"));
-    state->_newTab();
+    state->newTab();
     EXPECT_EQ(state->searchQuery(), QStringLiteral("notas"));
     EXPECT_EQ(fetches.last(), QStringLiteral("search /Users/demo notas"));
     EXPECT_TRUE(state->searchBoxText().isEmpty()); // the new tab's own box
-    state->_selectTab(0);
-    state->_search("notas");
+    state->selectTab(0);
+    state->search("notas");
     EXPECT_EQ(state->searchBoxText(), QStringLiteral("notas"));
-    state->_selectTab(0);
+    state->selectTab(0);
     EXPECT_TRUE(state->searchQuery().isEmpty());
     EXPECT_EQ(fetches.last(), QStringLiteral("/Users/demo"));
     // The same query again does not reload.
     const qsizetype n = fetches.size();
-    state->_search("");
+    state->search("");
     EXPECT_EQ(fetches.size(), n);
-    state->_search("x");
-    state->_navigate("/a");
+    state->search("x");
+    state->navigate("/a");
     EXPECT_TRUE(state->searchQuery().isEmpty());
 }
 
@@ -212,19 +212,19 @@ TEST_F(Page, SidebarHeadingsAndSections)
     const QList<SidebarEntry>& rows = state->sidebarRows();
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14 }));
-    state->_onSidebar(9); // "Recursos"
+    state->onSidebar(9); // "Recursos"
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_TRUE(fetches.isEmpty());
-    state->_onSidebar(10); // Espaço
+    state->onSidebar(10); // Espaço
     EXPECT_EQ(state->section(), Dest::space);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
-    state->_onSidebar(2); // Mesa
+    state->onSidebar(2); // Mesa
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_EQ(tab().path, userFoldersOf(QStringLiteral("/Users/demo")).desktop);
     EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
     EXPECT_EQ(state->selectedRow(), 2);
-    state->_navigate("/tmp");
+    state->navigate("/tmp");
     EXPECT_EQ(state->selectedRow(), 2);
 }
 
@@ -252,21 +252,21 @@ TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
     run(Qt::Key_3, Qt::ControlModifier);
     run(Qt::Key_QuoteLeft, ctrlShift);
     EXPECT_EQ(state->layout(), WorkspaceLayout::filesOnly);
-    state->_toggleDockPosition();
+    state->toggleDockPosition();
     EXPECT_EQ(state->dockPosition(), TerminalDockPosition::right);
 }
 
 TEST_F(Page, TerminalsOpenAndShowThemselves)
 {
-    state->_onSidebar(8); // Servidores
-    state->_openTerminal("web-1", "ssh web-1");
+    state->onSidebar(8); // Servidores
+    state->openTerminal("web-1", "ssh web-1");
     EXPECT_EQ(terminals.calls, (QStringList { "add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r" }));
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->layout(), WorkspaceLayout::split);
     EXPECT_EQ(state->rememberedLayout(), WorkspaceLayout::split);
-    state->_setLayout(WorkspaceLayout::terminalsOnly);
-    state->_openTerminalInFolder("/srv");
+    state->setLayout(WorkspaceLayout::terminalsOnly);
+    state->openTerminalInFolder("/srv");
     EXPECT_EQ(terminals.calls.last(), QStringLiteral("add /srv default"));
     EXPECT_EQ(state->layout(), WorkspaceLayout::terminalsOnly);
 }
@@ -288,7 +288,7 @@ TEST_F(Page, WindowAndHistoryShortcuts)
     }
     state->runCommand(PageCommand::toggleSidebar);
     EXPECT_FALSE(state->sidebarShown());
-    state->_navigate("/a");
+    state->navigate("/a");
     state->runCommand(PageCommand::back);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
     state->runCommand(PageCommand::forward);

@@ -141,7 +141,7 @@ TEST_F(RealPage, ATypedPathThatDoesNotExistShowsTheFailureAndIsInHistory)
 
 TEST_F(RealPage, AFolderWithOnlyHiddenEntriesIsEmptyUntilHiddenAreShown)
 {
-    page->state()._navigate(home + "/só ocultos");
+    page->state().navigate(home + "/só ocultos");
     settle();
     EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("empty"));
     page->state().toggleHidden();
@@ -186,7 +186,7 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
 TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
 {
     page->state().operations().clipboard().set({ home + "/leia.md" }, false);
-    page->state()._navigate(home + "/Documents/Projetos");
+    page->state().navigate(home + "/Documents/Projetos");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
     EXPECT_EQ(page->filesPane()->emptyText(), QStringLiteral("Pasta vazia"));
     QWidget* empty = page->filesPane()->childAt(page->filesPane()->rect().center());
@@ -326,7 +326,7 @@ TEST(HandedFolders, TheFirstAtStartTakesTheStartTabLaterOnesGetTabsOfTheirOwn)
     ASSERT_EQ(page->state().tabs().size(), 2);
     EXPECT_EQ(page->state().tabs().at(0).path, dir.path() + "/a");
     EXPECT_EQ(page->state().tabs().at(1).path, dir.path() + "/b");
-    page->state()._selectTab(0);
+    page->state().selectTab(0);
     watcher->_open({ dir.path() + "/c" });
     ASSERT_EQ(page->state().tabs().size(), 3);
     EXPECT_EQ(page->state().tabs().at(0).path, dir.path() + "/a");

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     };
     const QString home = QDir::homePath();
     ExplorerPageState& s = page->state();
-    s._navigate(home + QStringLiteral("/Documents"));
+    s.navigate(home + QStringLiteral("/Documents"));
     settle(*page);
     for (const FileEntry& e : page->filesPane()->state().visible())
         if (e.isDir)
@@ -61,11 +61,11 @@ int main(int argc, char** argv)
     s.setViewMode(ViewMode::icons);
     shot(QStringLiteral("icons"));
     s.setViewMode(ViewMode::columns);
-    s._navigate(home + QStringLiteral("/Documents/Projetos"));
+    s.navigate(home + QStringLiteral("/Documents/Projetos"));
     shot(QStringLiteral("columns"));
     s.setViewMode(ViewMode::list);
-    s._newTab();
-    s._navigate(home + QStringLiteral("/Downloads"));
+    s.newTab();
+    s.navigate(home + QStringLiteral("/Downloads"));
     shot(QStringLiteral("two-tabs"));
     // A new folder through the name dialog (drawn over the page), then its row selected.
     page->filesPane()->state()._run(FileAction::newFolder);
@@ -85,12 +85,12 @@ int main(int argc, char** argv)
         QTest::qWaitFor([&] { return s.selection().paths() == QStringList { made }; }, 5000);
         shot(QStringLiteral("new-folder"));
     }
-    s._selectTab(0);
-    s._navigate(home);
+    s.selectTab(0);
+    s.navigate(home);
     page->searchBox()->setText(QStringLiteral("file_1"));
     QTest::keyClick(page->searchBox(), Qt::Key_Return);
     shot(QStringLiteral("search"));
-    s._search(QString());
+    s.search(QString());
     page->toolbar()->breadcrumb()->startEditing();
     shot(QStringLiteral("breadcrumb-edit"));
     window.resize(900, 600);

@@ -53,27 +53,27 @@ int main(int argc, char** argv)
                     if (e.isDir)
                         folders << e;
             if (!folders.isEmpty())
-                s._open(folders.at(int(random.bounded(int(folders.size())))));
+                s.open(folders.at(int(random.bounded(int(folders.size())))));
             break;
         }
         case 2:
-            s._back();
+            s.back();
             break;
         case 3:
-            s._forward();
+            s.forward();
             break;
         case 4:
-            s._up();
+            s.up();
             break;
         case 5:
             if (s.tabs().size() < 12)
-                s._newTab();
+                s.newTab();
             break;
         case 6:
-            s._closeTab(int(random.bounded(int(s.tabs().size()))));
+            s.closeTab(int(random.bounded(int(s.tabs().size()))));
             break;
         case 7:
-            s._selectTab(int(random.bounded(int(s.tabs().size()))));
+            s.selectTab(int(random.bounded(int(s.tabs().size()))));
             break;
         case 8:
             s.setViewMode(ViewMode(random.bounded(4)));
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
             s.toggleHidden();
             break;
         case 10:
-            s._search(random.bounded(2) ? QStringLiteral("a") : QString());
+            s.search(random.bounded(2) ? QStringLiteral("a") : QString());
             break;
         case 11: { // a crumb of the breadcrumb, clicked
             if (auto* crumbs = page->toolbar()->findChild<Breadcrumb*>()) {
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
             break;
         }
         if (random.bounded(3) == 0)
-            s._navigate(home);
+            s.navigate(home);
         QTest::qWait(int(random.bounded(40)));
         ++steps;
     }

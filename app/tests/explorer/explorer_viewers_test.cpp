@@ -54,7 +54,7 @@ TEST(PageViewers, DetailsFollowTheSelectionAndFilesOpenInTheViewer)
     // Opening a Markdown file shows it in the viewer window, not in another program.
     for (const FileEntry& e : page->filesPane()->state().visible()) {
         if (e.name == QStringLiteral("leia.md"))
-            page->state()._open(e);
+            page->state().open(e);
     }
     ASSERT_EQ(ViewerDialog::stack().size(), 1);
     EXPECT_TRUE(ViewerDialog::stack().first()->findChild<ContentPreview*>());

@@ -57,7 +57,7 @@ protected:
 TEST_F(NarrowPage, TheCurrentFolderStaysWholeInTheBreadcrumb)
 {
     settle();
-    page->state()._navigate(deep);
+    page->state().navigate(deep);
     settle();
     // The toolbar may rebuild its controls on every redraw: look them up each time.
     QAbstractButton* last = nullptr;
@@ -110,7 +110,7 @@ TEST_F(NarrowPage, ANewTabPastTheStripIsScrolledIntoViewAndTheWheelScrolls)
 {
     settle();
     for (int i = 0; i < 14; ++i)
-        page->state()._newTab();
+        page->state().newTab();
     TabStrip* strip = page->tabStrip();
     const auto* viewport = strip->findChild<QScrollArea*>()->viewport();
     auto currentShown = [&] {

@@ -38,7 +38,7 @@ TEST(ViewSwitch, LeavingColumnsThenNavigatingKeepsThePageWhole)
         window.resize(1100 + 40 * round, 700);
         page->resize(window.size());
         QApplication::processEvents();
-        s._navigate(dir.path() + (round % 2 ? "/a" : "/a/b"));
+        s.navigate(dir.path() + (round % 2 ? "/a" : "/a/b"));
         ASSERT_TRUE(settled());
     }
     EXPECT_EQ(s.currentTab().path, dir.path() + "/a/b");

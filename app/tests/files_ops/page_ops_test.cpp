@@ -52,7 +52,7 @@ protected:
     }
     void go(const QString& folder)
     {
-        page->state()._navigate(folder);
+        page->state().navigate(folder);
         ASSERT_EQ(pane().state().path(), folder);
         settle();
     }
@@ -227,7 +227,7 @@ TEST_F(PageOpsTest, AnOperationGoesOnWhenTheUserLeavesInTheMiddle)
             go(target);
         }
         if (c.leave == Leave::closeTab) {
-            page->state()._newTab();
+            page->state().newTab();
             settle();
             ASSERT_EQ(page->state().currentIndex(), 1);
         }
@@ -248,7 +248,7 @@ TEST_F(PageOpsTest, AnOperationGoesOnWhenTheUserLeavesInTheMiddle)
         if (c.leave == Leave::navigate)
             go(base);
         else
-            page->state()._closeTab(1);
+            page->state().closeTab(1);
         EXPECT_FALSE(pane().state().ops().busy()); // the pane shown is free at once
         gate.release();
         waitForOperations();

@@ -197,12 +197,12 @@ TEST_F(Shots, InTheWindow)
     const QList<SidebarEntry> rows = page->state().sidebarRows();
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::servers)
-            page->state()._onSidebar(row);
+            page->state().onSidebar(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ServersState::instance().status(production.name).has_value(); }, 20000));
     save(window, "window-servers");
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::space)
-            page->state()._onSidebar(row);
+            page->state().onSidebar(row);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const auto& m : SpaceState::instance().machines())

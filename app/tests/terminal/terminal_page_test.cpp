@@ -30,7 +30,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     auto* page = new ExplorerPage([](QObject* o) { return new EngineClient(o); }, &window, &manager);
     page->resize(window.size());
     window.show();
-    page->state()._setLayout(WorkspaceLayout::split);
+    page->state().setLayout(WorkspaceLayout::split);
     TerminalView* view = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (view = page->findChild<TerminalView*>()) && view->isVisible(); }, 20000));
     ASSERT_EQ(manager.count(), 1);
@@ -39,7 +39,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     ASSERT_TRUE(waitForPrompt(*tab->session));
 
     const QString project = env.home.filePath("projeto");
-    page->state()._navigate(project);
+    page->state().navigate(project);
     EXPECT_EQ(tab->folder, project);
     tab->session->_send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(*tab->session, QStringLiteral("at:%1:").arg(project)));
@@ -48,7 +48,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     QTest::keyClick(view, Qt::Key_QuoteLeft, Qt::ControlModifier);
     EXPECT_EQ(page->state().layout(), WorkspaceLayout::filesOnly);
 
-    page->state()._setLayout(WorkspaceLayout::terminalsOnly);
+    page->state().setLayout(WorkspaceLayout::terminalsOnly);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<TerminalsView*>() != nullptr; }, 20000));
     EXPECT_EQ(manager.count(), 1);
     delete page; // the page's views go before the manager

@@ -50,15 +50,15 @@ int main(int argc, char** argv)
         auto* page = new ExplorerPage(&window);
         page->resize(window.size());
         window.show();
-        page->state()._setLayout(WorkspaceLayout::split);
+        page->state().setLayout(WorkspaceLayout::split);
         QTest::qWait(1500);
         shot(window, out + "/page-split" + suffix);
-        page->state()._toggleDockPosition();
+        page->state().toggleDockPosition();
         shot(window, out + "/page-right" + suffix);
-        page->state()._setLayout(WorkspaceLayout::terminalsOnly);
+        page->state().setLayout(WorkspaceLayout::terminalsOnly);
         shot(window, out + "/page-terminals" + suffix);
-        page->state()._setLayout(WorkspaceLayout::split);
-        page->state()._navigate(QStringLiteral("/usr"));
+        page->state().setLayout(WorkspaceLayout::split);
+        page->state().navigate(QStringLiteral("/usr"));
         shot(window, out + "/page-followed" + suffix);
     }
     for (const bool dark : { false, true }) {

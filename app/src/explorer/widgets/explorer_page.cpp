@@ -115,7 +115,7 @@ ExplorerPage::ExplorerPage(
     root->addWidget(_splitter);
 
     _sidebar = new Sidebar(
-        _state->sidebarRows(), [this](int row) { _state->_onSidebar(row); }, _splitter);
+        _state->sidebarRows(), [this](int row) { _state->onSidebar(row); }, _splitter);
     _splitter->addWidget(_sidebar);
 
     _sections = new QStackedWidget(_splitter);
@@ -128,9 +128,9 @@ ExplorerPage::ExplorerPage(
     auto* files = new QVBoxLayout(_filesSection);
     files->setContentsMargins(0, 0, 0, 0);
     files->setSpacing(0);
-    _search = new SearchBox([this](const QString& q) { _state->_search(q); });
-    _tabs = new TabStrip({ [this](int i) { _state->_selectTab(i); }, [this](int i) { _state->_closeTab(i); },
-                             [this] { _state->_newTab(); } },
+    _search = new SearchBox([this](const QString& q) { _state->search(q); });
+    _tabs = new TabStrip({ [this](int i) { _state->selectTab(i); }, [this](int i) { _state->closeTab(i); },
+                             [this] { _state->newTab(); } },
         _search, _filesSection);
     files->addWidget(_tabs);
     files->addWidget(new Divider(_filesSection));
@@ -150,14 +150,14 @@ ExplorerPage::ExplorerPage(
     _details = new DetailsSide(_detailsPane, filesRow);
     filesRowLayout->addWidget(_details);
     _dock = new TerminalDock(*_terminals, filesRow,
-        { [this] { _state->_setLayout(WorkspaceLayout::filesOnly); }, [this] { _state->_toggleDockPosition(); },
-            [this] { _state->_setLayout(WorkspaceLayout::terminalsOnly); } },
+        { [this] { _state->setLayout(WorkspaceLayout::filesOnly); }, [this] { _state->toggleDockPosition(); },
+            [this] { _state->setLayout(WorkspaceLayout::terminalsOnly); } },
         _workArea);
     work->addWidget(_dock);
     files->addWidget(_workArea, 1);
     _columns = new ColumnsView(
-        { [client](const QString& p) { return client->list(p); }, [this](const QString& p) { _state->_navigate(p); },
-            [this](const FileEntry& e) { _state->_open(e); } },
+        { [client](const QString& p) { return client->list(p); }, [this](const QString& p) { _state->navigate(p); },
+            [this](const FileEntry& e) { _state->open(e); } },
         _filesArea);
     _filesArea->addWidget(_columns);
     _sections->addWidget(_filesSection);
@@ -236,8 +236,8 @@ FilesPane* ExplorerPage::_makePane()
 {
     EngineClient* client = _client;
     FilesPaneActions actions;
-    actions.open = [this](const FileEntry& e) { _state->_open(e); };
-    actions.up = [this] { _state->_up(); };
+    actions.open = [this](const FileEntry& e) { _state->open(e); };
+    actions.up = [this] { _state->up(); };
     actions.imageViewer = [this](const QList<FileEntry>& list, qsizetype index) {
         if (index >= 0 && index < list.size())
             openImageViewer(this, list, list.at(index));
@@ -253,8 +253,8 @@ FilesPane* ExplorerPage::_makePane()
         });
     };
     actions.operations = &_state->operations();
-    actions.refresh = [this] { return QFuture<void>(_state->_refresh()); };
-    actions.openTerminal = [this](const QString& folder) { _state->_openTerminalInFolder(folder); };
+    actions.refresh = [this] { return QFuture<void>(_state->refresh()); };
+    actions.openTerminal = [this](const QString& folder) { _state->openTerminalInFolder(folder); };
     actions.askName = [this](const QString& button, const QString& name, bool isFolder, const QString& title) {
         return askName(window(), button, name, isFolder, title);
     };
@@ -352,9 +352,9 @@ void ExplorerPage::_renderSectionPage()
     SectionContext context;
     context.client = _client;
     context.terminals = &_state->terminals();
-    context.navigate = [this](const QString& path) { _state->_navigate(path); };
+    context.navigate = [this](const QString& path) { _state->navigate(path); };
     context.openTerminal
-        = [this](const QString& name, const QString& command) { _state->_openTerminal(name, command); };
+        = [this](const QString& name, const QString& command) { _state->openTerminal(name, command); };
     _sectionPage = (*factory)(context, _sectionArea);
     if (_sectionPage)
         _sectionArea->layout()->addWidget(_sectionPage);
@@ -383,14 +383,14 @@ void ExplorerPage::_render()
     FilesToolbarData d;
     d.path = s.currentTab().path;
     d.home = s.home();
-    d.navigate = [this](const QString& p) { _state->_navigate(p); };
+    d.navigate = [this](const QString& p) { _state->navigate(p); };
     if (s.canBack())
-        d.back = [this] { _state->_back(); };
+        d.back = [this] { _state->back(); };
     if (s.canForward())
-        d.forward = [this] { _state->_forward(); };
+        d.forward = [this] { _state->forward(); };
     if (s.canUp())
-        d.up = [this] { _state->_up(); };
-    d.reload = [this] { _state->_reload(); };
+        d.up = [this] { _state->up(); };
+    d.reload = [this] { _state->reload(); };
     d.viewMode = s.viewMode();
     d.setViewMode = [this](ViewMode m) { _state->setViewMode(m); };
     d.hiddenShown = s.hiddenShown();
@@ -398,11 +398,11 @@ void ExplorerPage::_render()
     d.detailsShown = s.detailsShown();
     d.toggleDetails = [this] { _state->toggleDetails(); };
     d.layout = s.layout();
-    d.setLayout = [this](WorkspaceLayout l) { _state->_setLayout(l); };
+    d.setLayout = [this](WorkspaceLayout l) { _state->setLayout(l); };
     d.dockPosition = s.dockPosition();
     d.terminals = s.terminals().count();
     d.runningTerminals = s.terminals().runningCount();
-    d.newTerminal = [this] { _state->_openTerminalInFolder(_state->currentTab().path); };
+    d.newTerminal = [this] { _state->openTerminalInFolder(_state->currentTab().path); };
     d.sidebarShown = s.sidebarShown();
     d.toggleSidebar = [this] { _state->toggleSidebar(); };
     d.fileAction = [this](FileAction a) {
