@@ -1,5 +1,5 @@
 #pragma once
-// What the user can do to the chosen files; run by FilesPaneState::_run.
+// What the user can do to the chosen files; run by FilesPaneState::run.
 
 namespace pellara {
 

@@ -196,14 +196,14 @@ void FileWork::_create(bool isFolder)
         });
 }
 
-void FileWork::_drop(const QStringList& paths, const FileEntry& target)
+void FileWork::drop(const QStringList& paths, const FileEntry& target)
 {
     if (busy() || paths.isEmpty() || paths.contains(target.path))
         return;
     _work(_operations.drop(paths, target.path));
 }
 
-void FileWork::_menu(QPoint position, const std::optional<FileEntry>& on)
+void FileWork::menu(QPoint position, const std::optional<FileEntry>& on)
 {
     _focus();
     if (on) {

@@ -1,5 +1,5 @@
 #pragma once
-// The file actions of one files pane: the dispatcher behind FilesPaneState::_run, the busy
+// The file actions of one files pane: the dispatcher behind FilesPaneState::run, the busy
 // flag, the name dialog and context menu it asks for, and the refresh and new selection
 // after each operation. The operations themselves run in the page's FileOperations, which
 // outlives the pane; a pane reset to another folder stops caring about what it started.
@@ -60,9 +60,9 @@ public:
     void _paste();
     void _create(bool isFolder);
     // Moves `paths` into the folder `target`; ignored while busy or when they hold it.
-    void _drop(const QStringList& paths, const FileEntry& target);
+    void drop(const QStringList& paths, const FileEntry& target);
     // The context menu on an item or (with none) on the background.
-    void _menu(QPoint position, const std::optional<FileEntry>& on);
+    void menu(QPoint position, const std::optional<FileEntry>& on);
     // The pane shows another folder: what it started no longer selects anything there.
     void reset();
 

@@ -33,7 +33,7 @@ FilesPaneState::FilesPaneState(
     FileWorkHooks hooks;
     hooks.folder = [this] { return _path; };
     hooks.visible = [this] { return _visible; };
-    hooks.chosen = [this] { return _chosen(); };
+    hooks.chosen = [this] { return chosen(); };
     hooks.open = _actions.open;
     hooks.openTerminal = _actions.openTerminal;
     hooks.preview = [this](const QStringList& paths, qsizetype index) {
@@ -129,7 +129,7 @@ void FilesPaneState::_recompute()
     Q_EMIT changed();
 }
 
-void FilesPaneState::_click(const FileEntry& entry, bool toggle, bool range)
+void FilesPaneState::click(const FileEntry& entry, bool toggle, bool range)
 {
     if (_actions.takeFocus)
         _actions.takeFocus();
@@ -138,14 +138,14 @@ void FilesPaneState::_click(const FileEntry& entry, bool toggle, bool range)
     _selection.click(_visible, entry, range, toggle);
 }
 
-void FilesPaneState::_clickBackground()
+void FilesPaneState::clickBackground()
 {
     if (_actions.takeFocus)
         _actions.takeFocus();
     _selection.clear();
 }
 
-void FilesPaneState::_openItem(const FileEntry& entry)
+void FilesPaneState::openItem(const FileEntry& entry)
 {
     switch (openTargetOf(entry)) {
     case OpenTarget::imageViewer:
@@ -168,15 +168,15 @@ void FilesPaneState::_openItem(const FileEntry& entry)
         _actions.open(entry);
 }
 
-QList<FileEntry> FilesPaneState::_chosen() const
+QList<FileEntry> FilesPaneState::chosen() const
 {
     return withoutNested(_selection.of(_visible));
 }
 
 void FilesPaneState::_side(bool right)
 {
-    const QList<FileEntry> chosen = _chosen();
-    const std::optional<FileEntry> subject = chosen.size() == 1 ? std::optional(chosen.first()) : std::nullopt;
+    const QList<FileEntry> picked = chosen();
+    const std::optional<FileEntry> subject = picked.size() == 1 ? std::optional(picked.first()) : std::nullopt;
     switch (_mode) {
     case ViewMode::tree:
         if (subject && subject->isDir && _tree->isOpen(*subject) != right)
@@ -196,7 +196,7 @@ void FilesPaneState::_side(bool right)
     }
 }
 
-void FilesPaneState::_run(FileAction action)
+void FilesPaneState::run(FileAction action)
 {
     _ops->run(action);
 }
@@ -220,11 +220,11 @@ const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
     return keys;
 }
 
-QList<KeyBinding> FilesPaneState::_keys()
+QList<KeyBinding> FilesPaneState::keys()
 {
     QList<KeyBinding> out;
     for (const ActionKey& k : actionKeys())
-        out.append({ k.key, k.modifiers, [this, action = k.action] { _run(action); }, k.repeats });
+        out.append({ k.key, k.modifiers, [this, action = k.action] { run(action); }, k.repeats });
     out.append(_nav.bindings([this] { return _visible; }, [this] { return _mode; }));
     return out;
 }

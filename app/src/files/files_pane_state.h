@@ -70,21 +70,21 @@ public:
     void setShowHidden(bool show);
 
     // Primary-button press on an item; `toggle` is the Ctrl key, `range` Shift.
-    void _click(const FileEntry& entry, bool toggle, bool range);
+    void click(const FileEntry& entry, bool toggle, bool range);
     // Click on the background.
-    void _clickBackground();
+    void clickBackground();
     // Double click.
-    void _openItem(const FileEntry& entry);
+    void openItem(const FileEntry& entry);
     // ← and → outside the icons grid.
     void _side(bool right);
     // The chosen entries: selected, in visible order, without those inside a chosen folder.
-    QList<FileEntry> _chosen() const;
+    QList<FileEntry> chosen() const;
     // Runs a file action on the chosen entries.
-    void _run(FileAction action);
+    void run(FileAction action);
     // The file actions, their busy flag, drops and context menu.
     FileWork& ops() { return *_ops; }
     // The pane's shortcuts: the file actions, then the arrow keys.
-    QList<KeyBinding> _keys();
+    QList<KeyBinding> keys();
 
     // The file-action rows of the pane's shortcut table.
     struct ActionKey {

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     s.navigate(home + QStringLiteral("/Downloads"));
     shot(QStringLiteral("two-tabs"));
     // A new folder through the name dialog (drawn over the page), then its row selected.
-    page->filesPane()->state()._run(FileAction::newFolder);
+    page->filesPane()->state().run(FileAction::newFolder);
     NameDialog* dialog = nullptr;
     QTest::qWaitFor([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }, 5000);
     if (dialog) {

@@ -181,7 +181,7 @@ protected:
     }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        for (const KeyBinding& b : state->_keys())
+        for (const KeyBinding& b : state->keys())
             if (b.matches(key, mods)) {
                 b.run();
                 return true;
@@ -200,20 +200,20 @@ TEST_F(Pane, PressOnASelectedItemKeepsTheSelection)
 {
     const auto& v = state->visible();
     ASSERT_EQ(v.size(), 5); // the hidden entry is left out
-    state->_click(v[1], false, false);
-    state->_click(v[2], true, false);
-    state->_click(v[1], false, false);
+    state->click(v[1], false, false);
+    state->click(v[2], true, false);
+    state->click(v[1], false, false);
     EXPECT_EQ(selection.paths().size(), 2);
-    state->_click(v[2], false, true);
+    state->click(v[2], false, true);
     EXPECT_EQ(selection.paths(), QStringList { v[2].path });
-    state->_clickBackground();
+    state->clickBackground();
     EXPECT_TRUE(selection.isEmpty());
 }
 
 TEST_F(Pane, SideKeysByMode)
 {
     const FileEntry folder = state->visible()[0];
-    state->_click(folder, false, false);
+    state->click(folder, false, false);
     press(Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->tree().isOpen(folder); }));
     EXPECT_EQ(state->visible().size(), 6);
@@ -228,7 +228,7 @@ TEST_F(Pane, SideKeysByMode)
     state->setMode(ViewMode::columns);
     press(Qt::Key_Left);
     EXPECT_EQ(ups, 1);
-    state->_click(folder, false, false);
+    state->click(folder, false, false);
     press(Qt::Key_Right);
     EXPECT_EQ(opened, QStringList { folder.path });
 }
@@ -246,9 +246,9 @@ TEST_F(Pane, ArrowsReachTheirOwnActionsWithCtrl)
 TEST_F(Pane, DoubleClickTargets)
 {
     const auto& v = state->visible();
-    state->_openItem(v[3]); // scan.PNG
-    state->_openItem(v[4]); // scan.HEIC
-    state->_openItem(v[1]);
+    state->openItem(v[3]); // scan.PNG
+    state->openItem(v[4]); // scan.HEIC
+    state->openItem(v[1]);
     EXPECT_EQ(viewed, QStringList { "/d/scan.PNG" });
     EXPECT_EQ(looked, QStringList { "/d/scan.HEIC" });
     EXPECT_EQ(opened, QStringList { "/d/a.txt" });

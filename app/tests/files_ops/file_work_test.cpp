@@ -175,7 +175,7 @@ TEST_F(FileWorkTest, CutAndPasteOfTwoFilesEmptiesTheClipboard)
     EXPECT_FALSE(clipboard.hasPaths());
 
     // The menu no longer offers "Colar", and a second paste does nothing.
-    ops->_menu({}, std::nullopt);
+    ops->menu({}, std::nullopt);
     ASSERT_EQ(menus.size(), 1);
     EXPECT_FALSE(menus.last().clipboardHasPaths);
     ops->run(FileAction::paste);
@@ -353,7 +353,7 @@ TEST_F(FileWorkTest, DropMovesEveryDraggedItem)
     EXPECT_EQ(payload.size(), 3);
 
     QSignalSpy done(ops.get(), &FileWork::worked);
-    ops->_drop(payload, target);
+    ops->drop(payload, target);
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_EQ(names(at("alvo")), QStringList({ "a.txt", "b.txt", "c.txt" }));
     EXPECT_EQ(names(work()), QStringList({ "alvo" }));
@@ -369,11 +369,11 @@ TEST_F(FileWorkTest, DropsThatCannotWork)
     const QList<FileEntry> top = entries(work());
     const QList<FileEntry> inner = entries(at("p"));
     // Onto itself: ignored outright.
-    ops->_drop({ at("p") }, top.first());
+    ops->drop({ at("p") }, top.first());
     expectNothingStarted();
     // Into its own subfolder: refused with the message.
     QSignalSpy done(ops.get(), &FileWork::worked);
-    ops->_drop({ at("p") }, inner.first());
+    ops->drop({ at("p") }, inner.first());
     ASSERT_TRUE(done.count() > 0 || done.wait(10000));
     EXPECT_EQ(messages, QStringList({ "Uma pasta não pode ir para dentro dela mesma" }));
     EXPECT_EQ(names(at("p/sub")), QStringList({ "f.txt" }));
@@ -390,7 +390,7 @@ TEST_F(FileWorkTest, BusyPaneIgnoresActionsAndDrops)
         [&](FileOperations::Id) -> QCoro::Task<QStringList> { co_return co_await settled(hold.future()); }));
     EXPECT_TRUE(ops->busy());
     ops->run(FileAction::copy);
-    ops->_drop({ at("a.txt") }, entries(work()).first());
+    ops->drop({ at("a.txt") }, entries(work()).first());
     EXPECT_FALSE(clipboard.hasPaths());
     QSignalSpy done(ops.get(), &FileWork::worked);
     hold.addResult(QStringList { at("a.txt") });
@@ -407,10 +407,10 @@ TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
     QDir(work()).mkdir("pasta");
     const QList<FileEntry> all = entries(work()); // pasta, a.txt, b.txt
     select({ "a.txt", "b.txt" });
-    ops->_menu({}, all.at(1)); // selected item: the selection stays
-    ops->_menu({}, all.at(0)); // unselected folder: it alone
+    ops->menu({}, all.at(1)); // selected item: the selection stays
+    ops->menu({}, all.at(0)); // unselected folder: it alone
     EXPECT_EQ(selection.paths(), QStringList({ at("pasta") }));
-    ops->_menu({}, std::nullopt); // background: cleared
+    ops->menu({}, std::nullopt); // background: cleared
     EXPECT_TRUE(selection.isEmpty());
     ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0].chosen, 2);
@@ -423,7 +423,7 @@ TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
 
     // The picked action runs.
     menuPick = FileAction::selectAll;
-    ops->_menu({}, std::nullopt);
+    ops->menu({}, std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return selection.paths().size() == 3; }, 10000));
 }
 

@@ -156,7 +156,7 @@ TEST_F(PageOpsTest, EveryOperationShowsItsResultWithTheNewItemSelected)
         expectRowsAndSelection({ folder + "/Pasta nova" });
 
         selection.clear();
-        pane().state()._run(FileAction::newFile); // from the toolbar or the menu
+        pane().state().run(FileAction::newFile); // from the toolbar or the menu
         answerName("c.txt");
         expectRowsAndSelection({ folder + "/c.txt" });
 

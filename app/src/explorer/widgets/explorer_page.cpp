@@ -407,7 +407,7 @@ void ExplorerPage::_render()
     d.toggleSidebar = [this] { _state->toggleSidebar(); };
     d.fileAction = [this](FileAction a) {
         if (_pane)
-            _pane->state()._run(a);
+            _pane->state().run(a);
     };
     _toolbar->setData(std::move(d));
     _renderWorkArea();

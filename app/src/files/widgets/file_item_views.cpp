@@ -36,7 +36,7 @@ void FileListView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) {
         if (event->button() == Qt::LeftButton)
-            _state._clickBackground();
+            _state.clickBackground();
         return;
     }
     const FileEntry entry = _state.visible().value(index.row());
@@ -51,10 +51,10 @@ void FileListView::mousePressEvent(QMouseEvent* event)
         }
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
-    _state._click(entry, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+    _state.click(entry, mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
     // In the columns view a plain click on a folder enters it.
     if (_columnsStyle && entry.isDir && !(mods & (Qt::ControlModifier | Qt::ShiftModifier)))
-        _state._openItem(entry);
+        _state.openItem(entry);
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -71,7 +71,7 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event)
         if (g.arrow.contains(event->position().toPoint()))
             return;
     }
-    _state._openItem(entry);
+    _state.openItem(entry);
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event)
@@ -123,20 +123,20 @@ void FileGridView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) {
         if (event->button() == Qt::LeftButton)
-            _state._clickBackground();
+            _state.clickBackground();
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
     const Qt::KeyboardModifiers mods = event->modifiers();
-    _state._click(_state.visible().value(index.row()), mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
+    _state.click(_state.visible().value(index.row()), mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
 }
 
 void FileGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton)
-        _state._openItem(_state.visible().value(index.row()));
+        _state.openItem(_state.visible().value(index.row()));
 }
 
 void FileGridView::keyPressEvent(QKeyEvent* event)

@@ -22,13 +22,13 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
     hooks.entryAt = entryAt;
     hooks.payload = [&state](const FileEntry& entry) {
         QStringList chosen;
-        for (const FileEntry& e : state._chosen())
+        for (const FileEntry& e : state.chosen())
             chosen.append(e.path);
         return FileWork::dragPaths(chosen, state.selection().contains(entry), entry.path);
     };
     auto* drags = new DraggableEntry(view, std::move(hooks));
     QObject::connect(drags, &DraggableEntry::dropped, &state.ops(),
-        [&state](const QStringList& paths, const FileEntry& target) { state.ops()._drop(paths, target); });
+        [&state](const QStringList& paths, const FileEntry& target) { state.ops().drop(paths, target); });
     new FileMenuTrigger(
         view,
         [entryAt](QPoint pos) -> std::optional<FileEntry> {
@@ -36,7 +36,7 @@ void installFileOps(QAbstractItemView* view, FilesPaneState& state)
                 return hit->first;
             return std::nullopt;
         },
-        [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops()._menu(global, on); },
+        [&state](QPoint global, const std::optional<FileEntry>& on) { state.ops().menu(global, on); },
         [view, &state]() -> std::optional<std::pair<FileEntry, QRect>> {
             const QList<FileEntry>& shown = state.visible();
             for (qsizetype i = 0; i < shown.size(); ++i)

@@ -57,7 +57,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     _message->setTextFormat(Qt::PlainText);
     _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _message->setContentsMargins(24, 24, 24, 24);
-    _empty = new detail::EmptyFolder([this](QPoint at) { _state->ops()._menu(at, std::nullopt); }, _stack);
+    _empty = new detail::EmptyFolder([this](QPoint at) { _state->ops().menu(at, std::nullopt); }, _stack);
 
     _listPage = new QWidget(_stack);
     auto* listLayout = new QVBoxLayout(_listPage);
@@ -89,7 +89,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     installFileOps(_grid, *_state);
     _listScroll = std::make_unique<detail::BarScroll>(_list, 0);
     _gridScroll = std::make_unique<detail::BarScroll>(_grid, detail::gridPadding);
-    _keys = _state->_keys();
+    _keys = _state->keys();
     _list->installEventFilter(this);
     _grid->installEventFilter(this);
     installEventFilter(this);
