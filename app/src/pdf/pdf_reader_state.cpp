@@ -70,7 +70,7 @@ void PdfReaderState::setZoomFactor(double factor)
     Q_EMIT changed();
 }
 
-std::optional<int> PdfReaderState::_go(int page)
+std::optional<int> PdfReaderState::go(int page)
 {
     if (!_viewReady || _pageCount <= 0)
         return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<int> PdfReaderState::_go(int page)
     return n;
 }
 
-std::optional<int> PdfReaderState::_submit()
+std::optional<int> PdfReaderState::submit()
 {
     bool ok = false;
     const QString text = _pageInput.trimmed();
@@ -88,11 +88,11 @@ std::optional<int> PdfReaderState::_submit()
     const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     const long long typed = digits ? text.toLongLong(&ok) : 0;
     if (!ok)
-        return _go(_currentPage);
-    return _go(int(std::min<long long>(typed, 1 << 30)));
+        return go(_currentPage);
+    return go(int(std::min<long long>(typed, 1 << 30)));
 }
 
-std::optional<double> PdfReaderState::_zoom(double factor, bool in) const
+std::optional<double> PdfReaderState::zoom(double factor, bool in) const
 {
     if (!_viewReady)
         return std::nullopt;

@@ -45,13 +45,13 @@ public:
     void setInputFocused(bool focused) { _inputFocused = focused; }
 
     // Clamped page to go to, or none while the view is not ready; the input shows it.
-    std::optional<int> _go(int page);
-    std::optional<int> _previous() { return _go(_currentPage - 1); }
-    std::optional<int> _next() { return _go(_currentPage + 1); }
+    std::optional<int> go(int page);
+    std::optional<int> previous() { return go(_currentPage - 1); }
+    std::optional<int> next() { return go(_currentPage + 1); }
     // Return in the page input: the typed number, or the current page when it is not one.
-    std::optional<int> _submit();
+    std::optional<int> submit();
     // The factor one step in or out from `factor`, or none while the view is not ready.
-    std::optional<double> _zoom(double factor, bool in) const;
+    std::optional<double> zoom(double factor, bool in) const;
 
     void toggleThumbnails();
 

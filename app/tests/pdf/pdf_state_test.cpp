@@ -9,13 +9,13 @@ using namespace pellara;
 TEST(PdfReaderState, InertUntilTheDocumentIsReady)
 {
     PdfReaderState s;
-    EXPECT_EQ(s._go(2), std::nullopt);
-    EXPECT_EQ(s._zoom(1.0, true), std::nullopt);
+    EXPECT_EQ(s.go(2), std::nullopt);
+    EXPECT_EQ(s.zoom(1.0, true), std::nullopt);
     EXPECT_EQ(s.pageInput(), QStringLiteral("1"));
     s.setZoomFactor(2.0);
     EXPECT_EQ(s.zoomPercent(), 100);
     s.setDocumentReady(0); // nothing to show
-    EXPECT_EQ(s._go(1), std::nullopt);
+    EXPECT_EQ(s.go(1), std::nullopt);
 }
 
 TEST(PdfReaderState, GoClampsAndTheInputShowsThePage)
@@ -24,21 +24,21 @@ TEST(PdfReaderState, GoClampsAndTheInputShowsThePage)
     s.setDocumentReady(3);
     EXPECT_EQ(s.pageCount(), 3);
     s.setInputText(QStringLiteral("9"));
-    EXPECT_EQ(s._submit(), 3);
+    EXPECT_EQ(s.submit(), 3);
     EXPECT_EQ(s.pageInput(), QStringLiteral("3"));
     s.setInputText(QStringLiteral("0"));
-    EXPECT_EQ(s._submit(), 1);
+    EXPECT_EQ(s.submit(), 1);
     s.setPageChanged(2);
     s.setInputText(QString());
-    EXPECT_EQ(s._submit(), 2); // empty: the current page
+    EXPECT_EQ(s.submit(), 2); // empty: the current page
     EXPECT_EQ(s.pageInput(), QStringLiteral("2"));
     s.setInputText(QStringLiteral("99999999999999999999"));
-    EXPECT_EQ(s._submit(), 2); // not a number it can hold: the current page
-    EXPECT_EQ(s._next(), 3);
+    EXPECT_EQ(s.submit(), 2); // not a number it can hold: the current page
+    EXPECT_EQ(s.next(), 3);
     s.setPageChanged(3);
-    EXPECT_EQ(s._next(), 3);
+    EXPECT_EQ(s.next(), 3);
     s.setPageChanged(1);
-    EXPECT_EQ(s._previous(), 1);
+    EXPECT_EQ(s.previous(), 1);
 }
 
 TEST(PdfReaderState, APageChangeLeavesWhatTheUserIsTyping)

@@ -67,7 +67,7 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     auto* gap = new QWidget;
     gap->setFixedWidth(12);
     auto* previous = new ToolButton(QStringLiteral("keyboard_arrow_up"), QStringLiteral("Página anterior"), [this] {
-        if (const auto page = _state._previous())
+        if (const auto page = _state.previous())
             _pages->goToPage(*page);
     });
     previous->setAccessibleName(QStringLiteral("Página anterior"));
@@ -81,13 +81,13 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
     connect(_input, &QLineEdit::textEdited, this, [this](const QString& text) { _state.setInputText(text); });
     connect(_input, &QLineEdit::returnPressed, this, [this] {
         _state.setInputText(_input->text());
-        if (const auto page = _state._submit())
+        if (const auto page = _state.submit())
             _pages->goToPage(*page);
     });
     _count = new QLabel;
     _count->setContentsMargins(6, 0, 2, 0);
     auto* next = new ToolButton(QStringLiteral("keyboard_arrow_down"), QStringLiteral("Próxima página"), [this] {
-        if (const auto page = _state._next())
+        if (const auto page = _state.next())
             _pages->goToPage(*page);
     });
     next->setAccessibleName(QStringLiteral("Próxima página"));
@@ -190,7 +190,7 @@ void PdfReaderPage::_render()
 
 void PdfReaderPage::_go(int page)
 {
-    if (const auto n = _state._go(page))
+    if (const auto n = _state.go(page))
         _pages->goToPage(*n);
 }
 
@@ -198,7 +198,7 @@ void PdfReaderPage::_zoom(bool in)
 {
     // The page shown stays in view across the new layout.
     const int page = _state.currentPage();
-    if (const auto factor = _state._zoom(_pages->zoom(), in)) {
+    if (const auto factor = _state.zoom(_pages->zoom(), in)) {
         _pages->setZoom(*factor);
         _keepPage(page);
     }
