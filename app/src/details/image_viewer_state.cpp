@@ -28,7 +28,7 @@ QString ImageViewerState::title() const
         + QString::number(_images.size());
 }
 
-void ImageViewerState::_go(int delta)
+void ImageViewerState::go(int delta)
 {
     const int next = std::clamp(_index + delta, 0, int(_images.size()) - 1);
     if (next == _index)
@@ -39,7 +39,7 @@ void ImageViewerState::_go(int delta)
     Q_EMIT transformChanged();
 }
 
-void ImageViewerState::_zoom(double factor)
+void ImageViewerState::zoom(double factor)
 {
     double next = std::clamp(scale() * factor, minScale, maxScale);
     // Products of 1.4 and 1/1.4 land a rounding error away from 1.

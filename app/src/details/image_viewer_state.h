@@ -33,10 +33,10 @@ public:
     void setViewport(QSizeF size) { _viewport = size; }
 
     // One image further (+1) or back (−1), stopping at both ends; a move resets the zoom.
-    void _go(int delta);
+    void go(int delta);
     // Scales by `factor` about the centre of the viewing area, within 1 … 12; back at 1 the
     // image fits again (identity).
-    void _zoom(double factor);
+    void zoom(double factor);
     void fit();
     // Moves a zoomed image by (dx, dy) in view coordinates.
     void pan(QPointF delta);

@@ -86,17 +86,17 @@ TEST_F(ImageViewer, PagesOverTheImagesOfTheListAndStopsAtTheEnds)
     ASSERT_EQ(s.images().size(), 3);
     EXPECT_EQ(s.index(), 1);
     EXPECT_EQ(s.title(), QStringLiteral("b.jpg   2 de 3"));
-    s._go(1);
+    s.go(1);
     EXPECT_EQ(s.current().name, QStringLiteral("c.gif"));
     s.setViewport({ 800, 600 });
-    s._zoom(1.4);
-    s._go(1); // at the last image: nothing happens, the zoom stays
+    s.zoom(1.4);
+    s.go(1); // at the last image: nothing happens, the zoom stays
     EXPECT_EQ(s.index(), 2);
     EXPECT_DOUBLE_EQ(s.scale(), 1.4);
-    s._go(-1); // another image: the zoom resets
+    s.go(-1); // another image: the zoom resets
     EXPECT_EQ(s.index(), 1);
     EXPECT_TRUE(s.transform().isIdentity());
-    s._go(-5);
+    s.go(-5);
     EXPECT_EQ(s.index(), 0);
 }
 
@@ -111,21 +111,21 @@ TEST_F(ImageViewer, ZoomKeepsTheCentreAndReturnsToTheFit)
 {
     ImageViewerState s(list, list.at(0));
     s.setViewport({ 800, 600 });
-    s._zoom(1.4);
+    s.zoom(1.4);
     EXPECT_DOUBLE_EQ(s.scale(), 1.4);
     EXPECT_EQ(s.transform().map(QPointF(400, 300)), QPointF(400, 300));
     s.pan({ 30, -10 });
     const QPointF underCentre = s.transform().inverted().map(QPointF(400, 300));
-    s._zoom(1.4);
+    s.zoom(1.4);
     EXPECT_NEAR(s.scale(), 1.96, 1e-9);
     const QPointF after = s.transform().inverted().map(QPointF(400, 300));
     EXPECT_NEAR(after.x(), underCentre.x(), 1e-9);
     EXPECT_NEAR(after.y(), underCentre.y(), 1e-9);
-    s._zoom(1 / 1.4);
-    s._zoom(1 / 1.4);
+    s.zoom(1 / 1.4);
+    s.zoom(1 / 1.4);
     EXPECT_TRUE(s.transform().isIdentity());
     for (int i = 0; i < 20; ++i)
-        s._zoom(1.4);
+        s.zoom(1.4);
     EXPECT_DOUBLE_EQ(s.scale(), 12.0);
     s.fit();
     EXPECT_TRUE(s.transform().isIdentity());

@@ -104,8 +104,8 @@ int main(int argc, char** argv)
     ViewerDialog* images = openImageViewer(&window, { entryOf(png), entryOf(png2) }, entryOf(png));
     QTest::qWait(400);
     if (auto* page = qobject_cast<ImageViewerPage*>(images->content())) {
-        page->state()._zoom(1.4);
-        page->state()._zoom(1.4);
+        page->state().zoom(1.4);
+        page->state().zoom(1.4);
     }
     shot(QStringLiteral("image-viewer-zoomed"));
     closeAll();

@@ -122,7 +122,7 @@ bool ImageCanvas::event(QEvent* event)
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            _state._zoom(1.0 + gesture->value());
+            _state.zoom(1.0 + gesture->value());
             return true;
         }
     }
@@ -134,7 +134,7 @@ void ImageCanvas::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         const double steps = event->angleDelta().y() / 120.0;
         if (steps != 0)
-            _state._zoom(std::pow(ImageViewerState::zoomStep, steps));
+            _state.zoom(std::pow(ImageViewerState::zoomStep, steps));
     } else {
         _state.pan(QPointF(event->angleDelta()) / 2);
     }
@@ -167,13 +167,13 @@ ImageViewerPage::ImageViewerPage(const QList<FileEntry>& list, const FileEntry& 
     header->addSpacing(6);
     header->addWidget(_title, 1);
     header->addWidget(
-        button(QStringLiteral("chevron_left"), QStringLiteral("Anterior (←)"), [this] { _state._go(-1); }));
+        button(QStringLiteral("chevron_left"), QStringLiteral("Anterior (←)"), [this] { _state.go(-1); }));
     header->addWidget(
-        button(QStringLiteral("chevron_right"), QStringLiteral("Próxima (→)"), [this] { _state._go(1); }));
+        button(QStringLiteral("chevron_right"), QStringLiteral("Próxima (→)"), [this] { _state.go(1); }));
     header->addWidget(button(QStringLiteral("zoom_out"), QStringLiteral("Diminuir (-)"),
-        [this] { _state._zoom(1 / ImageViewerState::zoomStep); }));
+        [this] { _state.zoom(1 / ImageViewerState::zoomStep); }));
     header->addWidget(button(QStringLiteral("zoom_in"), QStringLiteral("Ampliar (+)"),
-        [this] { _state._zoom(ImageViewerState::zoomStep); }));
+        [this] { _state.zoom(ImageViewerState::zoomStep); }));
     header->addWidget(
         button(QStringLiteral("fit_screen"), QStringLiteral("Ajustar à janela (0)"), [this] { _state.fit(); }));
     column->addLayout(header);
@@ -234,17 +234,17 @@ void ImageViewerPage::keyPressEvent(QKeyEvent* event)
             d->requestClose();
         return;
     case Qt::Key_Left:
-        _state._go(-1);
+        _state.go(-1);
         return;
     case Qt::Key_Right:
-        _state._go(1);
+        _state.go(1);
         return;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        _state._zoom(ImageViewerState::zoomStep);
+        _state.zoom(ImageViewerState::zoomStep);
         return;
     case Qt::Key_Minus:
-        _state._zoom(1 / ImageViewerState::zoomStep);
+        _state.zoom(1 / ImageViewerState::zoomStep);
         return;
     case Qt::Key_0:
         _state.fit();
