@@ -37,7 +37,7 @@ QCoro::Task<std::pair<QJsonValue, QJsonValue>> usageAndInventory(EngineClient& c
 
 } // namespace
 
-void DockerState::_reload()
+void DockerState::reload()
 {
     _load.state = LoadState::pending;
     Q_EMIT changed();
@@ -77,12 +77,12 @@ QString DockerState::imageTitle(const DockerImage& i)
     return i.repository + QLatin1Char(':') + i.tag;
 }
 
-QCoro::Task<> DockerState::_prune()
+QCoro::Task<> DockerState::prune()
 {
     return _action(QStringLiteral("/api/v1/docker/prune"), QByteArrayLiteral("{}"));
 }
 
-QCoro::Task<> DockerState::_reset()
+QCoro::Task<> DockerState::reset()
 {
     return _action(QStringLiteral("/api/v1/docker/reset"), QByteArrayLiteral("{\"confirm\":true}"));
 }
@@ -103,7 +103,7 @@ QCoro::Task<> DockerState::_action(QString path, QByteArray body)
         co_return;
     --_running;
     Q_EMIT notice(text);
-    _reload();
+    reload();
 }
 
 } // namespace pellara

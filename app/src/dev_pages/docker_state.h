@@ -17,8 +17,8 @@ public:
     static DockerState& of(EngineClient& client);
 
     // The page was built: load again.
-    void open() { _reload(); }
-    void _reload();
+    void open() { reload(); }
+    void reload();
 
     LoadState state() const { return _load.state; }
     const QString& error() const { return _load.error; }
@@ -34,8 +34,8 @@ public:
     bool canPrune() const { return _usage.daemonRunning; }
 
     // After the user confirmed; each ends with a notice and a reload.
-    QCoro::Task<> _prune();
-    QCoro::Task<> _reset();
+    QCoro::Task<> prune();
+    QCoro::Task<> reset();
     // Actions under way; more may be started meanwhile, each ending with its own reload.
     int running() const { return _running; }
 

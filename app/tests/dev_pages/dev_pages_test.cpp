@@ -151,7 +151,7 @@ TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: o Docker Desktop precisa estar fechado"));
     EXPECT_TRUE(QFile::exists(engine.home() + "/.docker/desktop/vms/0/data/Docker.raw"));
 
-    auto prune = state._prune();
+    auto prune = state.prune();
     ASSERT_TRUE(notices.wait());
     EXPECT_EQ(notices.at(1).at(0).toString(), QStringLiteral("Liberado: 0 B"));
     // Cancelling asks nothing of the engine.

@@ -98,7 +98,7 @@ void DockerPage::_render()
     auto* reload = new IconButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"), content);
     connect(_prune, &QPushButton::clicked, this, &DockerPage::_confirmPrune);
     connect(_reset, &QPushButton::clicked, this, &DockerPage::_confirmReset);
-    connect(reload, &QPushButton::clicked, this, [this] { _state._reload(); });
+    connect(reload, &QPushButton::clicked, this, [this] { _state.reload(); });
     actions->addWidget(_prune);
     actions->addWidget(_reset);
     actions->addWidget(reload);
@@ -126,7 +126,7 @@ void DockerPage::_confirmPrune()
             QStringLiteral("Remove containers parados, redes, imagens soltas e cache de build (docker system prune)."),
             QStringLiteral("Confirmar"));
         if (ok && state)
-            co_await state->_prune();
+            co_await state->prune();
     }(this, &_state));
 }
 
@@ -137,7 +137,7 @@ void DockerPage::_confirmReset()
             QStringLiteral("Perde TODAS as imagens, containers e volumes. O Docker Desktop precisa estar fechado."),
             QStringLiteral("Confirmar"));
         if (ok && state)
-            co_await state->_reset();
+            co_await state->reset();
     }(this, &_state));
 }
 
