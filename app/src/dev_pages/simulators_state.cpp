@@ -59,7 +59,7 @@ QString SimulatorsState::confirmText(const SimRuntime& r)
     return title(r) + QStringLiteral(" será removido.");
 }
 
-QCoro::Task<> SimulatorsState::_delete(SimRuntime runtime)
+QCoro::Task<> SimulatorsState::remove(SimRuntime runtime)
 {
     QPointer self(this);
     const QByteArray body = QJsonDocument(QJsonObject { { QStringLiteral("identifier"), runtime.identifier } })

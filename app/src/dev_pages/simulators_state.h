@@ -27,7 +27,7 @@ public:
     static QString confirmText(const SimRuntime& r);
 
     // After the user confirmed: a failure is said; then the list is read again.
-    QCoro::Task<> _delete(SimRuntime runtime);
+    QCoro::Task<> remove(SimRuntime runtime);
 
 Q_SIGNALS:
     void changed();

@@ -89,7 +89,7 @@ void SimulatorsPage::_confirmDelete(const SimRuntime& runtime)
         const bool ok = co_await confirm(page, QStringLiteral("Apagar runtime?"), SimulatorsState::confirmText(runtime),
             QStringLiteral("Confirmar"));
         if (ok && state)
-            co_await state->_delete(runtime);
+            co_await state->remove(runtime);
     }(this, &_state, runtime));
 }
 
