@@ -184,7 +184,7 @@ void CleanupState::_loadTargets()
         }));
 }
 
-void CleanupState::_scan(const CleanupTarget& target)
+void CleanupState::scan(const CleanupTarget& target)
 {
     if (_removing)
         return;
@@ -232,7 +232,7 @@ QString CleanupState::confirmText() const
     return QStringLiteral("%1 itens, %2.").arg(_items.checkedCount()).arg(formatBytes(_items.checkedBytes()));
 }
 
-QCoro::Task<> CleanupState::_trash()
+QCoro::Task<> CleanupState::trash()
 {
     if (_removing)
         co_return;
@@ -261,7 +261,7 @@ QCoro::Task<> CleanupState::_trash()
     if (!failed.isEmpty())
         Q_EMIT notice(failureNotice(failed, int(entries.size())), failureNoticeMs);
     if (_chosen)
-        _scan(*_chosen);
+        scan(*_chosen);
     _loadDisks();
 }
 

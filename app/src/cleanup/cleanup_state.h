@@ -88,7 +88,7 @@ public:
     const CleanupItemsModel& items() const { return _items; }
 
     // Makes `target` the chosen one, clears the ticks and scans it (again).
-    void _scan(const CleanupTarget& target);
+    void scan(const CleanupTarget& target);
 
     // "Selecionar tudo": its value, whether it can change, its subtitle and its action.
     Qt::CheckState selectAllState() const;
@@ -102,7 +102,7 @@ public:
 
     // Moves the ticked items to the Trash one after the other (after the user confirmed),
     // then scans the target again and asks for the disks again.
-    QCoro::Task<> _trash();
+    QCoro::Task<> trash();
     bool removing() const { return _removing; }
     int removeDone() const { return _removeDone; }
     int removeTotal() const { return _removeTotal; }

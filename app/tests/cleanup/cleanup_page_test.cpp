@@ -113,7 +113,7 @@ TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
         return t.size() == 1 && t[0].startsWith(QStringLiteral("Engine indisponível: "));
     }));
     EXPECT_TRUE(page->chips().isEmpty());
-    CleanupState::of(*nothing)._scan(CleanupTarget { QStringLiteral("x"), QStringLiteral("X") });
+    CleanupState::of(*nothing).scan(CleanupTarget { QStringLiteral("x"), QStringLiteral("X") });
     delete page;
     page = new CleanupPage(CleanupState::of(*nothing), &window);
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));

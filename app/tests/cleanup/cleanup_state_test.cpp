@@ -92,7 +92,7 @@ TEST_F(Cleanup, EngineDownFailsTheDisksAndLeavesNoChips)
     EXPECT_FALSE(down.disksError().isEmpty());
     EXPECT_TRUE(down.targets().isEmpty());
     // The rest still works: a scan fails with its own error.
-    down._scan(CleanupTarget { QStringLiteral("user-caches"), QStringLiteral("Caches do usuário") });
+    down.scan(CleanupTarget { QStringLiteral("user-caches"), QStringLiteral("Caches do usuário") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return down.scanState() == LoadState::failed; }));
 }
 
@@ -103,7 +103,7 @@ TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)
     test::writeFile(engine.cacheDir() + "/small.log", QByteArray(10, 's'));
     test::writeFile(engine.cacheDir() + "/medium.ISO", QByteArray(1536, 'm'));
     open();
-    state->_scan(target(QStringLiteral("user-caches")));
+    state->scan(target(QStringLiteral("user-caches")));
     EXPECT_EQ(state->scanState(), LoadState::pending);
     ASSERT_TRUE(settled());
     EXPECT_EQ(shownNames(), (QStringList { "pip", "medium.ISO", "small.log" }));
@@ -128,17 +128,17 @@ TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)
 
     // Choosing the same target again scans again and clears the ticks.
     state->items().setChecked(0, true);
-    state->_scan(*state->chosen());
+    state->scan(*state->chosen());
     ASSERT_TRUE(settled());
     EXPECT_EQ(state->items().checkedCount(), 0);
 
-    state->_scan(target(QStringLiteral("downloads")));
+    state->scan(target(QStringLiteral("downloads")));
     ASSERT_TRUE(settled());
     EXPECT_EQ(state->summaryText(), QStringLiteral("0 itens, 0 B"));
     EXPECT_FALSE(state->selectAllEnabled());
     EXPECT_EQ(state->trashButtonText(), QStringLiteral("Mover 0 para a Lixeira (0 B)"));
 
-    state->_scan(CleanupTarget { QStringLiteral("nope"), QStringLiteral("x") });
+    state->scan(CleanupTarget { QStringLiteral("nope"), QStringLiteral("x") });
     ASSERT_TRUE(settled());
     EXPECT_EQ(state->scanState(), LoadState::failed);
     EXPECT_TRUE(state->scanError().contains(QStringLiteral("alvo desconhecido")));
@@ -150,7 +150,7 @@ TEST_F(Cleanup, RemovalThatFailsPartWayNamesWhatStayed)
     for (int i = 1; i <= 7; ++i)
         test::writeFile(engine.cacheDir() + QStringLiteral("/a%1").arg(i), QByteArray(i * 100, 'x'));
     open();
-    state->_scan(target(QStringLiteral("user-caches")));
+    state->scan(target(QStringLiteral("user-caches")));
     ASSERT_TRUE(settled());
     ASSERT_EQ(shownNames(), (QStringList { "a7", "a6", "a5", "a4", "a3", "a2", "a1" }));
     state->toggleAll();
@@ -160,7 +160,7 @@ TEST_F(Cleanup, RemovalThatFailsPartWayNamesWhatStayed)
     engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 100 900 10% /" }));
 
     QSignalSpy notices(state.get(), &CleanupState::notice);
-    auto trash = state->_trash();
+    auto trash = state->trash();
     EXPECT_TRUE(state->removing());
     EXPECT_FALSE(state->canTrash()) << "no second pass while one runs";
     ASSERT_TRUE(notices.wait(20000));
@@ -196,7 +196,7 @@ TEST_F(Cleanup, ScanOfFiftyThousandItems)
         ::close(fd);
     }
     open();
-    state->_scan(target(QStringLiteral("user-caches")));
+    state->scan(target(QStringLiteral("user-caches")));
     ASSERT_TRUE(settled(100000));
     EXPECT_EQ(state->items().rowCount(), 50000);
     state->toggleAll();

@@ -277,7 +277,7 @@ void CleanupPage::_renderTargets()
         chip->setChecked(_state.chosen() && _state.chosen()->id == target.id);
         chip->setEnabled(!_state.removing());
         connect(chip, &QPushButton::clicked, this, [this, target] {
-            _state._scan(target);
+            _state.scan(target);
             _renderTargets();
         });
         _chips->addWidget(chip);
@@ -320,7 +320,7 @@ void CleanupPage::_trash()
         const bool ok = co_await confirm(page, QStringLiteral("Mover para a Lixeira?"), text, QStringLiteral("Mover"));
         if (!ok || !page || !state)
             co_return;
-        co_await state->_trash();
+        co_await state->trash();
     }(self, guard, text));
 }
 
