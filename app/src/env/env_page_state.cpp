@@ -69,7 +69,7 @@ QString EnvPageState::describe(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<> EnvPageState::_load()
+QCoro::Task<> EnvPageState::load()
 {
     QPointer self(this);
     try {
@@ -98,7 +98,7 @@ QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text)
     if (!self)
         co_return;
     Q_EMIT notice(said);
-    co_await _load();
+    co_await load();
 }
 
 QCoro::Task<> EnvPageState::toggle(EnvVar var, bool on)
@@ -168,7 +168,7 @@ QCoro::Task<> EnvPageState::loadPath()
     Q_EMIT pathChanged();
 }
 
-bool EnvPageState::_add(const QString& text)
+bool EnvPageState::addPathFolder(const QString& text)
 {
     QString folder = text.trimmed();
     if (folder.startsWith(QLatin1String("~/")))

@@ -45,7 +45,7 @@ public:
     // description, else the error's text.
     static QString describe(const std::exception_ptr& error);
 
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
     // Runs `action`, says `text` or the failure, then reads the files again.
     QCoro::Task<> _do(QFuture<void> action, QString text);
     QCoro::Task<> toggle(EnvVar var, bool on);
@@ -62,7 +62,7 @@ public:
     // "Adicionar": a folder written out ("/…" or "~/…", no ":") goes to the front of PATH in
     // .zshrc and the PATH is read again; anything else is refused with a notice. False when
     // refused.
-    bool _add(const QString& text);
+    bool addPathFolder(const QString& text);
 
     static inline const QString savedText
         = QStringLiteral("Salvo. Vale nos terminais que você abrir a partir de agora.");

@@ -26,7 +26,7 @@ TEST(EnvPageState, SwitchOffAndRemoveRereadTheFiles)
 {
     test::EnvHome env;
     test::writeFile(env.file(".zshrc"), "# mine\n  export EDITOR=vim\nexport API_TOKEN='s3cr3t'\n");
-    QCoro::waitFor(env.state->_load());
+    QCoro::waitFor(env.state->load());
     ASSERT_EQ(env.state->variables().size(), 2);
 
     QCoro::waitFor(env.state->toggle(varNamed(env.state->variables(), "EDITOR"), false));
@@ -46,9 +46,9 @@ TEST(EnvPageState, AnUnreadableFileIsSaidAndTheListKept)
 {
     test::EnvHome env;
     test::writeFile(env.file(".zshrc"), "export A=1\n");
-    QCoro::waitFor(env.state->_load());
+    QCoro::waitFor(env.state->load());
     test::writeFile(env.file(".zshrc"), "export A=\xff\xfe\n");
-    QCoro::waitFor(env.state->_load());
+    QCoro::waitFor(env.state->load());
     EXPECT_TRUE(env.nextNotice().contains(QStringLiteral(".zshrc")));
     ASSERT_EQ(env.state->variables().size(), 1);
     EXPECT_EQ(env.state->variables()[0].value, QStringLiteral("1"));
@@ -58,7 +58,7 @@ TEST(EnvPageState, AStaleLineIsRefusedAndTheListReadAgain)
 {
     test::EnvHome env;
     test::writeFile(env.file(".zshrc"), "export A=1\nexport B=2\n");
-    QCoro::waitFor(env.state->_load());
+    QCoro::waitFor(env.state->load());
     const EnvVar b = varNamed(env.state->variables(), "B");
     // Another program edits the file under the page.
     const QByteArray elsewhere = "export NEW=0\nexport A=1\nexport B=2\n";
@@ -119,7 +119,7 @@ TEST(EnvPageState, VariablesGoToTheSessionsApplications)
     test::writeFile(env.file(".zprofile"),
         "export GOPATH=/opt/go\nexport BIN=$HOME/bin\nexport PATH=/x:$PATH\n"
         "# pellara-off: export OFF=1\n");
-    QCoro::waitFor(env.state->_load());
+    QCoro::waitFor(env.state->load());
     const QList<EnvVar>& vars = env.state->variables();
     EXPECT_TRUE(EnvPageState::canGoToApps(varNamed(vars, "GOPATH")));
     for (const char* no : { "BIN", "PATH", "OFF" })
@@ -150,13 +150,13 @@ TEST(EnvPageState, PathMarksMissingAndRepeatedFolders)
     EXPECT_EQ(env.state->path(), expected);
 
     for (const char* bad : { "go/bin", "/a:/b", "  ", "~go" }) {
-        EXPECT_FALSE(env.state->_add(QLatin1String(bad))) << bad;
+        EXPECT_FALSE(env.state->addPathFolder(QLatin1String(bad))) << bad;
         EXPECT_EQ(env.nextNotice(), QStringLiteral("Escreva o caminho completo da pasta, começando com / ou ~/."));
     }
     EXPECT_FALSE(QFile::exists(env.file(".zshrc")));
 
     const int shells = int(env.calls("login-shell").size());
-    EXPECT_TRUE(env.state->_add("  ~/go/bin "));
+    EXPECT_TRUE(env.state->addPathFolder("  ~/go/bin "));
     EXPECT_EQ(env.nextNotice(), EnvPageState::savedText);
     ASSERT_TRUE(QTest::qWaitFor([&] { return env.calls("login-shell").size() == shells + 1; })) << "asked again";
     EXPECT_EQ(test::readFile(env.file(".zshrc")), ("export PATH='" + env.home + "/go/bin':\"$PATH\"\n").toUtf8());

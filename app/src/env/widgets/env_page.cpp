@@ -55,7 +55,7 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
     connect(_variablesChip, &QPushButton::clicked, this, [this] { _state.setPathTab(false); });
     connect(_pathChip, &QPushButton::clicked, this, [this] { _state.setPathTab(true); });
     connect(_refresh, &QPushButton::clicked, this, [this] {
-        detach(_state._load());
+        detach(_state.load());
         if (_state.pathTab())
             detach(_state.loadPath());
     });
@@ -68,7 +68,7 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
     _state.setPathTab(false);
     _renderRows();
     _renderTab();
-    detach(_state._load());
+    detach(_state.load());
 }
 
 QList<EnvRow*> EnvPage::rows() const

@@ -90,7 +90,7 @@ QList<PageButton*> PathView::promoteButtons() const
 
 void PathView::_add(const QString& text)
 {
-    if (_state._add(text))
+    if (_state.addPathFolder(text))
         _field->clear();
 }
 
