@@ -43,7 +43,7 @@ RemoteFiles::RemoteFiles(Server server, QString downloads, QObject* parent)
 
 RemoteFiles::~RemoteFiles() = default;
 
-void RemoteFiles::_go(const QString& folder)
+void RemoteFiles::go(const QString& folder)
 {
     _listing.reset(); // kills the listing in progress
     _folder = folder;
@@ -76,7 +76,7 @@ void RemoteFiles::_go(const QString& folder)
 void RemoteFiles::up()
 {
     if (_folder != QLatin1String("/"))
-        _go(parentOf(_folder));
+        go(parentOf(_folder));
 }
 
 void RemoteFiles::open(int row)
@@ -85,7 +85,7 @@ void RemoteFiles::open(int row)
         return;
     const Entry& entry = _model.at(row);
     if (entry.isDir)
-        _go(joinPath(_folder, entry.name));
+        go(joinPath(_folder, entry.name));
 }
 
 QString RemoteFiles::downloadTarget(const QString& downloads, const QString& serverName, const QString& name)
@@ -98,7 +98,7 @@ QString RemoteFiles::downloadTarget(const QString& downloads, const QString& ser
     return candidate;
 }
 
-void RemoteFiles::_download(const Entry& entry)
+void RemoteFiles::download(const Entry& entry)
 {
     if (transferring())
         return;
@@ -158,7 +158,7 @@ QCoro::Task<> RemoteFiles::_runDownload(Entry entry)
     _endTransfer();
 }
 
-void RemoteFiles::_paste(const QStringList& paths, const QString& destination)
+void RemoteFiles::paste(const QStringList& paths, const QString& destination)
 {
     if (transferring() || paths.isEmpty())
         return;

@@ -45,16 +45,16 @@ public:
     bool canPaste() const { return !transferring() && !_loading && !_error; }
 
     // Lists `folder` (cancelling the listing in progress).
-    void _go(const QString& folder);
-    void refresh() { _go(_folder); }
+    void go(const QString& folder);
+    void refresh() { go(_folder); }
     void up();
     // A folder row opens it; a file row does nothing.
     void open(int row);
 
     // Copies the entry of the current folder into a new "server - name" folder in Downloads.
-    void _download(const Entry& entry);
+    void download(const Entry& entry);
     // Sends each path in order into `destination`, stopping at the first failure.
-    void _paste(const QStringList& paths, const QString& destination);
+    void paste(const QStringList& paths, const QString& destination);
     // Stops the running copy.
     void cancelTransfer();
 

@@ -192,7 +192,7 @@ void ServersState::select(const QString& name)
         });
     }
     _selected = view.get();
-    _selected->_go(fresh ? QStringLiteral("/") : _selected->folder());
+    _selected->go(fresh ? QStringLiteral("/") : _selected->folder());
     Q_EMIT changed();
 }
 

@@ -118,16 +118,16 @@ TEST_F(Shots, ServersPage)
 
     state.select(production.name);
     RemoteFiles* files = state.selected();
-    files->_go(remote);
+    files->go(remote);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->loading(); }, 20000));
-    files->_download(files->model().at(5));
+    files->download(files->model().at(5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->transferBytes() > (qint64(300) << 20); }, 30000));
     page->filesView()->list()->setCurrentIndex(files->model().index(2));
     save(frame.window, "server-files-transfer");
     files->cancelTransfer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->transferring(); }, 10000));
     save(frame.window, "server-files-cancelled");
-    files->_go(remote + "/nada");
+    files->go(remote + "/nada");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !files->loading(); }, 20000));
     save(frame.window, "server-files-error");
     state.deselect();

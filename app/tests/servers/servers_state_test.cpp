@@ -158,7 +158,7 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     RemoteFiles* files = state.selected();
     ASSERT_TRUE(files);
     EXPECT_EQ(files->folder(), "/");
-    files->_go(remote);
+    files->go(remote);
     waitListed(*files);
     EXPECT_EQ(files->error(), std::nullopt);
     EXPECT_EQ(names(*files), QStringList({ "Alfa/", "zeta/", "Aspas 'e' \"x\".txt", "beta.txt", "linha\nnova" }));
@@ -171,7 +171,7 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     waitListed(*files);
     EXPECT_EQ(files->folder(), remote);
 
-    files->_go(remote + "/nada");
+    files->go(remote + "/nada");
     waitListed(*files);
     EXPECT_EQ(files->error(), "Não consegui abrir essa pasta.");
     EXPECT_FALSE(files->canPaste());
@@ -188,7 +188,7 @@ TEST_F(ServersStateTest, AFolderOf50000EntriesListsWhole)
             ::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644));
     }
     RemoteFiles files(server(), downloads);
-    files._go(remote);
+    files.go(remote);
     waitListed(files);
     EXPECT_EQ(files.error(), std::nullopt);
     ASSERT_EQ(files.model().size(), 50000);
@@ -205,10 +205,10 @@ TEST_F(ServersStateTest, ANewListingCancelsTheOneInProgress)
     writeFile(remote + "/so-esta", "x");
     RemoteFiles files(server(), downloads);
     const qsizetype before = sshPids().size();
-    files._go("/usr/lib");
+    files.go("/usr/lib");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sshPids().size() > before; }, 10000));
     const qint64 first = sshPids().last();
-    files._go(remote);
+    files.go(remote);
     EXPECT_NE(::kill(pid_t(first), 0), 0);
     waitListed(files);
     EXPECT_EQ(names(files), QStringList { "so-esta" });
@@ -221,17 +221,17 @@ TEST_F(ServersStateTest, DownloadsLandUnderFreshNames)
     writeFile(remote + "/site/index.html", "i");
     RemoteFiles files(server(), downloads);
     QSignalSpy said(&files, &RemoteFiles::said);
-    files._go(remote);
+    files.go(remote);
     waitListed(files);
     ASSERT_EQ(names(files), QStringList({ "site/", "notes.txt" }));
 
     for (int i = 0; i < 2; ++i) {
-        files._download(files.model().at(1));
+        files.download(files.model().at(1));
         EXPECT_TRUE(files.transferring());
         EXPECT_EQ(*files.transferText(), "Baixando notes.txt…");
         waitIdle(files);
     }
-    files._download(files.model().at(0));
+    files.download(files.model().at(0));
     waitIdle(files);
     EXPECT_EQ(lastSaid(said), "Baixado em " + downloads + "/teste - site");
     EXPECT_EQ(readFile(downloads + "/teste - notes.txt/notes.txt"), "n");
@@ -252,9 +252,9 @@ TEST_F(ServersStateTest, ACancelledDownloadLeavesNothingBehind)
     }
     RemoteFiles files(server(), downloads);
     QSignalSpy said(&files, &RemoteFiles::said);
-    files._go(remote);
+    files.go(remote);
     waitListed(files);
-    files._download(files.model().at(0));
+    files.download(files.model().at(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files.transferBytes() > 0; }, 20000));
     EXPECT_EQ(files.transferTotal(), qint64(8) << 30);
     files.cancelTransfer();
@@ -269,7 +269,7 @@ TEST_F(ServersStateTest, AFailedDownloadSaysWhyAndLeavesNothing)
     writeFile(remote + "/a", "a");
     RemoteFiles files(serverWithRefusedKey(), downloads);
     QSignalSpy said(&files, &RemoteFiles::said);
-    files._download(Entry { "a", false, 1, std::nullopt });
+    files.download(Entry { "a", false, 1, std::nullopt });
     waitIdle(files);
     EXPECT_EQ(lastSaid(said), refused);
     EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -277,7 +277,7 @@ TEST_F(ServersStateTest, AFailedDownloadSaysWhyAndLeavesNothing)
     // A name whose bytes were not UTF-8 cannot be asked for by name.
     RemoteFiles other(server(), downloads);
     QSignalSpy otherSaid(&other, &RemoteFiles::said);
-    other._download(Entry { "bytes-\uFFFD", false, 1, std::nullopt });
+    other.download(Entry { "bytes-\uFFFD", false, 1, std::nullopt });
     waitIdle(other);
     EXPECT_TRUE(lastSaid(otherSaid).startsWith("O nome de “bytes-\uFFFD” não é um texto válido"))
         << lastSaid(otherSaid).toStdString();
@@ -294,9 +294,9 @@ TEST_F(ServersStateTest, PasteSendsInOrderAndStopsAtAnExistingName)
 
     RemoteFiles files(server(), downloads);
     QSignalSpy said(&files, &RemoteFiles::said);
-    files._go(remote);
+    files.go(remote);
     waitListed(files);
-    files._paste({ local + "/um.txt", local + "/dois.txt", local + "/tres.txt" }, remote);
+    files.paste({ local + "/um.txt", local + "/dois.txt", local + "/tres.txt" }, remote);
     EXPECT_EQ(*files.transferText(), "Enviando um.txt…");
     EXPECT_FALSE(files.canPaste());
     waitIdle(files);
@@ -308,7 +308,7 @@ TEST_F(ServersStateTest, PasteSendsInOrderAndStopsAtAnExistingName)
     waitListed(files);
     EXPECT_EQ(names(files), QStringList({ "dois.txt", "um.txt" }));
 
-    files._paste({ local + "/tres.txt" }, remote);
+    files.paste({ local + "/tres.txt" }, remote);
     waitIdle(files);
     EXPECT_EQ(lastSaid(said), "Enviado.");
 }
@@ -327,9 +327,9 @@ TEST_F(ServersStateTest, ACopyOutlivesLeavingTheFilesView)
     state.open();
     state.select(server().name);
     RemoteFiles* files = state.selected();
-    files->_go(remote);
+    files->go(remote);
     waitListed(*files);
-    files->_download(files->model().at(0));
+    files->download(files->model().at(0));
     QPointer<RemoteFiles> running(files);
     state.deselect();
     EXPECT_EQ(state.selected(), nullptr);

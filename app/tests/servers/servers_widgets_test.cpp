@@ -191,7 +191,7 @@ TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)
     page.card("teste")->button("Arquivos")->click();
     ServerFiles* view = page.filesView();
     ASSERT_TRUE(view);
-    view->files()->_go(remote);
+    view->files()->go(remote);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "empty"; }, 20000));
     EXPECT_EQ(unnamedControls(&page), QStringList());
     ASSERT_TRUE(view->pasteButton()->isEnabled());
@@ -230,7 +230,7 @@ TEST_F(ServersWidgets, RowsOpenAndDownloadFromTheMouseAndTheKeyboard)
     ServerFiles view(files, {}, {});
     view.resize(900, 400);
     view.show();
-    files._go(remote);
+    files.go(remote);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownState() == "entries"; }, 20000));
     QListView* list = view.list();
     const QRect fileRow = list->visualRect(list->model()->index(1, 0));

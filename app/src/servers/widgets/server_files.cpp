@@ -278,7 +278,7 @@ void ServerFiles::_download(int row)
 {
     if (!_files || _files->transferring() || row < 0 || row >= _files->model().size())
         return;
-    _files->_download(_files->model().at(row));
+    _files->download(_files->model().at(row));
 }
 
 void ServerFiles::_pasteClicked()
@@ -300,7 +300,7 @@ void ServerFiles::_pasteClicked()
         names.join(QStringLiteral(", ")) + QStringLiteral("\n\npara  ") + destination, QStringLiteral("Enviar"),
         [files, paths, destination] {
             if (files)
-                files->_paste(paths, destination);
+                files->paste(paths, destination);
         });
 }
 
