@@ -53,7 +53,7 @@ std::optional<QString> ServersState::open()
     _statuses.clear();
     _checks.clear();
     for (const Server& server : std::as_const(_servers))
-        _check(server);
+        check(server);
     Q_EMIT changed();
     return problem;
 }
@@ -66,7 +66,7 @@ std::optional<QString> ServersState::status(const QString& name) const
     return *it;
 }
 
-void ServersState::_check(const Server& server)
+void ServersState::check(const Server& server)
 {
     const QString name = server.name;
     _statuses.remove(name);
@@ -111,7 +111,7 @@ void ServersState::_finishCheck(const QString& name, const QString& status)
     Q_EMIT changed();
 }
 
-std::optional<QString> ServersState::_edit(const std::optional<QString>& oldName, const Server& server)
+std::optional<QString> ServersState::edit(const std::optional<QString>& oldName, const Server& server)
 {
     for (const Server& other : std::as_const(_servers)) {
         if (other.name == server.name && (!oldName || other.name != *oldName))
@@ -138,11 +138,11 @@ std::optional<QString> ServersState::_edit(const std::optional<QString>& oldName
         _statuses.remove(*oldName);
         _checks.erase(*oldName);
     }
-    _check(server);
+    check(server);
     return std::nullopt;
 }
 
-std::optional<QString> ServersState::_remove(const QString& name)
+std::optional<QString> ServersState::remove(const QString& name)
 {
     QList<Server> next;
     for (const Server& s : std::as_const(_servers))

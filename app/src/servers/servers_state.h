@@ -39,14 +39,14 @@ public:
     std::optional<QString> status(const QString& name) const;
 
     // Tests one server with the stats script (output ignored).
-    void _check(const Server& server);
+    void check(const Server& server);
 
     // The dialog's result for `oldName` (none: a new server). A duplicate name or a failed
     // save gives its message and changes nothing; otherwise the list is saved and the
     // server tested.
-    std::optional<QString> _edit(const std::optional<QString>& oldName, const Server& server);
+    std::optional<QString> edit(const std::optional<QString>& oldName, const Server& server);
     // Drops every server of that name from the list (key files stay).
-    std::optional<QString> _remove(const QString& name);
+    std::optional<QString> remove(const QString& name);
     std::optional<QString> _save(const QList<Server>& servers);
 
     // The files view shown, or null while the cards are.

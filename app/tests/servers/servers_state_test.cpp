@@ -122,22 +122,22 @@ TEST_F(ServersStateTest, EditsKeepNamesUniqueAndSaveInPlace)
     b.name = "b";
     ServersState state(storePath, downloads);
     state.open();
-    EXPECT_EQ(state._edit(std::nullopt, a), std::nullopt);
-    EXPECT_EQ(state._edit(std::nullopt, b), std::nullopt);
+    EXPECT_EQ(state.edit(std::nullopt, a), std::nullopt);
+    EXPECT_EQ(state.edit(std::nullopt, b), std::nullopt);
     const QByteArray saved = readFile(storePath);
 
-    EXPECT_EQ(state._edit(std::nullopt, a), "Já existe uma VPS chamada a.");
+    EXPECT_EQ(state.edit(std::nullopt, a), "Já existe uma VPS chamada a.");
     Server renamed = b;
     renamed.name = "a";
-    EXPECT_EQ(state._edit(QString("b"), renamed), "Já existe uma VPS chamada a.");
+    EXPECT_EQ(state.edit(QString("b"), renamed), "Já existe uma VPS chamada a.");
     EXPECT_EQ(readFile(storePath), saved);
 
     Server moved = a;
     moved.port = 2222; // same name: allowed, replaced in place
-    EXPECT_EQ(state._edit(QString("a"), moved), std::nullopt);
+    EXPECT_EQ(state.edit(QString("a"), moved), std::nullopt);
     ASSERT_EQ(ServerStore(storePath).load(), (QList<Server> { moved, b }));
 
-    EXPECT_EQ(state._remove("a"), std::nullopt);
+    EXPECT_EQ(state.remove("a"), std::nullopt);
     EXPECT_EQ(ServerStore(storePath).load(), QList<Server> { b });
     EXPECT_EQ(state.status("a"), std::nullopt);
 }

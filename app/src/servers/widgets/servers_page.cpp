@@ -114,7 +114,7 @@ ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& st
     row->addWidget(test, 0, Qt::AlignVCenter);
     row->addWidget(edit, 0, Qt::AlignVCenter);
     row->addWidget(remove, 0, Qt::AlignVCenter);
-    connect(test, &QPushButton::clicked, this, [&state, server] { state._check(server); });
+    connect(test, &QPushButton::clicked, this, [&state, server] { state.check(server); });
     connect(edit, &QPushButton::clicked, this, [pagePtr, server] {
         if (pagePtr)
             pagePtr->_edit(server);
@@ -271,7 +271,7 @@ void ServersPage::_edit(const std::optional<Server>& server)
     const std::optional<QString> oldName = server ? std::optional(server->name) : std::nullopt;
     ServersState* state = &_state;
     askServer(this, server, [state, oldName](const Server& edited) {
-        if (auto problem = state->_edit(oldName, edited))
+        if (auto problem = state->edit(oldName, edited))
             say(*problem);
     });
 }
@@ -283,7 +283,7 @@ void ServersPage::_remove(const Server& server)
     askToConfirm(this, QStringLiteral("Tirar ") + name + QStringLiteral(" da lista?"),
         QStringLiteral("Só sai do Pellara Explorer. Nada muda na VPS, e a chave SSH continua neste computador."),
         QStringLiteral("Tirar"), [state, name] {
-            if (auto problem = state->_remove(name))
+            if (auto problem = state->remove(name))
                 say(*problem);
         });
 }
