@@ -21,7 +21,7 @@ QString MachineStats::title() const
     return _server ? _server->name : QStringLiteral("Este computador");
 }
 
-void MachineStats::_load()
+void MachineStats::load()
 {
     _stream.reset();
     _output.clear();

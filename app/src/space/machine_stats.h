@@ -25,7 +25,7 @@ public:
     QString title() const;
 
     // Starts a new measurement (the running one is killed).
-    void _load();
+    void load();
     void cancel();
     bool measuring() const { return _stream != nullptr; }
     // The last finished measurement, none while measuring or after a failure.

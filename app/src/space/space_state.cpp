@@ -42,7 +42,7 @@ void SpaceState::open()
     for (const Server& server : std::as_const(servers))
         _machines.push_back(std::make_unique<MachineStats>(server, _home));
     for (const auto& machine : _machines)
-        machine->_load();
+        machine->load();
     Q_EMIT changed();
 }
 

@@ -91,7 +91,7 @@ MachineCard::MachineCard(MachineStats& stats, std::function<void()> browse, QWid
     _error = errorLabel(QString(), this);
     column->addWidget(_error);
 
-    connect(_refresh, &QPushButton::clicked, this, [this] { _stats._load(); });
+    connect(_refresh, &QPushButton::clicked, this, [this] { _stats.load(); });
     connect(_browse, &QPushButton::clicked, this, [browse = std::move(browse)] { browse(); });
     connect(&stats, &MachineStats::changed, this, &MachineCard::_render);
     connect(&Theme::instance(), &Theme::changed, this, [this] {
