@@ -56,7 +56,7 @@ int main(int argc, char** argv)
             return 1;
         QElapsedTimer timer;
         timer.start();
-        session._send(QStringLiteral("cat '%1'; echo END-$((40+2))\r").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
+        session.send(QStringLiteral("cat '%1'; echo END-$((40+2))\r").arg(QString::fromLocal8Bit(argv[2])).toUtf8());
         if (!QTest::qWaitFor([&] { return screen(session).contains(QStringLiteral("END-42")); }, 600000))
             return 1;
         QApplication::processEvents(); // the last frame
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         view->setFocus();
         if (!QTest::qWaitFor([&] { return session.atPrompt(); }, 10000))
             return 1;
-        session._send("seq 1 1000\r");
+        session.send("seq 1 1000\r");
         return QApplication::exec();
     }
     if (mode == "memory") {
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         window.show();
         for (auto& s : sessions) {
             (void)QTest::qWaitFor([&] { return s->atPrompt(); }, 10000);
-            s->_send("seq -f 'linha %g da rolagem com algum texto para ocupar espaço' 1 12000; echo END-$((40+2))\r");
+            s->send("seq -f 'linha %g da rolagem com algum texto para ocupar espaço' 1 12000; echo END-$((40+2))\r");
         }
         for (auto& s : sessions)
             (void)QTest::qWaitFor([&] { return screen(*s).contains(QStringLiteral("END-42")); }, 60000);

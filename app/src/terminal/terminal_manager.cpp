@@ -138,7 +138,7 @@ void TerminalManager::rename(int terminal, const QString& name)
 void TerminalManager::send(int terminal, const QString& text)
 {
     if (TerminalTab* t = tab(terminal); t && t->session)
-        t->session->_send(text.toUtf8());
+        t->session->send(text.toUtf8());
 }
 
 void TerminalManager::select(TerminalTab* tab)

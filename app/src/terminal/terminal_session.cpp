@@ -35,7 +35,7 @@ TerminalSession::TerminalSession(const QString& folder, int resizeDebounceMs, QO
         _terminal.write(QByteArrayLiteral("\r\n[terminal encerrado]\r\n"));
         Q_EMIT ended();
     });
-    _terminal.setOutputCallback([this](const QByteArray& text) { _send(text); });
+    _terminal.setOutputCallback([this](const QByteArray& text) { send(text); });
     _terminal.setResizeCallback([this](int columns, int rows) { _onResize(columns, rows); });
 
     if (const std::optional<QString> error = _pty->start(start))
@@ -52,7 +52,7 @@ qint64 TerminalSession::pid() const
     return _pty ? _pty->pid() : -1;
 }
 
-void TerminalSession::_send(const QByteArray& text)
+void TerminalSession::send(const QByteArray& text)
 {
     if (_exited || _disposed)
         return;
@@ -73,7 +73,7 @@ QStringList TerminalSession::insertPaths(const QStringList& paths)
     }
     const QString line = quoted.join(QLatin1Char(' '));
     if (!line.isEmpty())
-        _send((line + QLatin1Char(' ')).toUtf8());
+        send((line + QLatin1Char(' ')).toUtf8());
     return refused;
 }
 

@@ -35,7 +35,7 @@ public:
     bool resizePending() const { return _resizeTimer.isActive(); }
 
     // Text for the shell (typed, pasted, reports, answers); ignored once the shell ended.
-    void _send(const QByteArray& text);
+    void send(const QByteArray& text);
     // Types the quoted paths, space-separated and followed by a space; no Enter. The paths
     // that cannot be quoted (control characters) are left out and returned.
     QStringList insertPaths(const QStringList& paths);

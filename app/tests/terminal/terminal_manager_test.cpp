@@ -80,15 +80,15 @@ TEST_F(Manager, ToggleFollowChangesFolderAtThePromptAndFollowMovesTheFollower)
     EXPECT_FALSE(a.followFolder);
     EXPECT_EQ(b.folder, target);
     EXPECT_EQ(b.title(), QStringLiteral("target"));
-    b.session->_send("echo at:$PWD:\r");
+    b.session->send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(*b.session, QStringLiteral("at:%1:").arg(target)));
 
     // Half a command typed: the follower stays.
     ASSERT_TRUE(waitForPrompt(*b.session));
-    b.session->_send("ls");
+    b.session->send("ls");
     m.follow(dir("other"));
     EXPECT_EQ(b.folder, target);
-    b.session->_send("\x03");
+    b.session->send("\x03");
     QSignalSpy changed(&m, &TerminalManager::changed);
     m.follow(dir("other"));
     EXPECT_EQ(b.folder, dir("other"));
@@ -126,7 +126,7 @@ TEST_F(Manager, RefreshShowsTheRunningProgramInTheTitle)
     EXPECT_EQ(changed.count(), 1);
     m.refreshPrograms(); // nothing new: nobody told
     EXPECT_EQ(changed.count(), 1);
-    a.session->_send("\x03");
+    a.session->send("\x03");
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.session->atPrompt(); }, 20000));
     m.refreshPrograms();
     EXPECT_EQ(a.program, std::nullopt);

@@ -41,7 +41,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     const QString project = env.home.filePath("projeto");
     page->state().navigate(project);
     EXPECT_EQ(tab->folder, project);
-    tab->session->_send("echo at:$PWD:\r");
+    tab->session->send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(*tab->session, QStringLiteral("at:%1:").arg(project)));
 
     view->setFocus();

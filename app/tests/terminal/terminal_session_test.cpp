@@ -27,7 +27,7 @@ struct Session : ::testing::Test {
     {
         static int n = 0;
         const QString mark = QStringLiteral("M%1:").arg(++n);
-        s->_send(QStringLiteral("echo %1$(pwd):\r").arg(mark).toUtf8());
+        s->send(QStringLiteral("echo %1$(pwd):\r").arg(mark).toUtf8());
         if (!QTest::qWaitFor([&] { return screenText(*this->s).count(mark) >= 2; }, 20000))
             return {};
         const QString text = screenText(*s);
@@ -42,21 +42,21 @@ TEST_F(Session, TypingIsSetByTextAndClearedByEnterOrCtrlC)
 {
     start();
     EXPECT_FALSE(s->typing());
-    s->_send("ls");
+    s->send("ls");
     EXPECT_TRUE(s->typing());
-    s->_send("\r");
+    s->send("\r");
     EXPECT_FALSE(s->typing());
-    s->_send("x");
-    s->_send("\x03");
+    s->send("x");
+    s->send("\x03");
     EXPECT_FALSE(s->typing());
-    s->_send("");
+    s->send("");
     EXPECT_FALSE(s->typing());
 }
 
 TEST_F(Session, AnswersToStatusQueriesCountAsTyping)
 {
     start();
-    s->_send("printf '\\033[6n'\r");
+    s->send("printf '\\033[6n'\r");
     EXPECT_TRUE(QTest::qWaitFor([&] { return s->typing(); }, 20000));
 }
 
@@ -81,9 +81,9 @@ TEST_F(Session, FollowsAtThePromptWithQuotedFolders)
 TEST_F(Session, DoesNotFollowWhileTypingOrWhileAProgramRuns)
 {
     start();
-    s->_send("ls");
+    s->send("ls");
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
-    s->_send("\x03");
+    s->send("\x03");
     // The interrupt flushes what was queued: wait for the fresh prompt.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -93,11 +93,11 @@ TEST_F(Session, DoesNotFollowWhileTypingOrWhileAProgramRuns)
                 && (after.endsWith(QLatin1Char('$')) || after.endsWith(QLatin1Char('#')));
         },
         20000));
-    s->_send("sleep 30\r");
+    s->send("sleep 30\r");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s->atPrompt(); }, 20000)) << screenText(*s).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
-    s->_send("\x03");
+    s->send("\x03");
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->atPrompt(); }, 20000));
     EXPECT_EQ(s->foregroundProgram(), std::nullopt);
     EXPECT_TRUE(s->follow(QStringLiteral("/")));
@@ -124,7 +124,7 @@ TEST_F(Session, ResizesReachTheShellFirstAtOnceThenDebounced)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s->resizePending(); }, 5000));
     EXPECT_EQ(s->lastPtyColumns(), 91);
     EXPECT_EQ(s->lastPtyRows(), 29);
-    s->_send("stty size\r");
+    s->send("stty size\r");
     EXPECT_TRUE(waitForText(*s, QStringLiteral("29 91")));
     // Back to the size last sent: the pending change is dropped.
     s->terminal().resize(95, 29);
@@ -136,13 +136,13 @@ TEST_F(Session, ExitShowsTheClosingLineAndIgnoresInput)
 {
     start();
     QSignalSpy ended(s.get(), &TerminalSession::ended);
-    s->_send("echo last words; exit\r");
+    s->send("echo last words; exit\r");
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_TRUE(s->exited());
     const QString text = screenText(*s);
     EXPECT_TRUE(text.contains(QStringLiteral("last words")));
     EXPECT_TRUE(text.contains(QStringLiteral("\n[terminal encerrado]"))) << text.toStdString();
-    s->_send("ls");
+    s->send("ls");
     EXPECT_FALSE(s->typing());
     EXPECT_FALSE(s->atPrompt());
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
@@ -179,11 +179,11 @@ TEST_F(Session, DroppedPathsAreTypedQuotedWithoutEnter)
         = s->insertPaths({ QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/it's"), QStringLiteral("/tmp/x\ny") });
     EXPECT_EQ(refused, QStringList { QStringLiteral("/tmp/x\ny") });
     EXPECT_TRUE(s->typing());
-    s->_send("X");
+    s->send("X");
     EXPECT_TRUE(waitForText(*s, QStringLiteral("'/tmp/a b' '/tmp/it'\\''s' X")));
     EXPECT_TRUE(s->atPrompt());
     // Nothing that cannot be quoted: nothing typed.
-    s->_send("\x03");
+    s->send("\x03");
     EXPECT_EQ(s->insertPaths({ QStringLiteral("\x1b[31m") }).size(), 1);
     EXPECT_FALSE(s->typing());
 }
@@ -191,7 +191,7 @@ TEST_F(Session, DroppedPathsAreTypedQuotedWithoutEnter)
 TEST_F(Session, AFloodWithResizesKeepsTheLoopTurningAndEndsAtThePrompt)
 {
     start();
-    s->_send("yes flood | head -c 5000000; echo done-$((6*7))\r");
+    s->send("yes flood | head -c 5000000; echo done-$((6*7))\r");
     // Timers still fire while the output pours in, and resizes in between do no harm.
     int ticks = 0;
     QTimer tick;
@@ -214,7 +214,7 @@ TEST(BashSession, FollowsAtItsPrompt)
     TerminalSession s(env.home.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.atPrompt(); }, 20000));
     EXPECT_TRUE(s.follow(QStringLiteral("/usr")));
-    s._send("echo at:$PWD:\r");
+    s.send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(s, QStringLiteral("at:/usr:")));
 }
 
@@ -236,11 +236,11 @@ TEST(BashSession, APasteRunsNothingBeforeEnter)
         s.terminal().paste(payload);
         // Typed after the paste, the mark shows once bash has read everything before it, and
         // ran whatever the paste made it run.
-        s._send(" #typed");
+        s.send(" #typed");
         ASSERT_TRUE(waitForText(s, QStringLiteral("#typed"))) << screenText(s).toStdString();
         EXPECT_FALSE(QFile::exists(x)) << screenText(s).toStdString();
         // Enter runs the pasted line as text.
-        s._send("\r");
+        s.send("\r");
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(x); }, 20000)) << screenText(s).toStdString();
     }
 }

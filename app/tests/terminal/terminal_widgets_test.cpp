@@ -227,7 +227,7 @@ TEST_F(Widgets, ClosingAsksOnlyWhileAProgramRuns)
     ASSERT_TRUE(waitForPrompt(*busy.session));
     closeTerminal(&window, manager, &idle);
     EXPECT_EQ(manager.count(), 1);
-    busy.session->_send("sleep 60\r");
+    busy.session->send("sleep 60\r");
     ASSERT_TRUE(settle([&] { return !busy.session->atPrompt(); }));
     closeTerminal(&window, manager, &busy);
     CloseTerminalDialog* dialog = nullptr;
