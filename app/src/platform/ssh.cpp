@@ -69,7 +69,7 @@ RecordStream::RecordStream(const QString& script, const std::optional<SshTarget>
     try {
         if (target) {
             program = toolPath(QStringLiteral("ssh"));
-            arguments = Ssh::_args(*target);
+            arguments = Ssh::args(*target);
             arguments << QStringLiteral("sh -s");
         } else {
             program = toolPath(QStringLiteral("sh"));
@@ -169,7 +169,7 @@ void RecordStream::_onFinished(int exitCode, QProcess::ExitStatus status)
 
 // ---- Ssh ----
 
-QStringList Ssh::_args(const SshTarget& target)
+QStringList Ssh::args(const SshTarget& target)
 {
     check(target);
     QStringList args { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),

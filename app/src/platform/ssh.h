@@ -69,7 +69,7 @@ class Ssh {
 public:
     // Arguments for ssh before the remote command: the batch options, "-p" port, "-i" key
     // when there is one, "--" and user@host.
-    static QStringList _args(const SshTarget& target);
+    static QStringList args(const SshTarget& target);
 
     // A remote command that runs `script` in sh with `values` as "$1", "$2"…, whatever the
     // account's login shell is. The login shell parses only fixed text: the script (which must

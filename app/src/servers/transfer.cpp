@@ -202,7 +202,7 @@ QFuture<void> Transfer::download(
 
     auto ssh = std::make_unique<QProcess>();
     ssh->setProgram(toolPath(QStringLiteral("ssh")));
-    ssh->setArguments(Ssh::_args(server.target())
+    ssh->setArguments(Ssh::args(server.target())
         << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -cf - -- \"$2\""), { remoteFolder, name }));
 
     // Only the requested member; GNU tar already drops leading "/" and refuses "..", links
@@ -276,12 +276,12 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
 
             auto ssh = std::make_unique<QProcess>();
             ssh->setProgram(toolPath(QStringLiteral("ssh")));
-            ssh->setArguments(Ssh::_args(sshTarget)
+            ssh->setArguments(Ssh::args(sshTarget)
                 << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -k -xf -"), { remoteFolder }));
             _pipe(std::move(tar), std::move(ssh), false);
         });
     check->start(toolPath(QStringLiteral("ssh")),
-        Ssh::_args(sshTarget) << Ssh::shCommand(
+        Ssh::args(sshTarget) << Ssh::shCommand(
             QStringLiteral("if [ -e \"$1\" ] || [ -L \"$1\" ]; then echo existe; fi"), { target }));
     return future;
 }

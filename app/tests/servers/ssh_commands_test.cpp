@@ -72,7 +72,7 @@ TEST(SshArgs, BatchOptionsPortKeyAndDestination)
             { "-p", "2222", "-i", "/home/ana/.ssh/pellara_web", "--", "ana@app.example.com" } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Ssh::_args(c.target), batch() + c.tail);
+        EXPECT_EQ(Ssh::args(c.target), batch() + c.tail);
 }
 
 TEST(SshArgs, InvalidTargetNeverReachesACommand)
@@ -82,7 +82,7 @@ TEST(SshArgs, InvalidTargetNeverReachesACommand)
     for (const SshTarget& target : { badHost, badKey }) {
         const QString message = *target.problem();
         try {
-            Ssh::_args(target);
+            Ssh::args(target);
             ADD_FAILURE() << "accepted";
         } catch (const AppError& error) {
             EXPECT_EQ(error.message(), message);
