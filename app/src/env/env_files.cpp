@@ -129,7 +129,7 @@ QList<EnvVar> EnvFiles::read() const
             continue;
         const QStringList lines = decodeUtf8(content.bytes, path).split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i)
-            if (auto var = _line(file, i, lines[i]))
+            if (auto var = parseEnvLine(file, i, lines[i]))
                 vars.append(std::move(*var));
     }
     return vars;

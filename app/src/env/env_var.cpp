@@ -64,7 +64,7 @@ bool validName(const QString& name)
     return true;
 }
 
-std::optional<EnvVar> _line(const QString& file, int index, const QString& text)
+std::optional<EnvVar> parseEnvLine(const QString& file, int index, const QString& text)
 {
     const QStringView s(text);
     // (\s*) can never swallow the marker's "#" or "export"'s "e", so matching is greedy.

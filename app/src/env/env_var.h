@@ -34,7 +34,7 @@ struct EnvVar {
 // The line grammar: ^(\s*)(# pellara-off: )?export\s+([A-Za-z_][A-Za-z0-9_]*)=(.*)$ where "."
 // matches anything but a line terminator, so a line ending in a carriage return is no
 // variable. None for every other line.
-std::optional<EnvVar> _line(const QString& file, int index, const QString& text);
+std::optional<EnvVar> parseEnvLine(const QString& file, int index, const QString& text);
 
 // ^[A-Za-z_][A-Za-z0-9_]*$
 bool validName(const QString& name);

@@ -82,7 +82,7 @@ TEST(EnvPageState, DialogQuotesPlainValuesAndKeepsShellText)
     EXPECT_EQ(std::get<EnvDialogResult>(saved(none, ".zshrc", "X", "it's $HOME \"q\" 🚀", false)).raw,
         QStringLiteral("'it'\\''s $HOME \"q\" 🚀'"));
 
-    const EnvVar shellText = *_line(".zshrc", 4, "export BIN=$HOME/bin");
+    const EnvVar shellText = *parseEnvLine(".zshrc", 4, "export BIN=$HOME/bin");
     const EnvDialogStart start = envDialogStart(shellText);
     EXPECT_EQ(start.title, QStringLiteral("Editar BIN"));
     EXPECT_TRUE(start.raw);
@@ -92,7 +92,7 @@ TEST(EnvPageState, DialogQuotesPlainValuesAndKeepsShellText)
         << "unchanged: the line's value as it was, in its own file";
     EXPECT_EQ(std::get<EnvDialogResult>(saved(shellText, "", "BIN", "$HOME/tools", true)).raw, "$HOME/tools");
 
-    const EnvVar quoted = *_line(".zprofile", 0, "export SECRET_KEY=\"abc\"");
+    const EnvVar quoted = *parseEnvLine(".zprofile", 0, "export SECRET_KEY=\"abc\"");
     EXPECT_TRUE(envDialogStart(quoted).hide);
     EXPECT_FALSE(envDialogStart(quoted).raw);
     EXPECT_EQ(std::get<EnvDialogResult>(saved(quoted, "", "SECRET_KEY", "abc", false)).raw, "\"abc\"");

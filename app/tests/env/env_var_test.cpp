@@ -25,7 +25,7 @@ TEST_P(LineGrammar, Recognises)
 {
     const LineCase& c = GetParam();
     const QString text = QString::fromUtf8(c.text);
-    const auto var = _line(QStringLiteral(".zshrc"), 7, text);
+    const auto var = parseEnvLine(QStringLiteral(".zshrc"), 7, text);
     if (!c.name) {
         EXPECT_EQ(var, std::nullopt);
         return;

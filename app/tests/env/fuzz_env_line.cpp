@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lines << line << QStringLiteral("export ") + line << QStringLiteral(" # pellara-off: export ") + line;
     }
     for (const QString& line : lines) {
-        const auto var = pellara::_line(QStringLiteral(".zshrc"), 3, line);
+        const auto var = pellara::parseEnvLine(QStringLiteral(".zshrc"), 3, line);
         const auto m = grammar.match(line);
         if (var.has_value() != m.hasMatch())
             std::abort();
