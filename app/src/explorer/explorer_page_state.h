@@ -5,10 +5,10 @@
 #include "core/file_entry.h"
 #include "core/shared_future.h"
 #include "explorer/drive_sync_interface.h"
-#include "explorer/terminal_manager_interface.h"
 #include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/view_mode.h"
+#include "terminal/terminal_manager_interface.h"
 
 #include <QFuture>
 #include <QList>

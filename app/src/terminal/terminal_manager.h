@@ -4,7 +4,7 @@
 // while any terminal exists. Owns the sessions: closing a tab or disposing the manager ends
 // its shell.
 
-#include "explorer/terminal_manager_interface.h"
+#include "terminal/terminal_manager_interface.h"
 #include "terminal/terminal_session.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
-// What the explorer page asks of the terminal manager. The terminals themselves plug in
-// behind this; until then the page holds a manager with no terminals.
+// What the explorer page asks of its terminals: add one in a folder, name it, type into it,
+// count them. TerminalManager implements it; the page's state holds only this, so it is
+// tested with a recording stand-in.
 
 #include <QString>
 #include <optional>
@@ -18,16 +19,6 @@ public:
     virtual void send(int terminal, const QString& text) = 0;
     virtual int count() const = 0;
     virtual int runningCount() const = 0;
-};
-
-// A manager with no terminals: adding one does nothing yet.
-class NoTerminals : public TerminalManagerInterface {
-public:
-    int add(const QString&, std::optional<bool>) override { return -1; }
-    void rename(int, const QString&) override { }
-    void send(int, const QString&) override { }
-    int count() const override { return 0; }
-    int runningCount() const override { return 0; }
 };
 
 } // namespace pellara
