@@ -8,6 +8,7 @@
 #include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/view_mode.h"
+#include "terminal/terminal_layout.h"
 #include "terminal/terminal_manager_interface.h"
 
 #include <QFuture>
@@ -22,7 +23,6 @@ namespace pellara {
 
 enum class Dest { files, drive, servers, space, env, cleanup, docker, simulators };
 enum class WorkspaceLayout { filesOnly, split, terminalsOnly };
-enum class TerminalDockPosition { bottom, right };
 
 // Icons of the sidebar rows, drawn by the sidebar.
 enum class SidebarIcon {

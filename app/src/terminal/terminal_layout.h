@@ -1,12 +1,13 @@
 #pragma once
-// The layout rules of the terminal dock and grid, as plain functions: the pair of terminals
-// shown together, the rows of the grid, and the panel's size limits.
+// The layout of the terminal dock and grid: where the dock sits and what it shows, and as plain
+// functions the pair of terminals shown together, the rows of the grid and the panel's size limits.
 
 #include <QList>
 #include <algorithm>
 
 namespace pellara {
 
+enum class TerminalDockPosition { bottom, right };
 enum class TerminalDockViewMode { single, explorer, pairs };
 
 // Indexes [first, end) of the pair holding `activeIndex`: pairs are 0–1, 2–3, …

@@ -4,7 +4,6 @@
 // terminal, the terminal that follows the explorer, or a pair. Sizes and the chosen mode live
 // as long as the dock; the terminals themselves live in the manager.
 
-#include "explorer/explorer_page_state.h"
 #include "terminal/terminal_layout.h"
 
 #include "terminal/widgets/terminal_box.h"
