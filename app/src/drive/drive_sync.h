@@ -8,7 +8,6 @@
 #include "drive/drive_records.h"
 #include "drive/sync/upload_run.h"
 #include "drive/sync_timer.h"
-#include "explorer/drive_sync_interface.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -24,7 +23,7 @@ namespace pellara::drive {
 
 enum class DiskStatus { onDisk, cloudOnly, downloading, off };
 
-class DriveSync : public QObject, public DriveSyncInterface {
+class DriveSync : public QObject {
     Q_OBJECT
 public:
     static constexpr int intervalMs = 300 * 1000;
@@ -47,7 +46,7 @@ public:
     ~DriveSync() override;
 
     // Starts the timer when there is none, then syncs.
-    void start() override;
+    void start();
     // Drops the timer and ends a running sync at its next check.
     void stop();
     // Syncs now, or once more after the running sync.

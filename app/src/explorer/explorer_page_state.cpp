@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <utility>
 
 namespace pellara {
 
@@ -124,13 +125,13 @@ const QList<PageShortcut>& filesShortcuts()
     return table;
 }
 
-ExplorerPageState::ExplorerPageState(
-    Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive, QObject* parent)
+ExplorerPageState::ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals,
+    std::function<void()> afterFirstListing, QObject* parent)
     : QObject(parent)
     , _list(std::move(list))
     , _searchFn(std::move(search))
     , _terminals(terminals)
-    , _drive(drive)
+    , _afterFirstListing(std::move(afterFirstListing))
 {
 }
 
@@ -140,10 +141,8 @@ void ExplorerPageState::start()
     _current = 0;
     _setListing(_fetch());
     whenFinished(listing(), this, [this](const QFuture<QList<FileEntry>>&) {
-        if (!_driveStarted) {
-            _driveStarted = true;
-            _drive.start();
-        }
+        if (auto after = std::exchange(_afterFirstListing, nullptr))
+            after();
     });
     Q_EMIT changed();
 }

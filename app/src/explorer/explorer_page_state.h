@@ -4,7 +4,6 @@
 
 #include "core/file_entry.h"
 #include "core/shared_future.h"
-#include "explorer/drive_sync_interface.h"
 #include "files/file_operations.h"
 #include "files/file_selection.h"
 #include "files/view_mode.h"
@@ -110,9 +109,10 @@ public:
     using Lister = std::function<QFuture<QList<FileEntry>>(const QString& path)>;
     using Searcher = std::function<QFuture<QList<FileEntry>>(const QString& folder, const QString& query)>;
 
-    // `terminals` and `drive` are not owned and must outlive the state.
-    ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals, DriveSyncInterface& drive,
-        QObject* parent = nullptr);
+    // `terminals` is not owned and must outlive the state. `afterFirstListing` runs once, when
+    // the first listing has finished (the app starts the drive's synchronisation then).
+    ExplorerPageState(Lister list, Searcher search, TerminalManagerInterface& terminals,
+        std::function<void()> afterFirstListing = {}, QObject* parent = nullptr);
 
     // First display: the first tab at home and its listing.
     void start();
@@ -196,7 +196,7 @@ private:
     Lister _list;
     Searcher _searchFn;
     TerminalManagerInterface& _terminals;
-    DriveSyncInterface& _drive;
+    std::function<void()> _afterFirstListing; // emptied when it has run
     mutable std::optional<QString> _home; // read on first use
     mutable std::optional<QList<SidebarEntry>> _rows; // built on first use
     int _selectedRow = 1;
@@ -215,7 +215,6 @@ private:
     FileSelection _selection;
     SharedFuture<QList<FileEntry>> _listing;
     FileOperations _operations;
-    bool _driveStarted = false;
 };
 
 } // namespace pellara

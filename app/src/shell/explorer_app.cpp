@@ -32,8 +32,8 @@ ExplorerApp::ExplorerApp(QWidget* parent)
     }();
     (void)registered;
     // The explorer page starts the drive's one coordinator after its first listing.
-    auto* page = new ExplorerPage(
-        [](QObject* owner) { return new EngineClient(owner); }, this, nullptr, &drive::DriveSync::instance());
+    auto* page = new ExplorerPage([](QObject* owner) { return new EngineClient(owner); }, this, nullptr,
+        [] { drive::DriveSync::instance().start(); });
     layout->addWidget(page);
     // Files handed over by the desktop: PDFs in the reader, folders in a new tab; the first
     // folder at start takes the start tab while nothing has been done in it.

@@ -26,11 +26,6 @@ struct RecordingTerminals : TerminalManagerInterface {
     int runningCount() const override { return 0; }
 };
 
-struct CountingDrive : DriveSyncInterface {
-    int starts = 0;
-    void start() override { ++starts; }
-};
-
 class Page : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,14 +40,14 @@ protected:
                 fetches << QStringLiteral("search %1 %2").arg(folder, q);
                 return readyFuture(QList<FileEntry>());
             },
-            terminals, drive);
+            terminals, [this] { ++driveStarts; });
         state->start();
         fetches.clear();
     }
     const ExplorerTab& tab() const { return state->currentTab(); }
     QStringList fetches;
     RecordingTerminals terminals;
-    CountingDrive drive;
+    int driveStarts = 0;
     std::unique_ptr<ExplorerPageState> state;
 };
 
@@ -64,11 +59,11 @@ TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
     EXPECT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->viewMode(), ViewMode::tree);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drive.starts == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driveStarts == 1; }));
     state->reload();
     test::await(state->listing()); // the reload's listing has been handed out
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(drive.starts, 1);
+    EXPECT_EQ(driveStarts, 1);
 }
 
 TEST_F(Page, NavigateCleansThePath)

@@ -86,7 +86,7 @@ ExplorerPage::ExplorerPage(QWidget* parent)
 }
 
 ExplorerPage::ExplorerPage(
-    ClientFactory makeClient, QWidget* parent, TerminalManager* terminals, DriveSyncInterface* drive)
+    ClientFactory makeClient, QWidget* parent, TerminalManager* terminals, std::function<void()> afterFirstListing)
     : QWidget(parent)
 {
     if (!terminals) {
@@ -94,14 +94,10 @@ ExplorerPage::ExplorerPage(
         terminals = _ownTerminals.get();
     }
     _terminals = terminals;
-    if (!drive) {
-        _ownDrive = std::make_unique<NoDriveSync>();
-        drive = _ownDrive.get();
-    }
     _client = makeClient(this);
     EngineClient* client = _client;
-    _state = std::make_unique<ExplorerPageState>(
-        [client](const QString& path) { return client->list(path); }, spotlightSearch, *terminals, *drive);
+    _state = std::make_unique<ExplorerPageState>([client](const QString& path) { return client->list(path); },
+        spotlightSearch, *terminals, std::move(afterFirstListing));
 
     QFont pageFont(QStringLiteral("Inter"));
     pageFont.setPixelSize(13);

@@ -38,9 +38,10 @@ public:
 
     // The page with the client of the running engine.
     explicit ExplorerPage(QWidget* parent = nullptr);
-    // `terminals` (not owned) defaults to the page's own manager; `drive` to one that does nothing yet.
+    // `terminals` (not owned) defaults to the page's own manager; `afterFirstListing` runs once,
+    // when the first listing has finished.
     ExplorerPage(ClientFactory makeClient, QWidget* parent, TerminalManager* terminals = nullptr,
-        DriveSyncInterface* drive = nullptr);
+        std::function<void()> afterFirstListing = {});
     ~ExplorerPage() override;
 
     ExplorerPageState& state() { return *_state; }
@@ -69,7 +70,6 @@ private:
 
     std::unique_ptr<TerminalManager> _ownTerminals;
     TerminalManager* _terminals;
-    std::unique_ptr<DriveSyncInterface> _ownDrive;
     EngineClient* _client; // child
     std::unique_ptr<ExplorerPageState> _state;
 
