@@ -1,6 +1,6 @@
 #include "shell/explorer_app.h"
 #include "shell/engine_notices.h"
-#include "shell/section_router.h"
+#include "shell/section_pages.h"
 
 #include "drive/drive_sync.h"
 #include "engine_client/engine_client.h"
@@ -26,14 +26,10 @@ ExplorerApp::ExplorerApp(QWidget* parent)
         top->setWindowTitle(QStringLiteral("Pellara Explorer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    static const bool registered = [] {
-        registerSectionPages();
-        return true;
-    }();
-    (void)registered;
     // The explorer page starts the drive's one coordinator after its first listing.
     auto* page = new ExplorerPage([](QObject* owner) { return new EngineClient(owner); }, this, nullptr,
         [] { drive::DriveSync::instance().start(); });
+    installSectionPages(*page);
     layout->addWidget(page);
     // Files handed over by the desktop: PDFs in the reader, folders in a new tab; the first
     // folder at start takes the start tab while nothing has been done in it.

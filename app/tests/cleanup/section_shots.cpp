@@ -3,7 +3,7 @@
 #include "engine_client/engine_client.h"
 #include "engine_fixture.h"
 #include "explorer/widgets/explorer_page.h"
-#include "shell/section_router.h"
+#include "shell/section_pages.h"
 #include "test_support.h"
 #include "ui/theme.h"
 
@@ -29,12 +29,12 @@ int main(int argc, char** argv)
     test::writeFile(engine.cacheDir() + "/thumbnails/a.png", QByteArray(200 * 1024, 't'));
     qputenv("HOME", engine.home().toUtf8());
     test::writeFile(engine.home() + "/.zshrc", "export EDITOR=nvim\nexport NPM_TOKEN='abc'\n");
-    registerSectionPages();
     QWidget window;
     window.resize(1280, 780);
     const QString base = QStringLiteral("http://") + engine.address();
     const QString token = engine.token();
     auto* page = new ExplorerPage([&](QObject* parent) { return new EngineClient(base, token, parent); }, &window);
+    installSectionPages(*page);
     page->resize(window.size());
     window.show();
     QTest::qWait(300);

@@ -8,7 +8,7 @@
 #include "files/file_views.h"
 #include "files/widgets/file_name_dialog.h"
 #include "files/widgets/files_pane.h"
-#include "shell/section_router.h"
+#include "shell/section_pages.h"
 #include "test_support.h"
 #include "ui/confirm_dialog.h"
 #include "ui/theme.h"
@@ -58,7 +58,7 @@ TEST_F(AccessiblePage, EveryControlOfTheFilesSectionHasAName)
 // Every section, reached through the sidebar as a screen reader would, names all its controls.
 TEST_F(AccessiblePage, EverySectionPageNamesItsControls)
 {
-    registerSectionPages();
+    installSectionPages(*page);
     QAccessibleInterface* sidebar = QAccessible::queryAccessibleInterface(page->sidebar());
     ASSERT_NE(sidebar, nullptr);
     QStringList sections;

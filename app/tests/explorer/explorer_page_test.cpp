@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace pellara;
 
@@ -331,4 +332,46 @@ TEST(HandedFolders, TheFirstAtStartTakesTheStartTabLaterOnesGetTabsOfTheirOwn)
     ASSERT_EQ(page->state().tabs().size(), 3);
     EXPECT_EQ(page->state().tabs().at(0).path, dir.path() + "/a");
     EXPECT_EQ(page->state().currentTab().path, dir.path() + "/c");
+}
+
+// In the app's window each section but the files shows a page of its own, built when the
+// section is shown and dropped when another one is.
+TEST(SectionPages, EachSectionShowsItsOwnPageAndOnlyThatOne)
+{
+    ASSERT_GT(test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))), 0);
+    QTemporaryDir dir;
+    qputenv("HOME", dir.path().toUtf8());
+    QWidget window;
+    window.resize(1280, 780);
+    auto* app = new ExplorerApp(&window);
+    window.show();
+    auto* page = app->findChild<ExplorerPage*>();
+    ASSERT_TRUE(page);
+    const std::map<Dest, QString> pageClass = { { Dest::drive, "pellara::drive::DrivePage" },
+        { Dest::servers, "pellara::ServersPage" }, { Dest::space, "pellara::SpacePage" },
+        { Dest::env, "pellara::EnvPage" }, { Dest::cleanup, "pellara::CleanupPage" },
+        { Dest::docker, "pellara::DockerPage" }, { Dest::simulators, "pellara::SimulatorsPage" } };
+    const auto shownPages = [&] {
+        QStringList out;
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            const QString name = QString::fromLatin1(w->metaObject()->className());
+            for (const auto& [dest, known] : pageClass)
+                if (name == known)
+                    out << name;
+        }
+        return out;
+    };
+    const QList<SidebarEntry>& rows = page->state().sidebarRows();
+    QList<Dest> seen;
+    for (int row = 0; row < rows.size(); ++row) {
+        if (!rows[row].dest)
+            continue;
+        page->state().onSidebar(row);
+        const Dest dest = *rows[row].dest;
+        const QStringList expected = dest == Dest::files ? QStringList() : QStringList { pageClass.at(dest) };
+        EXPECT_EQ(shownPages(), expected) << rows[row].label.toStdString();
+        seen << dest;
+    }
+    for (const auto& [dest, name] : pageClass)
+        EXPECT_TRUE(seen.contains(dest)) << name.toStdString();
 }

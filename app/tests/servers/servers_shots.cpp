@@ -9,7 +9,7 @@
 #include "servers/widgets/server_dialog.h"
 #include "servers/widgets/server_files.h"
 #include "servers/widgets/servers_page.h"
-#include "shell/section_router.h"
+#include "shell/section_pages.h"
 #include "space/space_state.h"
 #include "space/widgets/space_browser.h"
 #include "space/widgets/space_page.h"
@@ -187,11 +187,11 @@ TEST_F(Shots, InTheWindow)
     Server production = server();
     production.name = "Produção";
     ServerStore(ServerStore::defaultPath(home())).save({ production });
-    registerSectionPages();
     Theme::instance().setDark(dark());
     QWidget window;
     window.resize(1280, 780);
     auto* page = new ExplorerPage(&window);
+    installSectionPages(*page);
     page->resize(window.size());
     window.show();
     const QList<SidebarEntry> rows = page->state().sidebarRows();

@@ -473,13 +473,6 @@ QWidget* DrivePage::_signedIn()
     return face;
 }
 
-QWidget* makeDrivePage(const SectionContext& context, QWidget* parent)
-{
-    DrivePage::Options options;
-    options.navigate = context.navigate;
-    return new DrivePage(std::move(options), parent);
-}
-
 } // namespace pellara::drive
 
 #include "moc_drive_page.cpp"

@@ -8,7 +8,6 @@
 #include "drive/drive_account.h"
 #include "drive/drive_client.h"
 #include "drive/drive_sync.h"
-#include "explorer/widgets/section_pages.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -88,8 +87,5 @@ private:
     QPointer<QWidget> _content;
     QTimer _rebuild; // folds a burst of changes into one render
 };
-
-// The page over the process-wide coordinator and the real sign-in.
-QWidget* makeDrivePage(const SectionContext& context, QWidget* parent);
 
 } // namespace pellara::drive

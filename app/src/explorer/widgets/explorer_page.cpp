@@ -1,5 +1,4 @@
 #include "explorer/widgets/explorer_page.h"
-#include "explorer/widgets/section_pages.h"
 
 #include "core/async.h"
 #include "files/file_ops.h"
@@ -325,33 +324,23 @@ void ExplorerPage::_renderWorkArea()
     _paneInColumns = columns;
 }
 
+void ExplorerPage::setSectionPages(SectionPages pages)
+{
+    _sectionPages = std::move(pages);
+    delete _sectionPage; // a page the earlier factory made
+    _renderSectionPage();
+}
+
 void ExplorerPage::_renderSectionPage()
 {
     const Dest section = _state->section();
     if (_sectionPage && _sectionPageDest == section)
         return;
     delete _sectionPage;
-    if (section == Dest::files)
+    if (section == Dest::files || !_sectionPages)
         return;
     _sectionPageDest = section;
-    const SectionFactory* factory = sectionPageFactory(section);
-    if (!factory) {
-        // A section whose page is not there yet says so instead of showing an empty area.
-        auto* soon = new QLabel(
-            QStringLiteral("Em breve: %1.").arg(_state->sidebarRows().at(_state->selectedRow()).label), _sectionArea);
-        soon->setAlignment(Qt::AlignCenter);
-        soon->setForegroundRole(QPalette::PlaceholderText);
-        _sectionPage = soon;
-        _sectionArea->layout()->addWidget(soon);
-        return;
-    }
-    SectionContext context;
-    context.client = _client;
-    context.terminals = &_state->terminals();
-    context.navigate = [this](const QString& path) { _state->navigate(path); };
-    context.openTerminal
-        = [this](const QString& name, const QString& command) { _state->openTerminal(name, command); };
-    _sectionPage = (*factory)(context, _sectionArea);
+    _sectionPage = _sectionPages(section, _sectionArea);
     if (_sectionPage)
         _sectionArea->layout()->addWidget(_sectionPage);
 }

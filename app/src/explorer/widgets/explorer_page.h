@@ -35,6 +35,8 @@ class ExplorerPage : public QWidget {
     Q_OBJECT
 public:
     using ClientFactory = std::function<EngineClient*(QObject* parent)>;
+    // The page of a section other than the files, a child of `parent` (may be null).
+    using SectionPages = std::function<QWidget*(Dest dest, QWidget* parent)>;
 
     // The page with the client of the running engine.
     explicit ExplorerPage(QWidget* parent = nullptr);
@@ -54,6 +56,8 @@ public:
     Sidebar* sidebar() const { return _sidebar; }
     DetailsSide* detailsSide() const { return _details; }
     DetailsPane* detailsPane() const { return _detailsPane; }
+    // Who builds the other sections' pages; without it their area stays empty.
+    void setSectionPages(SectionPages pages);
 
 protected:
     // Tab walks the page in the order it is laid out (see ui/keyboard_focus).
@@ -81,7 +85,8 @@ private:
     QLabel* _sectionTitle;
     ToolButton* _sectionSidebarButton;
     QWidget* _sectionArea;
-    QPointer<QWidget> _sectionPage; // the shown section's page, made by its registered factory
+    SectionPages _sectionPages;
+    QPointer<QWidget> _sectionPage; // the shown section's page, made by _sectionPages
     Dest _sectionPageDest = Dest::files;
     TabStrip* _tabs;
     SearchBox* _search;

@@ -1,6 +1,5 @@
 #include "servers/widgets/servers_page.h"
 
-#include "explorer/widgets/section_pages.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
 #include "servers/widgets/server_dialog.h"
@@ -286,11 +285,6 @@ void ServersPage::_remove(const Server& server)
             if (auto problem = state->remove(name))
                 say(*problem);
         });
-}
-
-QWidget* makeServersPage(const SectionContext& context, QWidget* parent)
-{
-    return new ServersPage(ServersState::instance(), context.openTerminal, parent);
 }
 
 } // namespace pellara

@@ -17,7 +17,6 @@ class QVBoxLayout;
 namespace pellara {
 
 class ServerFiles;
-struct SectionContext;
 class ServerCard;
 
 class ServersPage : public QWidget {
@@ -71,8 +70,5 @@ private:
     QLabel* _address;
     QLabel* _failure;
 };
-
-// Registers the page's factory for the servers section.
-QWidget* makeServersPage(const SectionContext& context, QWidget* parent);
 
 } // namespace pellara

@@ -1,6 +1,5 @@
 #include "space/widgets/space_page.h"
 
-#include "explorer/widgets/section_pages.h"
 #include "space/widgets/space_browser.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -254,11 +253,6 @@ void SpacePage::_render()
         }
     }
     _stack->setCurrentWidget(_browserView ? static_cast<QWidget*>(_browserView) : _stack->widget(0));
-}
-
-QWidget* makeSpacePage(const SectionContext& context, QWidget* parent)
-{
-    return new SpacePage(SpaceState::instance(), context.navigate, parent);
 }
 
 } // namespace pellara

@@ -17,7 +17,6 @@ class QVBoxLayout;
 namespace pellara {
 
 class SpaceBrowser;
-struct SectionContext;
 class MachineCard;
 
 class SpacePage : public QWidget {
@@ -72,7 +71,5 @@ private:
 
 // The colour of a bar at that share.
 QColor barColor(double fraction);
-
-QWidget* makeSpacePage(const SectionContext& context, QWidget* parent);
 
 } // namespace pellara
