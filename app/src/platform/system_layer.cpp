@@ -9,6 +9,7 @@
 #include "platform/linux_processes.h"
 #include "platform/linux_requests.h"
 #include "platform/linux_search.h"
+#include "platform/linux_trash.h"
 #include "platform/ssh.h"
 
 #include <QDesktopServices>
@@ -33,8 +34,9 @@ const SystemFacilities& linuxFacilities()
     static const LinuxSearch search;
     static const LinuxRequests requests;
     static const LinuxProcesses processes;
+    static const LinuxTrash trash;
     static const SystemFacilities facilities { &environment, &files, &pictures, &preview, &keychain, &search, &requests,
-        &processes };
+        &processes, &trash };
     return facilities;
 }
 
@@ -117,6 +119,14 @@ public:
     {
         return use(&SystemFacilities::processes).createSshKey(serverName);
     }
+
+    QFuture<TrashContents> contents() const override { return use(&SystemFacilities::trash).contents(); }
+    QFuture<QString> restore(const TrashedItem& item) const override
+    {
+        return use(&SystemFacilities::trash).restore(item);
+    }
+    QFuture<void> erase(const TrashedItem& item) const override { return use(&SystemFacilities::trash).erase(item); }
+    QFuture<void> empty() const override { return use(&SystemFacilities::trash).empty(); }
 };
 
 } // namespace
@@ -151,7 +161,7 @@ void setSystemLayer(const SystemLayer* layer)
 {
     if (!layer)
         return setSystemFacilities({});
-    setSystemFacilities({ layer, layer, layer, layer, layer, layer, layer, layer });
+    setSystemFacilities({ layer, layer, layer, layer, layer, layer, layer, layer, layer });
 }
 
 } // namespace pellara

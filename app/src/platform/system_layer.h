@@ -12,6 +12,7 @@
 #include "platform/system_processes.h"
 #include "platform/system_requests.h"
 #include "platform/system_search.h"
+#include "platform/system_trash.h"
 
 namespace pellara {
 
@@ -22,7 +23,8 @@ class SystemLayer : public SystemEnvironment,
                     public SystemKeychain,
                     public SystemSearch,
                     public SystemRequests,
-                    public SystemProcesses { };
+                    public SystemProcesses,
+                    public SystemTrash { };
 
 // Facilities put in place of the defaults; a null one is the default (the Linux one).
 struct SystemFacilities {
@@ -34,6 +36,7 @@ struct SystemFacilities {
     const SystemSearch* search = nullptr;
     const SystemRequests* requests = nullptr;
     const SystemProcesses* processes = nullptr;
+    const SystemTrash* trash = nullptr;
 };
 
 // The process-wide instance: each call goes to the facility installed for it.

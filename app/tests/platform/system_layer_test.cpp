@@ -98,6 +98,13 @@ public:
     {
         return readyFuture();
     }
+    QFuture<TrashContents> contents() const override
+    {
+        return readyFuture(TrashContents { {}, { QStringLiteral("inteira") } });
+    }
+    QFuture<QString> restore(const TrashedItem&) const override { return readyFuture(QString()); }
+    QFuture<void> erase(const TrashedItem&) const override { return readyFuture(); }
+    QFuture<void> empty() const override { return readyFuture(); }
 };
 
 TEST_F(Facilities, AWholeLayerTakesEveryCallUntilRemoved)
@@ -107,6 +114,7 @@ TEST_F(Facilities, AWholeLayerTakesEveryCallUntilRemoved)
     EXPECT_EQ(systemLayer().home(), QStringLiteral("/inteiro"));
     EXPECT_EQ(await(systemLayer().trash(QStringLiteral("/a"))), QStringLiteral("/lixo/a"));
     EXPECT_EQ(await(systemLayer().thumbnail(QStringLiteral("/a"))), QByteArray("t"));
+    EXPECT_EQ(await(systemLayer().contents()).problems, QStringList { QStringLiteral("inteira") });
     // untrash is not overridden: the facility's own refusal.
     EXPECT_EQ(errorCode(systemLayer().untrash(QStringLiteral("/t"), QStringLiteral("/a"))),
         QStringLiteral("app:Operação indisponível neste sistema."));
