@@ -61,6 +61,7 @@ QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folde
         folder("Downloads", SidebarIcon::downloads, folders.downloads),
         heading("Locais"),
         folder("Este computador", SidebarIcon::computer, QStringLiteral("/")),
+        section("Lixeira", SidebarIcon::trash, Dest::trash),
         section("Pellara Drive", SidebarIcon::cloud, Dest::drive),
         section("Servidores", SidebarIcon::servers, Dest::servers),
         heading("Recursos"),

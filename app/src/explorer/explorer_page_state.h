@@ -20,7 +20,7 @@
 
 namespace pellara {
 
-enum class Dest { files, drive, servers, space, env, cleanup, docker, simulators };
+enum class Dest { files, trash, drive, servers, space, env, cleanup, docker, simulators };
 enum class WorkspaceLayout { filesOnly, split, terminalsOnly };
 
 // Icons of the sidebar rows, drawn by the sidebar.
@@ -31,6 +31,7 @@ enum class SidebarIcon {
     documents,
     downloads,
     computer,
+    trash,
     cloud,
     servers,
     space,

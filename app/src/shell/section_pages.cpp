@@ -14,6 +14,8 @@
 #include "servers/widgets/servers_page.h"
 #include "space/space_state.h"
 #include "space/widgets/space_page.h"
+#include "trash/trash_page_state.h"
+#include "trash/widgets/trash_page.h"
 
 namespace pellara {
 
@@ -32,6 +34,8 @@ QWidget* makeSectionPage(Dest dest, const SectionContext& c, QWidget* p)
         return new ServersPage(ServersState::instance(), c.openTerminal, p);
     case Dest::space:
         return new SpacePage(SpaceState::instance(), c.navigate, p);
+    case Dest::trash:
+        return new TrashPage(TrashPageState::instance(), p);
     case Dest::env:
         return new EnvPage(EnvPageState::instance(), p);
     case Dest::cleanup:

@@ -86,7 +86,7 @@ TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
     state->navigate("/Users/demo");
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(fetches.isEmpty());
-    state->onSidebar(7); // Pellara Drive
+    state->onSidebar(8); // Pellara Drive
     EXPECT_EQ(state->section(), Dest::drive);
     state->navigate("/Users/demo");
     EXPECT_EQ(state->section(), Dest::files);
@@ -205,13 +205,15 @@ TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
 TEST_F(Page, SidebarHeadingsAndSections)
 {
     const QList<SidebarEntry>& rows = state->sidebarRows();
-    ASSERT_EQ(rows.size(), 15);
-    EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 14 }));
-    state->onSidebar(9); // "Recursos"
+    ASSERT_EQ(rows.size(), 16);
+    EXPECT_EQ(rows.at(7).label, QStringLiteral("Lixeira"));
+    EXPECT_EQ(rows.at(7).dest, Dest::trash);
+    EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15 }));
+    state->onSidebar(10); // "Recursos"
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_TRUE(fetches.isEmpty());
-    state->onSidebar(10); // Espaço
+    state->onSidebar(11); // Espaço
     EXPECT_EQ(state->section(), Dest::space);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
     state->onSidebar(2); // Mesa
@@ -253,7 +255,7 @@ TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
 
 TEST_F(Page, TerminalsOpenAndShowThemselves)
 {
-    state->onSidebar(8); // Servidores
+    state->onSidebar(9); // Servidores
     state->openTerminal("web-1", "ssh web-1");
     EXPECT_EQ(terminals.calls, (QStringList { "add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r" }));
     EXPECT_EQ(state->section(), Dest::files);

@@ -350,7 +350,8 @@ TEST(SectionPages, EachSectionShowsItsOwnPageAndOnlyThatOne)
     const std::map<Dest, QString> pageClass = { { Dest::drive, "pellara::drive::DrivePage" },
         { Dest::servers, "pellara::ServersPage" }, { Dest::space, "pellara::SpacePage" },
         { Dest::env, "pellara::EnvPage" }, { Dest::cleanup, "pellara::CleanupPage" },
-        { Dest::docker, "pellara::DockerPage" }, { Dest::simulators, "pellara::SimulatorsPage" } };
+        { Dest::docker, "pellara::DockerPage" }, { Dest::simulators, "pellara::SimulatorsPage" },
+        { Dest::trash, "pellara::TrashPage" } };
     const auto shownPages = [&] {
         QStringList out;
         for (const QWidget* w : page->findChildren<QWidget*>()) {

@@ -30,6 +30,8 @@ QString iconName(SidebarIcon icon)
         return QStringLiteral("download");
     case SidebarIcon::computer:
         return QStringLiteral("laptop");
+    case SidebarIcon::trash:
+        return QStringLiteral("delete");
     case SidebarIcon::cloud:
         return QStringLiteral("cloud_queue");
     case SidebarIcon::servers:

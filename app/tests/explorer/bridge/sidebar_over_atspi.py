@@ -10,7 +10,7 @@ import time
 
 import pyatspi
 
-SECTIONS = {"Início", "Servidores", "Espaço", "Limpeza de disco", "Docker", "Simuladores",
+SECTIONS = {"Início", "Lixeira", "Servidores", "Espaço", "Limpeza de disco", "Docker", "Simuladores",
             "Variáveis de ambiente"}
 
 
@@ -55,7 +55,7 @@ def main():
     headings = [i.name for i in items if i.getRole() == pyatspi.ROLE_HEADING]
     print("sections:", sorted(names), "headings:", headings)
     missing = SECTIONS - names
-    if missing or len(names) != 12:
+    if missing or len(names) != 13:
         print("missing sections:", sorted(missing), "count:", len(names))
         return 1
     servers = next(i for i in items if i.name == "Servidores")
