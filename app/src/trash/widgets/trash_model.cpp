@@ -5,6 +5,8 @@
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
+#include <QSize>
+
 namespace pellara {
 
 TrashModel::TrashModel(QObject* parent)
@@ -56,6 +58,8 @@ QVariant TrashModel::data(const QModelIndex& index, int role) const
     const TrashedItem& item = _items.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return text(item, index.column());
+    if (role == Qt::SizeHintRole && index.column() == name) // row height; the name column stretches
+        return QSize(-1, 30);
     if (role == Qt::ToolTipRole && index.column() == folder)
         return item.originalPath;
     if (role == Qt::TextAlignmentRole && index.column() == size)

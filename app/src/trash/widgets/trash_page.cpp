@@ -88,7 +88,10 @@ TrashPage::TrashPage(TrashPageState& state, QWidget* parent)
     _view->header()->setSectionResizeMode(TrashModel::size, QHeaderView::ResizeToContents);
     _frame->addWidget(_view);
     connect(_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TrashPage::_updateButtons);
-    root->addWidget(_frame, 1);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 0, 16, 12);
+    body->addWidget(_frame);
+    root->addLayout(body, 1);
 
     connect(&_state, &TrashPageState::changed, this, &TrashPage::_render);
     connect(&_state, &TrashPageState::said, this, [](const QString& text) { MessageBar::instance().show(text); });
