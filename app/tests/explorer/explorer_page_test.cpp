@@ -4,6 +4,7 @@
 #include "explorer/widgets/explorer_page.h"
 #include "explorer/widgets/files_toolbar.h"
 #include "explorer/widgets/search_box.h"
+#include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
 #include "files/file_clipboard.h"
 #include "files/file_operations.h"
@@ -282,6 +283,74 @@ TEST_F(RealPage, TheNewMenuPopsUpWithoutWaiting)
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("Nova pasta"));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<NameDialog*>(); }));
+}
+
+// A folder opened with the mouse from a crumb, a sidebar row, "+" or a tab gives the keys to
+// the new rows at once; a field being typed in keeps them.
+TEST_F(RealPage, TheFilesTakeTheKeysAfterAFolderIsOpenedWithTheMouse)
+{
+    Sidebar* sidebar = page->sidebar();
+    auto rowOf = [&](const QString& label) {
+        for (int i = 0; i < sidebar->rows().size(); ++i)
+            if (sidebar->rows().at(i).label == label)
+                return i;
+        return -1;
+    };
+    const QString docs = home + "/Documents";
+    const struct {
+        const char* what;
+        QString opened;
+        QString first;
+        std::function<void()> click;
+    } cases[] = {
+        { "crumb", home, docs,
+            [&] {
+                QPushButton* crumb = nullptr;
+                for (auto* b : page->toolbar()->breadcrumb()->findChildren<QPushButton*>())
+                    if (b->toolTip() == home)
+                        crumb = b;
+                ASSERT_TRUE(crumb);
+                QTest::mouseClick(crumb, Qt::LeftButton);
+            } },
+        { "sidebar row", home, docs,
+            [&] {
+                const int row = rowOf(QStringLiteral("Início"));
+                ASSERT_GE(row, 0);
+                QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rowRect(row).center());
+            } },
+        { "new tab", docs, docs + "/Projetos",
+            [&] {
+                auto* plus = page->tabStrip()->findChild<QWidget*>(QStringLiteral("newTab"));
+                ASSERT_TRUE(plus);
+                QTest::mouseClick(plus, Qt::LeftButton);
+            } },
+        { "tab", docs, docs + "/Projetos",
+            [&] {
+                ASSERT_GE(page->tabStrip()->count(), 2);
+                QTest::mouseClick(page->tabStrip()->tabWidgets().at(0), Qt::LeftButton);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->state().navigate(docs);
+        settle();
+        sidebar->setFocus(Qt::MouseFocusReason); // the mouse was elsewhere
+        const QString before = page->state().paneIdentity();
+        c.click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().paneIdentity() != before; }));
+        settle();
+        EXPECT_EQ(page->state().currentTab().path, c.opened);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("items"); }));
+        EXPECT_EQ(QApplication::focusWidget(), page->filesPane()->itemView());
+        page->state().selection().clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(page->state().selection().paths(), QStringList { c.first });
+    }
+
+    page->searchBox()->setFocus();
+    page->state().navigate(home);
+    settle();
+    EXPECT_TRUE(page->searchBox()->hasFocus());
 }
 
 TEST(Toolbar, CompactBelow980AndTheTerminalsBadge)

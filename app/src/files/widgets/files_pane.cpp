@@ -124,6 +124,9 @@ void FilesPane::_setRowDelegate()
 
 void FilesPane::reset(QString path, QFuture<QList<FileEntry>> listing)
 {
+    // A folder opened from a crumb, a sidebar row or a tab: the keys go to the new rows,
+    // unless the user is typing in a field.
+    _takeFocus = !qobject_cast<QLineEdit*>(QApplication::focusWidget());
     _state->reset(std::move(path), std::move(listing));
     _list->verticalScrollBar()->setValue(0);
     _grid->verticalScrollBar()->setValue(0);
@@ -193,6 +196,7 @@ void FilesPane::_update()
     case FilesPaneState::Status::failed:
         _message->setText(QStringLiteral("Não foi possível abrir a pasta.\n") + _state->error());
         _stack->setCurrentWidget(_message);
+        _focusIfAsked();
         return;
     case FilesPaneState::Status::ready:
         break;
@@ -201,6 +205,7 @@ void FilesPane::_update()
     _syncSelection();
     if (_state->visible().isEmpty()) {
         _stack->setCurrentWidget(_empty);
+        _focusIfAsked();
         return;
     }
     const bool grid = _state->mode() == ViewMode::icons && !_columnsStyle;
@@ -213,6 +218,20 @@ void FilesPane::_update()
     _list->viewport()->update();
     if (hadFocus || hasFocus())
         itemView()->setFocus();
+    _focusIfAsked();
+}
+
+void FilesPane::_focusIfAsked()
+{
+    if (!_takeFocus)
+        return;
+    _takeFocus = false;
+    if (!isVisible() || qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        return; // showEvent takes it; or the user has started typing meanwhile
+    if (QWidget* view = itemView())
+        view->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 // The chosen entries as the views' selection too (the views take no selection input of their

@@ -32,7 +32,8 @@ public:
 
     FilesPaneState& state() { return *_state; }
     void setListing(QFuture<QList<FileEntry>> listing) { _state->setListing(std::move(listing)); }
-    // Another folder: pending with `listing`, scrolled to the top.
+    // Another folder: pending with `listing`, scrolled to the top. Once it has arrived the
+    // pane takes the keyboard focus, unless a text field had it.
     void reset(QString path, QFuture<QList<FileEntry>> listing);
     // Drawn as the columns view's last column, or as a pane of its own.
     void setColumnsStyle(bool columnsStyle);
@@ -55,6 +56,8 @@ protected:
 
 private:
     void _update();
+    // Gives the keyboard focus to the shown face after reset() asked for it.
+    void _focusIfAsked();
     void _syncSelection();
     void _setRowDelegate();
     bool _handleKey(QKeyEvent* event);
@@ -71,6 +74,7 @@ private:
     detail::FileListView* _list;
     detail::FileGridView* _grid;
     QList<KeyBinding> _keys;
+    bool _takeFocus = false;
     std::unique_ptr<ScrollController> _listScroll;
     std::unique_ptr<ScrollController> _gridScroll;
 };
