@@ -119,6 +119,19 @@ void untrashItem(const QString& trashedPath, const QString& to)
     ::unlink(info.c_str());
 }
 
+void eraseItem(const QString& path)
+{
+    const QString verb = QStringLiteral("excluir");
+    if (path.isEmpty())
+        throw AppError(QStringLiteral("Não foi possível excluir: caminho vazio."));
+    const QByteArray item = encoded(QFileInfo(path).absoluteFilePath());
+    struct stat st { };
+    if (::lstat(item.constData(), &st) != 0)
+        fail(verb, path, errno);
+    if (const int error = removeTree(item))
+        fail(verb, path, error);
+}
+
 void moveItem(const QString& from, const QString& to)
 {
     const QString verb = QStringLiteral("mover");

@@ -35,6 +35,11 @@ pellara::MethodHandler filesHandler(QThreadPool* pool)
             if (path.isEmpty())
                 return reply(MethodResult::error(fileOpCode, QStringLiteral("Falta o argumento path.")));
             work = [path] { return QVariant(trashItem(path)); };
+        } else if (method == QLatin1String("erase")) {
+            const QString path = text(arguments, "path");
+            if (path.isEmpty())
+                return reply(MethodResult::error(fileOpCode, QStringLiteral("Falta o argumento path.")));
+            work = [path] { return eraseItem(path), QVariant(); };
         } else if (method == QLatin1String("move") || method == QLatin1String("copy")
             || method == QLatin1String("untrash")) {
             const QString from = text(arguments, "from");

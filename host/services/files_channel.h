@@ -1,5 +1,5 @@
 #pragma once
-// The host's end of "tech.pellara.explorer/files": trash, move, copy (and untrash, which
+// The host's end of "tech.pellara.explorer/files": trash, erase, move, copy (and untrash, which
 // puts a trashed item back and drops its .trashinfo). The caller installs the handler on
 // its channel end, so this library needs nothing of App's channel registry:
 //   MethodChannel(channels::files, MethodChannel::End::host).setMethodCallHandler(filesHandler());

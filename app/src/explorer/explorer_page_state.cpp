@@ -122,6 +122,12 @@ const QList<PageShortcut>& filesShortcuts()
         { Qt::Key_Up, Qt::ControlModifier, PageCommand::up },
         { Qt::Key_BracketLeft, Qt::ControlModifier, PageCommand::back },
         { Qt::Key_BracketRight, Qt::ControlModifier, PageCommand::forward },
+        // The Linux desktop's keys for the same commands.
+        { Qt::Key_F5, Qt::NoModifier, PageCommand::reload },
+        { Qt::Key_Left, Qt::AltModifier, PageCommand::back },
+        { Qt::Key_Right, Qt::AltModifier, PageCommand::forward },
+        { Qt::Key_Up, Qt::AltModifier, PageCommand::up },
+        { Qt::Key_H, Qt::ControlModifier, PageCommand::toggleHidden },
     };
     return table;
 }
@@ -447,6 +453,9 @@ void ExplorerPageState::runCommand(PageCommand command)
         break;
     case PageCommand::forward:
         forward();
+        break;
+    case PageCommand::toggleHidden:
+        toggleHidden();
         break;
     }
 }

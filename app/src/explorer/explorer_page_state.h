@@ -91,6 +91,7 @@ enum class PageCommand {
     up,
     back,
     forward,
+    toggleHidden,
 };
 
 struct PageShortcut {

@@ -12,6 +12,7 @@ enum class FileAction {
     copy,
     cut,
     trash,
+    deletePermanently,
     newFolder,
     newFile,
     paste,

@@ -89,6 +89,11 @@ FileOperations::Id FileOperations::trash(const QStringList& paths)
     return run([this, paths](Id id) { return _trash(id, paths); });
 }
 
+FileOperations::Id FileOperations::erase(const QStringList& paths)
+{
+    return run([this, paths](Id) { return _erase(paths); });
+}
+
 FileOperations::Id FileOperations::paste(const QString& destination)
 {
     const QStringList paths = _clipboard.paths();
@@ -137,6 +142,17 @@ QCoro::Task<QStringList> FileOperations::_trash(Id id, QStringList paths)
         const std::optional<QString> inTrash = co_await settled(systemLayer().trash(path));
         if (inTrash && !inTrash->isEmpty())
             undo.record(id, UndoStep { path, *inTrash, true });
+        if (!self)
+            co_return {};
+    }
+    co_return {};
+}
+
+QCoro::Task<QStringList> FileOperations::_erase(QStringList paths)
+{
+    QPointer<FileOperations> self(this);
+    for (const QString& path : paths) {
+        co_await settled(systemLayer().eraseFile(path));
         if (!self)
             co_return {};
     }

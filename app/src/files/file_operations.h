@@ -43,6 +43,8 @@ public:
     Id create(const QString& folder, const QString& name, bool isFolder);
     // Each path into the Trash, in order; nothing is selected.
     Id trash(const QStringList& paths);
+    // Each path removed for good, in order, with no undo; nothing is selected.
+    Id erase(const QStringList& paths);
     // The clipboard's paths as they are now, copied (or moved, after a cut) into
     // `destination` under free names; the results are selected, and after a cut each moved
     // path leaves the clipboard.
@@ -73,6 +75,7 @@ private:
     QCoro::Task<QStringList> _rename(Id id, QString path, QString name);
     QCoro::Task<QStringList> _create(Id id, QString folder, QString name, bool isFolder);
     QCoro::Task<QStringList> _trash(Id id, QStringList paths);
+    QCoro::Task<QStringList> _erase(QStringList paths);
     QCoro::Task<QStringList> _transfer(Id id, QStringList paths, QString destination, bool move, bool fromClipboard);
     QCoro::Task<QStringList> _drop(Id id, QStringList paths, QString folder);
     QCoro::Task<QStringList> _undoNewest(Id id);

@@ -8,6 +8,8 @@
 #include "files/undo_stack.h"
 #include "platform/system_layer.h"
 
+#include <QPointer>
+
 namespace pellara {
 
 namespace {
@@ -69,6 +71,32 @@ QString FileWork::clipboardMessage(qsizetype count, bool cut)
     const QString items = count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(count);
     return items + (cut ? QStringLiteral(" para mover") : QStringLiteral(" para copiar"))
         + QStringLiteral(". Abra a pasta de destino e use Ctrl+V.");
+}
+
+QString FileWork::eraseQuestion(const QList<FileEntry>& chosen)
+{
+    if (chosen.size() == 1)
+        return QStringLiteral("Excluir permanentemente “%1”?").arg(chosen.first().name);
+    return QStringLiteral("Excluir permanentemente %1 itens?").arg(chosen.size());
+}
+
+void FileWork::_erase(const QList<FileEntry>& chosen)
+{
+    if (!_hooks.confirm)
+        return;
+    detach([](QPointer<FileWork> self, QCoro::Task<bool> asked, QStringList paths) -> QCoro::Task<> {
+        const bool ok = co_await std::move(asked);
+        if (!self)
+            co_return;
+        if (ok && !self->busy())
+            self->_work(self->_operations.erase(paths));
+        self->_focus();
+    }(QPointer(this),
+        _hooks.confirm(eraseQuestion(chosen),
+            chosen.size() == 1 ? QStringLiteral("O item não vai para a Lixeira e não poderá ser recuperado.")
+                               : QStringLiteral("Os itens não vão para a Lixeira e não poderão ser recuperados."),
+            QStringLiteral("Excluir permanentemente")),
+        pathsOf(chosen)));
 }
 
 void FileWork::run(FileAction action)
@@ -138,6 +166,11 @@ void FileWork::run(FileAction action)
             return;
         _work(_operations.trash(pathsOf(chosen)));
         break;
+    case FileAction::deletePermanently:
+        if (chosen.isEmpty())
+            return;
+        _erase(chosen);
+        return; // the focus comes back with the answer
     case FileAction::undo:
         if (!_operations.undoStack().isEmpty())
             _work(_operations.undo());

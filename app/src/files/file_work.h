@@ -8,6 +8,7 @@
 #include "files/file_action.h"
 #include "files/file_operations.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QPoint>
@@ -36,6 +37,8 @@ struct FileWorkHooks {
     std::function<QFuture<std::optional<QString>>(
         const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)>
         askName;
+    // Asks before an action that cannot be undone: ends with true only when confirmed.
+    std::function<QCoro::Task<bool>(const QString& title, const QString& text, const QString& confirmText)> confirm;
     // The context menu at `position`: ends with the picked action, or none.
     std::function<QFuture<std::optional<FileAction>>(
         QPoint position, bool folderContext, bool clipboardHasPaths, int chosen)>
@@ -71,6 +74,9 @@ public:
     QStringList chosenPaths() const;
     // "1 item para copiar. …" and its plural and cut forms.
     static QString clipboardMessage(qsizetype count, bool cut);
+    // The question before a permanent deletion: "Excluir permanentemente “nome”?" or
+    // "Excluir permanentemente 3 itens?".
+    static QString eraseQuestion(const QList<FileEntry>& chosen);
 
 Q_SIGNALS:
     // An operation of this pane has ended, been refreshed and its result selected.
@@ -80,6 +86,7 @@ private:
     void _show(const QString& message) const;
     void _focus() const;
     void _finished(FileOperations::Id id, const QStringList& select);
+    void _erase(const QList<FileEntry>& chosen);
 
     FileSelection& _selection;
     FileWorkHooks _hooks;

@@ -56,6 +56,7 @@ FilesPaneState::FilesPaneState(
     hooks.message = _actions.message;
     hooks.askName = _actions.askName;
     hooks.menu = _actions.menu;
+    hooks.confirm = _actions.confirm;
     _ops = std::make_unique<FileWork>(_selection, std::move(hooks), *operations);
 }
 
@@ -204,8 +205,11 @@ void FilesPaneState::run(FileAction action)
 const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
 {
     static const QList<ActionKey> keys = {
-        { Qt::Key_Return, Qt::NoModifier, FileAction::rename, true },
-        { Qt::Key_Enter, Qt::NoModifier, FileAction::rename, true },
+        { Qt::Key_Return, Qt::NoModifier, FileAction::open, true },
+        { Qt::Key_Enter, Qt::NoModifier, FileAction::open, true },
+        { Qt::Key_F2, Qt::NoModifier, FileAction::rename, false },
+        { Qt::Key_Delete, Qt::NoModifier, FileAction::trash, false },
+        { Qt::Key_Delete, Qt::ShiftModifier, FileAction::deletePermanently, false },
         { Qt::Key_Space, Qt::NoModifier, FileAction::preview, false },
         { Qt::Key_O, Qt::ControlModifier, FileAction::open, true },
         { Qt::Key_Down, Qt::ControlModifier, FileAction::open, true },
@@ -220,11 +224,50 @@ const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
     return keys;
 }
 
+QString FilesPaneState::keyHint(FileAction action)
+{
+    switch (action) {
+    case FileAction::open:
+        return QStringLiteral("Enter");
+    case FileAction::preview:
+        return QStringLiteral("Espaço");
+    case FileAction::rename:
+        return QStringLiteral("F2");
+    case FileAction::copy:
+        return QStringLiteral("Ctrl+C");
+    case FileAction::cut:
+        return QStringLiteral("Ctrl+X");
+    case FileAction::paste:
+        return QStringLiteral("Ctrl+V");
+    case FileAction::trash:
+        return QStringLiteral("Delete");
+    case FileAction::deletePermanently:
+        return QStringLiteral("Shift+Delete");
+    case FileAction::newFolder:
+        return QStringLiteral("Ctrl+Shift+N");
+    case FileAction::selectAll:
+        return QStringLiteral("Ctrl+A");
+    case FileAction::undo:
+        return QStringLiteral("Ctrl+Z");
+    case FileAction::openTerminal:
+    case FileAction::airdrop:
+    case FileAction::newFile:
+        break;
+    }
+    return {};
+}
+
 QList<KeyBinding> FilesPaneState::keys()
 {
     QList<KeyBinding> out;
     for (const ActionKey& k : actionKeys())
         out.append({ k.key, k.modifiers, [this, action = k.action] { run(action); }, k.repeats });
+    out.append({ Qt::Key_Backspace, Qt::NoModifier,
+        [this] {
+            if (_actions.back)
+                _actions.back();
+        },
+        true });
     out.append(_nav.bindings([this] { return _visible; }, [this] { return _mode; }));
     return out;
 }

@@ -24,6 +24,7 @@ class FileSelection;
 struct FilesPaneActions {
     std::function<void(const FileEntry&)> open; // the page's _open
     std::function<void()> up;
+    std::function<void()> back; // the page's history
     std::function<QFuture<QList<FileEntry>>(const QString&)> list; // for tree folders
     std::function<void(const QList<FileEntry>& list, qsizetype index)> imageViewer;
     std::function<void(const QStringList& paths, qsizetype index)> quickLook;
@@ -36,6 +37,7 @@ struct FilesPaneActions {
     std::function<void(const QString&)> openTerminal;
     decltype(FileWorkHooks::askName) askName;
     decltype(FileWorkHooks::menu) menu;
+    decltype(FileWorkHooks::confirm) confirm;
     std::function<void(const QString&)> message;
 };
 
@@ -94,6 +96,9 @@ public:
         bool repeats;
     };
     static const QList<ActionKey>& actionKeys();
+    // The key shown beside an action in the menus ("F2", "Shift+Delete"), written out in
+    // Portuguese where it has a name; empty when the action has no key.
+    static QString keyHint(FileAction action);
 
 Q_SIGNALS:
     // The visible list or the status changed.

@@ -30,4 +30,9 @@ QFuture<void> LinuxFiles::untrash(const QString& trashedPath, const QString& to)
         callHost(channels::files, QStringLiteral("untrash"), QVariantMap { { "from", trashedPath }, { "to", to } }));
 }
 
+QFuture<void> LinuxFiles::eraseFile(const QString& path) const
+{
+    return ignoreValue(callHost(channels::files, QStringLiteral("erase"), QVariantMap { { "path", path } }));
+}
+
 } // namespace pellara

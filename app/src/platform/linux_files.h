@@ -1,5 +1,5 @@
 #pragma once
-// Files on Linux: copy, move, trash and untrash through the host's files channel.
+// Files on Linux: copy, move, trash, untrash and erase through the host's files channel.
 
 #include "platform/system_files.h"
 
@@ -11,6 +11,7 @@ public:
     QFuture<void> move(const QString& from, const QString& to) const override;
     QFuture<std::optional<QString>> trash(const QString& path) const override;
     QFuture<void> untrash(const QString& trashedPath, const QString& to) const override;
+    QFuture<void> eraseFile(const QString& path) const override;
 };
 
 } // namespace pellara

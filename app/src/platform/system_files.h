@@ -18,6 +18,9 @@ public:
     // Puts an item that trash() moved to `trashedPath` back at `to` (never replacing) and
     // drops its Trash record. Fails as unavailable unless overridden.
     virtual QFuture<void> untrash(const QString& trashedPath, const QString& to) const;
+    // Removes the item for good (a folder with its contents; a link, never its target).
+    // Fails as unavailable unless overridden.
+    virtual QFuture<void> eraseFile(const QString& path) const;
 };
 
 } // namespace pellara

@@ -75,6 +75,7 @@ public:
     {
         return use(&SystemFacilities::files).untrash(trashedPath, to);
     }
+    QFuture<void> eraseFile(const QString& path) const override { return use(&SystemFacilities::files).eraseFile(path); }
 
     QFuture<QByteArray> icon(const QString& path) const override { return use(&SystemFacilities::pictures).icon(path); }
     QFuture<QByteArray> thumbnail(const QString& path) const override
@@ -142,6 +143,11 @@ bool SystemEnvironment::openUrl(const QUrl& url) const
 }
 
 QFuture<void> SystemFiles::untrash(const QString&, const QString&) const
+{
+    return failedFuture<void>(AppError(QStringLiteral("Operação indisponível neste sistema.")));
+}
+
+QFuture<void> SystemFiles::eraseFile(const QString&) const
 {
     return failedFuture<void>(AppError(QStringLiteral("Operação indisponível neste sistema.")));
 }

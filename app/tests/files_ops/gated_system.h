@@ -52,6 +52,10 @@ public:
     {
         return _gate<void>([this, trashedPath, to] { return _real.untrash(trashedPath, to); });
     }
+    QFuture<void> eraseFile(const QString& path) const override
+    {
+        return _gate<void>([this, path] { return _real.eraseFile(path); });
+    }
 
 private:
     template <typename T> QFuture<T> _gate(std::function<QFuture<T>()> call) const

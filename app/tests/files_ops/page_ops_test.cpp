@@ -11,6 +11,7 @@
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
 #include "ui/draggable_entry.h"
+#include "ui/confirm_dialog.h"
 #include "ui/name_dialog.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <algorithm>
 
 using namespace pellara;
@@ -161,7 +163,7 @@ TEST_F(PageOpsTest, EveryOperationShowsItsResultWithTheNewItemSelected)
         expectRowsAndSelection({ folder + "/c.txt" });
 
         selection.set({ folder + "/a.txt" });
-        key(Qt::Key_Return); // rename
+        key(Qt::Key_F2); // rename
         answerName("d.txt");
         expectRowsAndSelection({ folder + "/d.txt" });
 
@@ -183,6 +185,102 @@ TEST_F(PageOpsTest, EveryOperationShowsItsResultWithTheNewItemSelected)
         EXPECT_EQ(names(folder + "/alvo"), QStringList({ "c.txt", "d.txt" }));
         EXPECT_EQ(&pane(), onePane); // one pane for the page, whatever the folder or view
     }
+}
+
+// The Linux desktop's keys in the files pane: Enter opens, F2 renames, Delete trashes,
+// Shift+Delete removes for good after a question, Ctrl+H shows hidden files, Alt+arrows and
+// Backspace walk the history, F5 reloads.
+TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
+{
+    const QString folder = at("teclas");
+    QDir(folder).mkpath("sub/dentro");
+    QDir(folder).mkpath("alvo");
+    writeFile(folder + "/alvo/guardado.txt", "x");
+    writeFile(folder + "/a.txt", "a");
+    writeFile(folder + "/b.txt", "b");
+    writeFile(folder + "/c.txt", "c");
+    ASSERT_TRUE(QFile::link(folder + "/alvo", folder + "/link"));
+    page->state().setViewMode(ViewMode::list);
+    go(folder);
+    FileSelection& selection = page->state().selection();
+    UndoStack& undo = page->state().operations().undoStack();
+
+    // Enter on a folder opens it; Backspace and Alt+← go back, Alt+→ forward, Alt+↑ up.
+    selection.set({ folder + "/sub" });
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, folder + "/sub");
+    key(Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, folder);
+    key(Qt::Key_Right, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, folder + "/sub");
+    key(Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, folder);
+    go(folder + "/sub/dentro");
+    key(Qt::Key_Up, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, folder + "/sub");
+    go(folder);
+
+    // F2 renames.
+    selection.set({ folder + "/a.txt" });
+    key(Qt::Key_F2);
+    answerName("d.txt");
+    expectRowsAndSelection({ folder + "/d.txt" });
+
+    // Delete moves to the Trash, with one undo entry.
+    const qsizetype entries = undo.size();
+    selection.set({ folder + "/b.txt" });
+    key(Qt::Key_Delete);
+    expectRowsAndSelection({});
+    EXPECT_FALSE(names(folder).contains("b.txt"));
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_EQ(undo.size(), entries + 1);
+
+    // Shift+Delete asks, naming what goes; Cancel leaves everything.
+    auto dialogShown = [&] {
+        ConfirmDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<ConfirmDialog*>()) && dialog->isVisible(); }));
+        return dialog;
+    };
+    selection.set({ folder + "/c.txt", folder + "/link", folder + "/sub" });
+    key(Qt::Key_Delete, Qt::ShiftModifier);
+    ConfirmDialog* asked = dialogShown();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->windowTitle(), QStringLiteral("Excluir permanentemente 3 itens?"));
+    QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<ConfirmDialog*>(); }));
+    waitForOperations();
+    EXPECT_TRUE(names(folder).contains("c.txt"));
+    EXPECT_TRUE(names(folder).contains("sub"));
+    // Confirmed: gone for good, not in the Trash, no undo; the link's target stays whole.
+    key(Qt::Key_Delete, Qt::ShiftModifier);
+    asked = dialogShown();
+    ASSERT_TRUE(asked);
+    QTest::mouseClick(asked->confirmButton(), Qt::LeftButton);
+    expectRowsAndSelection({});
+    EXPECT_EQ(onDisk(folder), QStringList({ "alvo", "d.txt" }));
+    EXPECT_EQ(names(folder + "/alvo"), QStringList({ "guardado.txt" }));
+    EXPECT_EQ(trashFiles().size(), 1);
+    EXPECT_EQ(undo.size(), entries + 1);
+    // The offscreen platform has no window manager to give the window back after the dialog.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), pane().itemView());
+
+    // F5 lists what appeared meanwhile; Ctrl+H shows the hidden files and hides them again.
+    writeFile(folder + "/novo.txt", "n");
+    writeFile(folder + "/.oculto", "h");
+    key(Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().contains("novo.txt"); }));
+    EXPECT_FALSE(drawn().contains(".oculto"));
+    key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(drawn().contains(".oculto"));
+    key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(drawn().contains(".oculto"));
 }
 
 enum class Leave { navigate, closeTab };

@@ -43,13 +43,15 @@ TEST(FileMenu, EntriesForEachChoice)
             { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
                 "Selecionar tudo\tCtrl+A" } },
         { "one file", false, false, 1,
-            { "Abrir\tCtrl+O", "Pré-visualizar\tEspaço", "Renomear\t↩", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
-                "Mover para a Lixeira\tCtrl+⌫", "---" } },
+            { "Abrir\tEnter", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
+                "Mover para a Lixeira\tDelete", "Excluir permanentemente\tShift+Delete", "---" } },
         { "one folder, clipboard full", true, true, 1,
-            { "Abrir\tCtrl+O", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Renomear\t↩", "Copiar\tCtrl+C",
-                "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---", "Colar\tCtrl+V" } },
+            { "Abrir\tEnter", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C",
+                "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete", "Excluir permanentemente\tShift+Delete", "---",
+                "Colar\tCtrl+V" } },
         { "three items", false, false, 3,
-            { "Pré-visualizar\tEspaço", "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tCtrl+⌫", "---" } },
+            { "Pré-visualizar\tEspaço", "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete",
+                "Excluir permanentemente\tShift+Delete", "---" } },
     };
     for (const Case& c : cases) {
         QMenu menu;
@@ -72,6 +74,7 @@ TEST(FileMenu, EachEntryCarriesItsAction)
     EXPECT_EQ(byLabel.value("Abrir terminal aqui"), FileAction::openTerminal);
     EXPECT_EQ(byLabel.value("Renomear"), FileAction::rename);
     EXPECT_EQ(byLabel.value("Mover para a Lixeira"), FileAction::trash);
+    EXPECT_EQ(byLabel.value("Excluir permanentemente"), FileAction::deletePermanently);
     EXPECT_EQ(byLabel.value("Colar"), FileAction::paste);
     EXPECT_FALSE(byLabel.contains("Enviar por AirDrop")); // AirDrop exists only on macOS
 }

@@ -21,6 +21,7 @@
 #include "terminal/terminal_manager.h"
 #include "terminal/widgets/terminal_dock.h"
 #include "terminal/widgets/terminals_view.h"
+#include "ui/confirm_dialog.h"
 #include "ui/keyboard_focus.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
@@ -233,6 +234,7 @@ FilesPane* ExplorerPage::_makePane()
     FilesPaneActions actions;
     actions.open = [this](const FileEntry& e) { _state->open(e); };
     actions.up = [this] { _state->up(); };
+    actions.back = [this] { _state->back(); };
     actions.imageViewer = [this](const QList<FileEntry>& list, qsizetype index) {
         if (index >= 0 && index < list.size())
             openImageViewer(this, list, list.at(index));
@@ -257,6 +259,9 @@ FilesPane* ExplorerPage::_makePane()
         return showFileMenu(this, at, folderContext, clipboardHasPaths, chosen);
     };
     actions.message = [](const QString& text) { MessageBar::instance().show(text); };
+    actions.confirm = [this](const QString& title, const QString& text, const QString& confirmText) {
+        return confirm(window(), title, text, confirmText);
+    };
     const ExplorerTab& tab = _state->currentTab();
     const bool columns = _state->viewMode() == ViewMode::columns;
     auto* pane = new FilesPane(

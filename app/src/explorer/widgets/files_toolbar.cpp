@@ -231,11 +231,11 @@ void FilesToolbar::_rebuildControls()
         auto* moreButton = new ToolButton(QStringLiteral("more_horiz"), QStringLiteral("Mais"), {}, more);
         moreButton->setAction([moreButton, reload = d.reload, toggle = d.toggleHidden, shown = d.hiddenShown] {
             QMenu* menu = popupMenu(moreButton);
-            QObject::connect(menu->addAction(QStringLiteral("Atualizar\tCtrl+R")), &QAction::triggered, menu, [reload] {
+            QObject::connect(menu->addAction(QStringLiteral("Atualizar\tF5")), &QAction::triggered, menu, [reload] {
                 if (reload)
                     reload();
             });
-            QAction* hidden = menu->addAction(QStringLiteral("Mostrar arquivos ocultos"));
+            QAction* hidden = menu->addAction(QStringLiteral("Mostrar arquivos ocultos\tCtrl+H"));
             hidden->setCheckable(true);
             hidden->setChecked(shown);
             QObject::connect(hidden, &QAction::triggered, menu, [toggle] {

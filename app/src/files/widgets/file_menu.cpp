@@ -1,6 +1,7 @@
 #include "files/widgets/file_menu.h"
 
 #include "core/async.h"
+#include "files/files_pane_state.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
@@ -13,7 +14,6 @@ namespace {
 
 struct Entry {
     const char* label;
-    const char* hint;
     FileAction action;
 };
 
@@ -28,27 +28,28 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
         if (!shown)
             return;
         QString text = QString::fromUtf8(e.label);
-        if (*e.hint)
-            text += u'\t' + QString::fromUtf8(e.hint);
+        if (const QString hint = FilesPaneState::keyHint(e.action); !hint.isEmpty())
+            text += u'\t' + hint;
         QAction* action = menu.addAction(text);
         action->setData(int(e.action));
     };
-    add(one, { "Abrir", "Ctrl+O", FileAction::open });
-    add(folderContext, { "Abrir terminal aqui", "", FileAction::openTerminal });
-    add(some, { "Pré-visualizar", "Espaço", FileAction::preview });
+    add(one, { "Abrir", FileAction::open });
+    add(folderContext, { "Abrir terminal aqui", FileAction::openTerminal });
+    add(some, { "Pré-visualizar", FileAction::preview });
 #ifdef Q_OS_MACOS
-    add(some, { "Enviar por AirDrop", "", FileAction::airdrop });
+    add(some, { "Enviar por AirDrop", FileAction::airdrop });
 #endif
-    add(one, { "Renomear", "↩", FileAction::rename });
-    add(some, { "Copiar", "Ctrl+C", FileAction::copy });
-    add(some, { "Recortar", "Ctrl+X", FileAction::cut });
-    add(some, { "Mover para a Lixeira", "Ctrl+⌫", FileAction::trash });
+    add(one, { "Renomear", FileAction::rename });
+    add(some, { "Copiar", FileAction::copy });
+    add(some, { "Recortar", FileAction::cut });
+    add(some, { "Mover para a Lixeira", FileAction::trash });
+    add(some, { "Excluir permanentemente", FileAction::deletePermanently });
     if (some)
         menu.addSeparator();
-    add(none, { "Nova pasta", "Ctrl+Shift+N", FileAction::newFolder });
-    add(none, { "Novo arquivo", "", FileAction::newFile });
-    add(clipboardHasPaths, { "Colar", "Ctrl+V", FileAction::paste });
-    add(none, { "Selecionar tudo", "Ctrl+A", FileAction::selectAll });
+    add(none, { "Nova pasta", FileAction::newFolder });
+    add(none, { "Novo arquivo", FileAction::newFile });
+    add(clipboardHasPaths, { "Colar", FileAction::paste });
+    add(none, { "Selecionar tudo", FileAction::selectAll });
 }
 
 QFuture<std::optional<FileAction>> showFileMenu(
