@@ -1,5 +1,6 @@
 #include "drive_records.h"
 
+#include "core/natural_order.h"
 #include "drive/drive_errors.h"
 
 #include <QJsonDocument>
@@ -43,11 +44,7 @@ DriveItem DriveItem::fromJson(const QJsonObject& json)
 
 void sortForListing(QList<DriveItem>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const DriveItem& a, const DriveItem& b) {
-        if (a.isFolder != b.isFolder)
-            return a.isFolder;
-        return a.name.toLower() < b.name.toLower();
-    });
+    NaturalOrder().sort(items, [](const DriveItem& i) { return i.isFolder; }, [](const DriveItem& i) -> const QString& { return i.name; });
 }
 
 DriveWorkspace DriveWorkspace::personal()

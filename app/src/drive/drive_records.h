@@ -26,7 +26,7 @@ struct DriveItem {
 // Creation time of an item that gave none.
 QDateTime unknownCreationTime();
 
-// Folders first; within each group by lower-cased names in code-unit order.
+// Folders first, then names as people read them (core/natural_order.h).
 void sortForListing(QList<DriveItem>& items);
 
 struct DriveWorkspace {

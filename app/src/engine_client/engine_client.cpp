@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/json_fields.h"
+#include "core/natural_order.h"
 #include "core/path_bytes.h"
 #include "engine_client/engine_launcher.h"
 #include "engine_client/engine_supervisor.h"
@@ -244,7 +245,12 @@ QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& j
 
 QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
 {
-    return _get(QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } }).then(listFromJson<FileEntry>);
+    // The engine answers in byte order; every view shows the names as people read them.
+    return _get(QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } }).then([](const QJsonValue& json) {
+        QList<FileEntry> entries = listFromJson<FileEntry>(json);
+        NaturalOrder().sort(entries);
+        return entries;
+    });
 }
 
 QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()

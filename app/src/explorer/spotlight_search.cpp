@@ -1,5 +1,6 @@
 #include "explorer/spotlight_search.h"
 
+#include "core/natural_order.h"
 #include "core/path_bytes.h"
 #include "platform/system_layer.h"
 
@@ -31,7 +32,9 @@ QList<FileEntry> entriesOf(const QStringList& paths, int limit)
 QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& query)
 {
     return systemLayer().searchByName(folder, query).then(QtFuture::Launch::Async, [](const QStringList& paths) {
-        return entriesOf(paths);
+        QList<FileEntry> entries = entriesOf(paths);
+        NaturalOrder().sort(entries);
+        return entries;
     });
 }
 

@@ -9,8 +9,9 @@ namespace pellara {
 
 inline constexpr int spotlightLimit = 500;
 
-// At most 500 entries, in the search tool's order; paths gone before they could be read are
-// skipped. The file-system reads run off the UI thread.
+// At most 500 entries (the search tool's first), folders first, then names as people read
+// them; paths gone before they could be read are skipped. The file-system reads run off the
+// UI thread.
 QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& query);
 
 // The entries of `paths` that still exist (links followed), at most `limit` of them.

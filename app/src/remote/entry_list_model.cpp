@@ -1,5 +1,7 @@
 #include "remote/entry_list_model.h"
 
+#include "core/natural_order.h"
+
 #include <algorithm>
 
 namespace pellara {
@@ -37,23 +39,7 @@ void EntryListModel::insertBySize(const Entry& entry)
 
 void sortForListing(QList<Entry>& entries)
 {
-    // Lower-case keys computed once: 50,000 names sort without re-folding each comparison.
-    QList<std::pair<QString, qsizetype>> keys;
-    keys.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        keys.append({ entries.at(i).name.toLower(), i });
-    std::stable_sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
-        const bool aDir = entries.at(a.second).isDir;
-        const bool bDir = entries.at(b.second).isDir;
-        if (aDir != bDir)
-            return aDir;
-        return a.first < b.first;
-    });
-    QList<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& key : keys)
-        sorted.append(std::move(entries[key.second]));
-    entries = std::move(sorted);
+    NaturalOrder().sort(entries, [](const Entry& e) { return e.isDir; }, [](const Entry& e) -> const QString& { return e.name; });
 }
 
 QString displayName(const QString& name)

@@ -32,7 +32,7 @@ private:
     QList<Entry> _entries;
 };
 
-// Folders first, then names compared in lower case (code-unit order).
+// Folders first, then names as people read them (core/natural_order.h).
 void sortForListing(QList<Entry>& entries);
 
 // The name as one line for display: control characters (line feeds included) as "?".

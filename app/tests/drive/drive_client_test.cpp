@@ -78,6 +78,22 @@ TEST(DriveRecords, WorkspacesFromTheAccountsAnswer)
     EXPECT_FALSE((SyncWorkspace { "a", "b" }) == (SyncWorkspace { "a", "c" }));
 }
 
+TEST(DriveRecords, SortedFoldersFirstThenNamesAsPeopleReadThem)
+{
+    const std::pair<const char*, bool> expected[] = { { "Área de Trabalho", true }, { "build 2", true },
+        { "build 10", true }, { "Projetos", true }, { "a.txt", false }, { "B.txt", false }, { "foto 2.jpg", false },
+        { "foto 10.jpg", false }, { "Zeta", false } };
+    QList<DriveItem> items;
+    QStringList want;
+    for (const auto& [name, folder] : expected) {
+        items.prepend(DriveItem { .id = QString::fromUtf8(name), .name = QString::fromUtf8(name), .isFolder = folder });
+        want << QString::fromUtf8(name);
+    }
+    std::swap(items[2], items[6]);
+    sortForListing(items);
+    EXPECT_EQ(names(items), want);
+}
+
 TEST(DriveServiceUrls, PlainHttpOnlyToLoopback)
 {
     for (const char* ok :

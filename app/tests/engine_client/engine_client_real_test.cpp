@@ -49,15 +49,15 @@ QStringList names(const QList<FileEntry>& entries)
 
 } // namespace
 
-TEST_F(RealEngine, ListsFoldersFirstThenNamesByBytes)
+TEST_F(RealEngine, ListsFoldersFirstThenNamesAsPeopleReadThem)
 {
     QDir(root).mkdir(QStringLiteral("Zeta"));
     for (const char* name : { "alpha", "B.txt", "a&b <x>", ".hidden" })
         test::writeFile(root + QLatin1Char('/') + QLatin1String(name), "12345");
     const QList<FileEntry> entries = test::await(client->list(root + QStringLiteral("/")));
-    EXPECT_EQ(names(entries), (QStringList { "Zeta", ".hidden", "B.txt", "a&b <x>", "alpha" }));
-    EXPECT_EQ(entries[3].path, root + QStringLiteral("/a&b <x>"));
-    EXPECT_EQ(entries[3].size, 5);
+    EXPECT_EQ(names(entries), (QStringList { "Zeta", ".hidden", "a&b <x>", "alpha", "B.txt" }));
+    EXPECT_EQ(entries[2].path, root + QStringLiteral("/a&b <x>"));
+    EXPECT_EQ(entries[2].size, 5);
     EXPECT_TRUE(entries[0].isDir);
 }
 

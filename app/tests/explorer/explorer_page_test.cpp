@@ -141,6 +141,24 @@ TEST_F(RealPage, ATypedPathThatDoesNotExistShowsTheFailureAndIsInHistory)
     EXPECT_EQ(page->state().currentTab().path, home + "/nada aqui");
 }
 
+// Every view lists names as people read them, not in the engine's byte order.
+TEST_F(RealPage, NamesAreInNaturalOrderFoldersFirst)
+{
+    const QString folder = home + "/ordem";
+    for (const char* sub : { "Projetos", "Área de Trabalho", "build 10", "build 2" })
+        QDir(folder).mkpath(QString::fromUtf8(sub));
+    for (const char* file : { "foto 10.jpg", "foto 2.jpg", "B.txt", "a.txt", "Zeta" })
+        test::writeFile(folder + "/" + QString::fromUtf8(file), "x");
+    page->state().navigate(folder);
+    settle();
+    expectShown({ "Área de Trabalho", "build 2", "build 10", "Projetos", "a.txt", "B.txt", "foto 2.jpg", "foto 10.jpg",
+        "Zeta" });
+    page->state().setViewMode(ViewMode::icons);
+    settle();
+    expectShown({ "Área de Trabalho", "build 2", "build 10", "Projetos", "a.txt", "B.txt", "foto 2.jpg", "foto 10.jpg",
+        "Zeta" });
+}
+
 TEST_F(RealPage, AFolderWithOnlyHiddenEntriesIsEmptyUntilHiddenAreShown)
 {
     page->state().navigate(home + "/só ocultos");

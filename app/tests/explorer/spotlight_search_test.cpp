@@ -1,12 +1,16 @@
-// Search results through the system layer: at most 500 entries that still exist, in the
-// tool's order, and the tool's failure as the listing's failure.
+// Search results through the system layer: at most 500 entries that still exist (the tool's
+// first), folders first in natural order, and the tool's failure as the listing's failure.
 #include "core/async.h"
 #include "explorer/spotlight_search.h"
 #include "platform/system_layer.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace pellara;
 
@@ -35,8 +39,9 @@ protected:
 
 } // namespace
 
-TEST_F(Search, TheFirst500ThatStillExistInTheToolsOrder)
+TEST_F(Search, TheToolsFirst500ThatStillExist)
 {
+    QStringList kept;
     for (int i = 0; i < 2000; ++i) {
         const QString path = dir.path() + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
         if (i % 4 != 1) // every fourth one vanished before it could be read
@@ -44,13 +49,40 @@ TEST_F(Search, TheFirst500ThatStillExistInTheToolsOrder)
         layer.found << path;
     }
     std::reverse(layer.found.begin(), layer.found.end());
+    for (const QString& path : std::as_const(layer.found))
+        if (QFile::exists(path) && kept.size() < 500)
+            kept << path.mid(path.lastIndexOf('/') + 1);
+    std::sort(kept.begin(), kept.end());
     const QList<FileEntry> entries = test::await(spotlightSearch(dir.path(), "f"));
     ASSERT_EQ(entries.size(), 500);
-    EXPECT_EQ(entries[0].name, QStringLiteral("f1999"));
-    EXPECT_EQ(entries[1].name, QStringLiteral("f1998"));
-    EXPECT_EQ(entries[2].name, QStringLiteral("f1996"));
+    QStringList names;
+    for (const FileEntry& e : entries)
+        names << e.name;
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(names.last(), QStringLiteral("f1999"));
     EXPECT_EQ(entries[0].size, 1);
     EXPECT_FALSE(entries[0].isDir);
+}
+
+TEST_F(Search, ResultsAreFoldersFirstInNaturalOrder)
+{
+    QStringList want;
+    for (const char* name : { "Área de Trabalho/", "foto 2/", "Projetos/", "a.txt", "B.txt", "foto 2.jpg", "foto 10.jpg" }) {
+        QString n = QString::fromUtf8(name);
+        if (n.endsWith('/')) {
+            n.chop(1);
+            QDir(dir.path()).mkdir(n);
+        } else {
+            test::writeFile(dir.path() + "/" + n, "x");
+        }
+        want << n;
+        layer.found << dir.path() + "/" + n;
+    }
+    std::sort(layer.found.begin(), layer.found.end()); // byte order, as a tool gives it
+    QStringList names;
+    for (const FileEntry& e : test::await(spotlightSearch(dir.path(), "o")))
+        names << e.name;
+    EXPECT_EQ(names, want);
 }
 
 TEST_F(Search, FoldersFollowLinksAndNothingFoundIsEmpty)

@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
+#include "remote/entry_list_model.h"
 #include "remote/listing.h"
 #include "test_support.h"
 
@@ -110,6 +111,26 @@ TEST(ParentOf, Table)
         = { { "/home/ana", "/home" }, { "/home", "/" }, { "/", "/" }, { "/var/www/site", "/var/www" }, { "", "/" } };
     for (const auto& [path, parent] : cases)
         EXPECT_EQ(parentOf(path), parent) << path.toStdString();
+}
+
+// A remote folder lists as a local one does: folders first, then names as people read them.
+TEST(SortForListing, FoldersFirstThenNamesAsPeopleReadThem)
+{
+    const std::pair<const char*, bool> expected[] = { { "Área de Trabalho", true }, { "build 2", true },
+        { "build 10", true }, { "Projetos", true }, { "a.txt", false }, { "B.txt", false }, { "foto 2.jpg", false },
+        { "foto 10.jpg", false }, { "Zeta", false } };
+    QList<Entry> entries;
+    for (const auto& [name, folder] : expected)
+        entries.prepend(Entry { QString::fromUtf8(name), folder });
+    std::swap(entries[2], entries[6]);
+    sortForListing(entries);
+    QStringList names;
+    for (const Entry& e : entries)
+        names << e.name;
+    QStringList want;
+    for (const auto& [name, folder] : expected)
+        want << QString::fromUtf8(name);
+    EXPECT_EQ(names, want);
 }
 
 namespace {
