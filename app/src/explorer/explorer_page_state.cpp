@@ -1,6 +1,8 @@
 #include "explorer/explorer_page_state.h"
 #include "preview/opens_inside.h"
 
+#include "core/async.h"
+#include "core/typed_path.h"
 #include "platform/system_layer.h"
 #include "preview/preview_kind.h"
 
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QtConcurrent>
 #include <utility>
 
 namespace pellara {
@@ -232,6 +235,26 @@ void ExplorerPageState::navigate(const QString& given)
     tab.path = path;
     _query.clear();
     reload();
+}
+
+void ExplorerPageState::navigateTyped(const QString& text)
+{
+    const std::optional<QString> path = resolveTypedPath(text, currentTab().path, home());
+    if (!path)
+        return;
+    // The disk is read on the pool; a newer typed path, or a move elsewhere meanwhile, wins.
+    const quint64 request = ++_typedRequest;
+    const int tab = _current;
+    const QString from = currentTab().path;
+    whenFinished(QtConcurrent::run([target = *path] { return folderProblem(target); }), this,
+        [this, request, tab, from, target = *path](const QFuture<std::optional<QString>>& checked) {
+            if (request != _typedRequest || tab != _current || from != currentTab().path)
+                return;
+            if (const std::optional<QString> problem = checked.result())
+                Q_EMIT said(*problem);
+            else
+                navigate(target);
+        });
 }
 
 void ExplorerPageState::back()

@@ -154,6 +154,9 @@ public:
     bool canUp() const { return currentTab().path != QLatin1String("/"); }
 
     void navigate(const QString& path);
+    // What the user typed in the path field: "~", "~/x" and paths relative to the current
+    // folder are resolved; a folder that cannot be opened is said, and nothing changes.
+    void navigateTyped(const QString& text);
     void back();
     void forward();
     void up();
@@ -189,6 +192,8 @@ Q_SIGNALS:
     // A file to open outside the page: `inApp` when the in-app viewer shows it.
     void fileOpenRequested(const FileEntry& entry, bool inApp);
     void focusSearchRequested();
+    // A sentence for the user (the message bar).
+    void said(const QString& text);
 
 private:
     ExplorerTab& _tab() { return _tabs[_current]; }
@@ -213,6 +218,7 @@ private:
     bool _hiddenShown = false;
     bool _sidebarShown = true;
     QString _query;
+    quint64 _typedRequest = 0; // the newest typed path being checked
     int _queryTab = 0; // the tab whose box holds _query
     FileSelection _selection;
     SharedFuture<QList<FileEntry>> _listing;

@@ -280,7 +280,8 @@ TEST_F(AccessiblePage, EnterAndSpaceDoWhatAClickDoes)
     EXPECT_EQ(focusedName(), QStringLiteral("Caminho"));
     QTest::keyClicks(field, dir.path() + "/Projetos");
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(page->state().currentTab().path, dir.path() + "/Projetos");
+    // The typed folder is checked off the UI thread first.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == dir.path() + "/Projetos"; }));
     EXPECT_EQ(focusedName(), QStringLiteral("Projetos"));
     // Left reaches the parent crumb; Enter opens it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);

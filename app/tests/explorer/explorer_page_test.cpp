@@ -12,6 +12,7 @@
 #include "preview/widgets/opened_files_watcher.h"
 #include "shell/explorer_app.h"
 #include "test_support.h"
+#include "ui/message_bar.h"
 #include "ui/name_dialog.h"
 #include "ui/tool_button.h"
 
@@ -119,26 +120,62 @@ TEST_F(RealPage, ClickSelectsOnPressAndArrowsMove)
     EXPECT_EQ(shownNames().indexOf("Projetos"), 1);
 }
 
-TEST_F(RealPage, ATypedPathThatDoesNotExistShowsTheFailureAndIsInHistory)
+// The path field takes "~", "~/x", relative paths and "..", and says in a sentence why a
+// path cannot be opened, leaving the folder and its history as they were.
+TEST_F(RealPage, TypedPathsResolveOrSayWhyTheyCannotOpen)
 {
     Breadcrumb* crumbs = page->toolbar()->breadcrumb();
+    auto type = [&](const QString& text) {
+        crumbs->startEditing();
+        EXPECT_TRUE(crumbs->editing());
+        crumbs->field()->setText(text);
+        QTest::keyClick(crumbs->field(), Qt::Key_Return);
+        EXPECT_FALSE(crumbs->editing());
+    };
     crumbs->startEditing();
-    ASSERT_TRUE(crumbs->editing());
     EXPECT_EQ(crumbs->field()->selectedText(), home);
-    crumbs->field()->setText("  " + home + "/nada aqui  ");
-    QTest::keyClick(crumbs->field(), Qt::Key_Return);
-    EXPECT_FALSE(crumbs->editing());
-    settle();
-    EXPECT_EQ(page->filesPane()->shownState(), QStringLiteral("failed"));
-    EXPECT_TRUE(page->filesPane()->messageText().startsWith(QStringLiteral("Não foi possível abrir a pasta.\n")));
-    EXPECT_GT(page->filesPane()->messageText().size(), QStringLiteral("Não foi possível abrir a pasta.\n").size());
-    EXPECT_EQ(page->state().currentTab().back, QStringList { home });
+    QTest::keyClick(crumbs->field(), Qt::Key_Escape);
+
+    const struct {
+        const char* typed;
+        QString folder;
+    } moves[] = {
+        { "  ~/Documents  ", home + "/Documents" },
+        { "Projetos", home + "/Documents/Projetos" },
+        { "..", home + "/Documents" },
+        { "~", home },
+        { "./só ocultos/", home + "/só ocultos" },
+    };
+    for (const auto& m : moves) {
+        type(QString::fromUtf8(m.typed));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == m.folder; }))
+            << m.typed << " → " << page->state().currentTab().path.toStdString();
+        settle();
+    }
+    const QStringList history = page->state().currentTab().back;
+
+    const struct {
+        QString typed;
+        QString sentence;
+    } refused[] = {
+        { "/nao/existe", QStringLiteral("A pasta “/nao/existe” não existe.") },
+        { "~/leia.md", QStringLiteral("“%1/leia.md” é um arquivo, não uma pasta.").arg(home) },
+    };
+    for (const auto& r : refused) {
+        MessageBar::instance().show(QString());
+        type(r.typed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::instance().text() == r.sentence; }))
+            << MessageBar::instance().text().toStdString();
+        EXPECT_EQ(page->state().currentTab().path, home + "/só ocultos");
+        EXPECT_EQ(page->state().currentTab().back, history);
+    }
+
     // Escape leaves without navigating.
     crumbs->startEditing();
     crumbs->field()->setText("/");
     QTest::keyClick(crumbs->field(), Qt::Key_Escape);
     EXPECT_FALSE(crumbs->editing());
-    EXPECT_EQ(page->state().currentTab().path, home + "/nada aqui");
+    EXPECT_EQ(page->state().currentTab().path, home + "/só ocultos");
 }
 
 // Every view lists names as people read them, not in the engine's byte order.

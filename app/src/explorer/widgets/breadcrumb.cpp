@@ -187,7 +187,11 @@ void Breadcrumb::_leave(bool navigate)
         _arrows->stop()->setFocus(Qt::TabFocusReason); // back to the crumbs, not to a random stop
     _field->hide();
     update();
-    if (navigate && !typed.isEmpty() && _navigate)
+    if (!navigate || typed.isEmpty())
+        return;
+    if (_typed)
+        _typed(typed);
+    else if (_navigate)
         _navigate(typed);
 }
 

@@ -25,6 +25,8 @@ public:
     // A change of the current path from elsewhere leaves edit mode.
     void setPath(const QString& path, const QString& home);
     void setNavigate(std::function<void(const QString&)> navigate) { _navigate = std::move(navigate); }
+    // What a typed path is handed to (else to `navigate` as it stands).
+    void setTyped(std::function<void(const QString&)> typed) { _typed = std::move(typed); }
     bool editing() const { return _editing; }
     void startEditing();
     QLineEdit* field() const { return _field; }
@@ -42,6 +44,7 @@ private:
     QString _path;
     QString _home;
     std::function<void(const QString&)> _navigate;
+    std::function<void(const QString&)> _typed;
     QList<Crumb> _crumbs;
     bool _editing = false;
     QScrollArea* _scroll;

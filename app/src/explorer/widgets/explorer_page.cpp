@@ -159,6 +159,7 @@ ExplorerPage::ExplorerPage(
     _sections->addWidget(_filesSection);
     connect(&_state->operations(), &FileOperations::message, this,
         [](const QString& text) { MessageBar::instance().show(text); });
+    connect(_state.get(), &ExplorerPageState::said, this, [](const QString& text) { MessageBar::instance().show(text); });
 
     // Other sections: a window toolbar over the section's page.
     _otherSection = new Surface(&ColorScheme::surface, _sections);
@@ -374,6 +375,7 @@ void ExplorerPage::_render()
     d.path = s.currentTab().path;
     d.home = s.home();
     d.navigate = [this](const QString& p) { _state->navigate(p); };
+    d.navigateTyped = [this](const QString& text) { _state->navigateTyped(text); };
     if (s.canBack())
         d.back = [this] { _state->back(); };
     if (s.canForward())

@@ -113,6 +113,7 @@ void FilesToolbar::_rebuildControls()
 {
     _compact = isCompactToolbar(width());
     _breadcrumb->setNavigate(_data.navigate);
+    _breadcrumb->setTyped(_data.navigateTyped);
     clear(_left);
     clear(_right);
     auto* left = _left->layout();

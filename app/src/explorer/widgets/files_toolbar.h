@@ -21,6 +21,7 @@ struct FilesToolbarData {
     QString path;
     QString home;
     std::function<void(const QString&)> navigate;
+    std::function<void(const QString&)> navigateTyped; // the path field's text
     std::function<void()> back, forward, up, reload;
     ViewMode viewMode = ViewMode::tree;
     std::function<void(ViewMode)> setViewMode;
