@@ -101,21 +101,9 @@ QFuture<QJsonValue> devGet(EngineClient& client, const QString& path)
     return client._get(path, {}, EngineClient::Limit::slow);
 }
 
-QString engineErrorText(const QString& body)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
-    const QJsonValue error = doc.object().value(QStringLiteral("error"));
-    return error.isString() ? error.toString() : body;
-}
-
 QCoro::Task<QJsonValue> devPost(EngineClient& client, QString path, QByteArray body)
 {
-    QFuture<QJsonValue> answer = client._post(path, body);
-    try {
-        co_return co_await settled(answer);
-    } catch (const AppError& e) {
-        throw AppError(engineErrorText(e.message()));
-    }
+    co_return co_await settled(client._post(path, body));
 }
 
 } // namespace pellara

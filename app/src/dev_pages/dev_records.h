@@ -71,10 +71,8 @@ struct SimRuntime {
 
 // GET base + path, one answer decoded as JSON; any status but 200 fails with the raw body.
 QFuture<QJsonValue> devGet(EngineClient& client, const QString& path);
-// POST of `body` (a JSON object's text); any status but 200 fails with the answer's "error"
-// value, or its raw text when it has none.
+// POST of `body` (a JSON object's text); any status but 200 fails with the sentence for the
+// engine's answer.
 QCoro::Task<QJsonValue> devPost(EngineClient& client, QString path, QByteArray body);
-// The "error" value of an engine's error body, else the text unchanged.
-QString engineErrorText(const QString& body);
 
 } // namespace pellara

@@ -5,6 +5,8 @@
 #include "drive/service_request.h"
 #include "drive/service_urls.h"
 
+#include "core/service_error_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,12 +89,12 @@ QCoro::Task<QByteArray> DriveClient::_fetch(QUrl url, bool bodyInError, qint64 m
     if (status == 401)
         throw DriveUnauthorized();
     if (status != 200) {
-        QString text = QStringLiteral("Drive %1").arg(status) + redirectNote(status);
         if (bodyInError && redirectNote(status).isEmpty()) {
+            // The answer's own reason, in a sentence, never its raw body.
             const QByteArray start = co_await readStart(reply.get(), noLimit, errorBytesLimit);
-            text += QStringLiteral(": ") + QString::fromUtf8(start);
+            throw HttpStatusError(status, serviceErrorText(status, start, QStringLiteral("O Drive")));
         }
-        throw HttpStatusError(status, text);
+        throw HttpStatusError(status, QStringLiteral("Drive %1").arg(status) + redirectNote(status));
     }
     QByteArray body = co_await readWhole(reply.get(), noLimit, maxBytes);
     co_return body;

@@ -39,8 +39,8 @@ public:
     // GET /api/v1/items: the `data` of an enveloped answer (Undefined when absent), else the value.
     QCoro::Task<QJsonValue> _get(QMap<QString, QString> query) const;
     // GET with the session's headers: the body of a 200, at most `maxBytes` of it;
-    // DriveUnauthorized on 401, else an HttpStatusError naming the status (and the start of
-    // the body when `bodyInError`).
+    // DriveUnauthorized on 401, else an HttpStatusError naming the status (with `bodyInError`,
+    // the sentence for the answer's reason instead).
     QCoro::Task<QByteArray> _fetch(QUrl url, bool bodyInError, qint64 maxBytes) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "core/json_fields.h"
 #include "core/natural_order.h"
 #include "core/path_bytes.h"
+#include "core/service_error_text.h"
 #include "engine_client/engine_launcher.h"
 #include "engine_client/engine_supervisor.h"
 #include "platform/network_error_text.h"
@@ -76,7 +77,7 @@ namespace {
 QJsonValue decodeOk(int status, const QByteArray& body)
 {
     if (status != 200)
-        throw AppError(QString::fromUtf8(body));
+        throw AppError(serviceErrorText(status, body, QStringLiteral("O serviço de arquivos")));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)

@@ -141,7 +141,7 @@ TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)
     state->scan(CleanupTarget { QStringLiteral("nope"), QStringLiteral("x") });
     ASSERT_TRUE(settled());
     EXPECT_EQ(state->scanState(), LoadState::failed);
-    EXPECT_TRUE(state->scanError().contains(QStringLiteral("alvo desconhecido")));
+    EXPECT_EQ(state->scanError(), QStringLiteral("Esse alvo de limpeza não existe."));
 }
 
 TEST_F(Cleanup, RemovalThatFailsPartWayNamesWhatStayed)

@@ -148,7 +148,7 @@ TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
         QStringLiteral("Perde TODAS as imagens, containers e volumes. O Docker Desktop precisa estar fechado."));
     dialog->confirmButton()->click();
     ASSERT_TRUE(notices.wait());
-    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: o Docker Desktop precisa estar fechado"));
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: O Docker Desktop precisa estar fechado."));
     EXPECT_TRUE(QFile::exists(engine.home() + "/.docker/desktop/vms/0/data/Docker.raw"));
 
     auto prune = state.prune();
@@ -242,7 +242,7 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
     EXPECT_EQ(dialog->text(), QStringLiteral("iOS 17.5 (21F79) será removido."));
     dialog->confirmButton()->click();
     ASSERT_TRUE(notices.wait());
-    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: exit status 2: cannot delete"));
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: Exit status 2: cannot delete."));
     EXPECT_EQ(engine.calls(QStringLiteral("xcrun")).filter(QStringLiteral("delete")),
         QStringList { QStringLiteral("simctl runtime delete A-1") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine.calls(QStringLiteral("xcrun")).size() == 3; })) << "read again";

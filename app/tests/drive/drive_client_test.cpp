@@ -145,7 +145,7 @@ TEST(DriveClientLive, EachFaultBecomesItsError)
 
     service.fault({ { "kind", "500" } });
     EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(client.list()); })),
-        R"(Drive 500: {"error":"falha injetada","success":false})");
+        "Falha injetada.");
     service.fault({ { "kind", "500" } });
     EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(client.download(id)); })), "Drive 500");
 
@@ -158,7 +158,7 @@ TEST(DriveClientLive, EachFaultBecomesItsError)
     EXPECT_EQ(run(client.list()).size(), 1);
 
     DriveClient forbidden(DriveService::token, QString("ws_corp_99"), service.url());
-    EXPECT_TRUE(failureOf<HttpStatusError>([&] { run(forbidden.list()); }).startsWith("Drive 403"));
+    EXPECT_EQ(str(failureOf<HttpStatusError>([&] { run(forbidden.list()); })), "Sem acesso.");
 
     DriveClient stranger(QStringLiteral("outro"), std::nullopt, service.url());
     EXPECT_THROW(run(stranger.list()), DriveUnauthorized);

@@ -82,7 +82,7 @@ TEST_F(RealEngine, ErrorsCarryTheEngineText)
         test::await(client->list(QStringLiteral("relative/path")));
         FAIL() << "expected a failure";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("path absoluto obrigatório"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("O caminho precisa ser absoluto (começar com “/”).")) << e.message().toStdString();
     }
     test::writeFile(root + QStringLiteral("/file"), "x");
     EXPECT_THROW(test::await(client->list(root + QStringLiteral("/file"))), AppError);

@@ -151,14 +151,27 @@ TEST(EngineClient, ListDecodesEntriesAndSendsTheToken)
     EXPECT_TRUE(head.contains("X-Explorer-Token: segredo"));
 }
 
-TEST(EngineClient, NonOkStatusFailsWithTheBodyAndIsNotRetried)
+// An error answer fails with its sentence, never its raw body, and is not tried again.
+TEST(EngineClient, NonOkStatusFailsWithItsSentenceAndIsNotRetried)
 {
-    CannedServer server;
-    server.status = "400 Bad Request";
-    server.body = "{\"error\":\"path absoluto obrigatório\"}\n";
-    EngineClient client(server.base(), {});
-    EXPECT_EQ(failureOf(client.list(QStringLiteral("rel"))), "{\"error\":\"path absoluto obrigatório\"}\n");
-    EXPECT_EQ(server.requests.size(), 1);
+    const struct {
+        QByteArray status;
+        QByteArray body;
+        QString text;
+    } cases[] = {
+        { "400 Bad Request", "{\"error\":\"path absoluto obrigatório\"}\n",
+            QStringLiteral("O caminho precisa ser absoluto (começar com “/”).") },
+        { "500 Internal Server Error", "<html><body>Internal Server Error</body></html>",
+            QStringLiteral("O serviço de arquivos teve um erro interno (500).") },
+    };
+    for (const auto& c : cases) {
+        CannedServer server;
+        server.status = c.status;
+        server.body = c.body;
+        EngineClient client(server.base(), {});
+        EXPECT_EQ(failureOf(client.list(QStringLiteral("rel"))), c.text.toStdString()) << c.status.constData();
+        EXPECT_EQ(server.requests.size(), 1);
+    }
 }
 
 TEST(EngineClient, AFailedConnectionIsTriedThreeTimesWithGrowingPauses)
