@@ -239,6 +239,20 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     expectShown({ "Documents", "só ocultos", "leia.md" });
 }
 
+// The search starts when typing pauses, without Return; a second query replaces the first.
+TEST_F(RealPage, SearchesAsTheUserTypes)
+{
+    page->searchBox()->setFocus();
+    QTest::keyClicks(page->searchBox(), "lei");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().searchQuery() == QLatin1String("lei"); }));
+    EXPECT_TRUE(page->searchBox()->hasFocus());
+    QTest::keyClicks(page->searchBox(), "a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().searchQuery() == QLatin1String("leia"); }));
+    EXPECT_EQ(page->searchBox()->text(), QStringLiteral("leia"));
+    QTest::keyClick(page->searchBox(), Qt::Key_Return); // the same query: nothing new
+    EXPECT_EQ(page->state().searchQuery(), QStringLiteral("leia"));
+}
+
 // A right-click on an empty folder opens the background menu, as on a view's empty area.
 TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
 {

@@ -5,13 +5,18 @@
 
 #include <QAction>
 #include <QPainter>
+#include <QTimer>
 
 namespace pellara {
 
-SearchBox::SearchBox(std::function<void(const QString&)> search, QWidget* parent)
+SearchBox::SearchBox(std::function<void(const QString&)> search, QWidget* parent, int pauseMs)
     : QLineEdit(parent)
     , _search(std::move(search))
+    , _pause(new QTimer(this))
 {
+    _pause->setSingleShot(true);
+    _pause->setInterval(pauseMs);
+    connect(_pause, &QTimer::timeout, this, &SearchBox::_searchNow);
     setFixedSize(220, 26);
     setPlaceholderText(QStringLiteral("Buscar (Ctrl+F)"));
     setAccessibleName(QStringLiteral("Buscar"));
@@ -20,18 +25,34 @@ SearchBox::SearchBox(std::function<void(const QString&)> search, QWidget* parent
     setTextMargins(24, 0, 4, 0);
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(this, &QLineEdit::returnPressed, this, [this] {
+        _pause->stop();
         _query = text().trimmed();
         if (_search)
             _search(_query);
     });
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.isEmpty() && !_quiet) {
+        if (_quiet)
+            return;
+        if (t.isEmpty()) {
+            _pause->stop();
             _query.clear();
             if (_search)
                 _search(QString());
+        } else {
+            _pause->start(); // again from the start at each key
         }
     });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SearchBox::_searchNow()
+{
+    const QString typed = text().trimmed();
+    if (typed.isEmpty() || typed == _query)
+        return;
+    _query = typed;
+    if (_search)
+        _search(_query);
 }
 
 void SearchBox::setIdentity(const QString& identity)
@@ -40,6 +61,7 @@ void SearchBox::setIdentity(const QString& identity)
         return;
     _identity = identity;
     _query.clear();
+    _pause->stop();
     _quiet = true;
     clear();
     _quiet = false;

@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <functional>
 
+class QTimer;
+
 namespace pellara {
 
 class SearchBox : public QLineEdit {
     Q_OBJECT
 public:
-    explicit SearchBox(std::function<void(const QString&)> search, QWidget* parent = nullptr);
+    // Searches as the user types, once typing pauses for `pauseMs`; Return searches at once.
+    explicit SearchBox(std::function<void(const QString&)> search, QWidget* parent = nullptr, int pauseMs = 300);
     // A new identity (tab or folder) empties the box without searching.
     void setIdentity(const QString& identity);
     // The page's query: when it changes from outside (a tab selected again clears it), the
@@ -20,7 +23,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void _searchNow();
+
     std::function<void(const QString&)> _search;
+    QTimer* _pause;
     QString _identity;
     QString _query; // the last query searched for or shown
     bool _quiet = false;
