@@ -68,10 +68,29 @@ struct Row {
     uint32_t nameLength = 0;
     unsigned char type = DT_UNKNOWN;
     bool found = false;
-    bool isDir = false;
+    bool isDir = false; // for a link: whether its target is a folder
+    bool isLink = false;
+    bool broken = false; // a link whose target cannot be reached
     int64_t size = 0;
     int64_t modTime = 0;
+    std::string linkTarget; // the link's text, as stored
 };
+
+// The text a link holds, however long.
+std::string readLinkAt(int fd, const char* name, size_t hint)
+{
+    std::string text(std::max<size_t>(hint, 64), '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(fd, name, text.data(), text.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < text.size()) {
+            text.resize(size_t(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
 
 // Metadata of rows [begin, end) of the folder open as `fd`.
 void statRows(int fd, const std::string& names, std::vector<Row>& rows, size_t begin, size_t end)
@@ -85,6 +104,14 @@ void statRows(int fd, const std::string& names, std::vector<Row>& rows, size_t b
         r.isDir = r.type == DT_UNKNOWN ? S_ISDIR(st.st_mode) : r.type == DT_DIR;
         r.size = st.st_size;
         r.modTime = st.st_mtim.tv_sec;
+        if (S_ISLNK(st.st_mode)) {
+            // Size and time stay the link's own; only the kind comes from the target.
+            r.isLink = true;
+            r.linkTarget = readLinkAt(fd, names.data() + r.nameAt, size_t(st.st_size) + 1);
+            struct stat target { };
+            r.broken = ::fstatat(fd, names.data() + r.nameAt, &target, 0) != 0;
+            r.isDir = !r.broken && S_ISDIR(target.st_mode);
+        }
     }
 }
 
@@ -140,7 +167,7 @@ Listing listFolder(const std::string& folder)
     const std::string prefix = folder == "/" ? "/" : folder + "/";
     size_t estimate = 3;
     for (const Row& r : rows)
-        estimate += 96 + 2 * size_t(r.nameLength) + prefix.size();
+        estimate += 144 + 2 * size_t(r.nameLength + r.linkTarget.size()) + prefix.size();
     std::string& out = listing.json;
     out.reserve(estimate);
     out += '[';
@@ -161,6 +188,12 @@ Listing listFolder(const std::string& folder)
         appendJSONInt(out, r.size);
         out += ",\"modTime\":";
         appendJSONInt(out, r.modTime);
+        out += ",\"isLink\":";
+        appendJSONBool(out, r.isLink);
+        out += ",\"linkTarget\":";
+        appendJSONString(out, r.linkTarget);
+        out += ",\"broken\":";
+        appendJSONBool(out, r.broken);
         out += '}';
     }
     out += ']';

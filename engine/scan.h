@@ -28,8 +28,10 @@ struct Usage {
 void appendJSON(std::string& out, const Entry& entry);
 void appendJSON(std::string& out, const Usage& usage);
 
-// The folder's entries as the list route's JSON array (the `Entry` keys), folders first,
-// then by name bytes; error text on failure.
+// The folder's entries as the list route's JSON array (the `Entry` keys plus `isLink`,
+// `linkTarget` and `broken`), folders first, then by name bytes; error text on failure.
+// A link keeps its own size and time and is never followed further than its target's kind:
+// `isDir` is true for a link to a folder.
 struct Listing {
     std::string json;
     std::string error; // non-empty: the folder could not be read

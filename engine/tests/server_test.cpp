@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "harness.h"
@@ -209,22 +210,63 @@ TEST_F(Listing, EntriesSortedFoldersFirstByBytes)
     ASSERT_EQ(r.status, 200) << r.body;
     const Json list = *r.json();
     EXPECT_EQ(names(list),
-        (std::vector<std::string> { "Zeta", "beta", ".hidden", "B.txt", "a&b", "a.txt", "alpha", "link" }));
+        (std::vector<std::string> { "Zeta", "beta", "link", ".hidden", "B.txt", "a&b", "a.txt", "alpha" }));
     EXPECT_NE(r.body.find("a\\u0026b"), std::string::npos);
-    const Json& alpha = list[6];
+    const Json& alpha = list[7];
     std::vector<std::string> keys;
     for (const auto& [k, v] : alpha.items())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string> { "name", "path", "isDir", "size", "modTime" }));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "name", "path", "isDir", "size", "modTime", "isLink", "linkTarget", "broken" }));
+    EXPECT_EQ(alpha["isLink"], false);
+    EXPECT_EQ(alpha["linkTarget"], "");
+    EXPECT_EQ(alpha["broken"], false);
     EXPECT_EQ(alpha["path"], dir / "alpha");
     EXPECT_EQ(alpha["size"], 5);
     struct stat st { };
     ::stat((dir / "alpha").c_str(), &st);
     EXPECT_EQ(alpha["modTime"], st.st_mtim.tv_sec);
-    const Json& link = list[7];
-    EXPECT_EQ(link["isDir"], false);
-    EXPECT_EQ(link["size"], static_cast<int64_t>((dir / "Zeta").size()));
     EXPECT_EQ(list[0]["isDir"], true);
+}
+
+TEST_F(Listing, LinksShowTheirTargetsKindAndTextButKeepTheirOwnSize)
+{
+    TempDir outside;
+    makeDirs(outside / "projetos");
+    writeFile(outside / "notas.txt", "123456789");
+    fs::create_directory_symlink(outside / "projetos", dir / "pasta");
+    fs::create_symlink(outside / "notas.txt", dir / "arquivo");
+    fs::create_symlink("../nao/existe", dir / "quebrado");
+    fs::create_symlink("quebrado", dir / "encadeado");
+    fs::create_symlink(std::string("caf\xff"), dir / "estranho");
+    const Reply r = engine.getPath("/api/v1/list", dir.path());
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_NE(r.body.find("\"linkTarget\":\"caf\\udcff\""), std::string::npos) << r.body;
+    const Json list = *r.json();
+    struct Case {
+        std::string name;
+        bool isDir;
+        bool broken;
+        std::string target;
+    } cases[] = {
+        { "pasta", true, false, outside / "projetos" },
+        { "arquivo", false, false, outside / "notas.txt" },
+        { "encadeado", false, true, "quebrado" },
+        { "estranho", false, true, std::string("caf\xff") },
+        { "quebrado", false, true, "../nao/existe" },
+    };
+    EXPECT_EQ(names(list), (std::vector<std::string> { "pasta", "arquivo", "encadeado", "estranho", "quebrado" }));
+    for (const Case& c : cases) {
+        const auto e = std::find_if(list.begin(), list.end(), [&](const Json& j) { return j["name"] == c.name; });
+        ASSERT_NE(e, list.end()) << c.name;
+        EXPECT_EQ((*e)["isLink"], true) << c.name;
+        EXPECT_EQ((*e)["isDir"], c.isDir) << c.name;
+        EXPECT_EQ((*e)["broken"], c.broken) << c.name;
+        EXPECT_EQ((*e)["linkTarget"], c.target) << c.name;
+        struct stat own { };
+        ASSERT_EQ(::lstat((dir / c.name).c_str(), &own), 0);
+        EXPECT_EQ((*e)["size"], static_cast<int64_t>(own.st_size)) << c.name;
+    }
 }
 
 TEST_F(Listing, AnswersAreNotCompressedWhateverTheClientAccepts)

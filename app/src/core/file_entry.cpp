@@ -15,6 +15,9 @@ FileEntry FileEntry::fromJson(const QJsonValue& json)
     e.isDir = truth(o, QStringLiteral("isDir"));
     e.size = integer(o, QStringLiteral("size"));
     e.modified = QDateTime::fromMSecsSinceEpoch(integer(o, QStringLiteral("modTime")) * 1000).toLocalTime();
+    e.isLink = truth(o, QStringLiteral("isLink"));
+    e.linkTarget = text(o, QStringLiteral("linkTarget"));
+    e.broken = truth(o, QStringLiteral("broken"));
     return e;
 }
 

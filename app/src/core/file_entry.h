@@ -13,6 +13,10 @@ struct FileEntry {
     bool isDir = false;
     qint64 size = 0;
     QDateTime modified; // local time
+    // A symbolic link: `isDir` tells whether its target is a folder; size and time are its own.
+    bool isLink = false;
+    QString linkTarget; // the link's text, as stored (may be relative)
+    bool broken = false; // a link whose target cannot be reached
 
     static FileEntry fromJson(const QJsonValue& json);
     bool operator==(const FileEntry&) const = default;

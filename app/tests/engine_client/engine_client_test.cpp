@@ -134,17 +134,40 @@ std::string failureOf(auto future)
 TEST(EngineClient, ListDecodesEntriesAndSendsTheToken)
 {
     CannedServer server;
-    server.body = R"([{"name":"Zeta","path":"/t/Zeta","isDir":true,"size":4096,"modTime":1700000000},)"
-                  R"({"name":"a\u0026b","path":"/t/a\u0026b","isDir":false,"size":12.0,"modTime":1700000001}])";
+    server.body = R"([{"name":"Zeta","path":"/t/Zeta","isDir":true,"size":4096,"modTime":1700000000,)"
+                  R"("isLink":false,"linkTarget":"","broken":false},)"
+                  R"({"name":"a\u0026b","path":"/t/a\u0026b","isDir":false,"size":12.0,"modTime":1700000001,)"
+                  R"("isLink":false,"linkTarget":"","broken":false},)"
+                  R"({"name":"obra","path":"/t/obra","isDir":true,"size":9,"modTime":1,)"
+                  R"("isLink":true,"linkTarget":"../projetos","broken":false},)"
+                  R"({"name":"velho","path":"/t/velho","isDir":false,"size":4,"modTime":1,)"
+                  R"("isLink":true,"linkTarget":"/sumiu","broken":true}])";
     EngineClient client(server.base(), QStringLiteral("segredo"));
     const QList<FileEntry> entries = test::await(client.list(QStringLiteral("/t/dir with space")));
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].name, QStringLiteral("Zeta"));
-    EXPECT_TRUE(entries[0].isDir);
-    EXPECT_EQ(entries[1].name, QStringLiteral("a&b"));
-    EXPECT_EQ(entries[1].size, 12);
-    EXPECT_EQ(entries[1].modified.toSecsSinceEpoch(), 1700000001);
-    EXPECT_EQ(entries[1].modified.timeSpec(), Qt::LocalTime);
+    ASSERT_EQ(entries.size(), 4);
+    const auto named = [&](const char* name) {
+        for (const FileEntry& e : entries)
+            if (e.name == QString::fromUtf8(name))
+                return e;
+        ADD_FAILURE() << name;
+        return FileEntry {};
+    };
+    EXPECT_TRUE(named("Zeta").isDir);
+    EXPECT_FALSE(named("Zeta").isLink);
+    const FileEntry link = named("obra");
+    EXPECT_TRUE(link.isDir);
+    EXPECT_TRUE(link.isLink);
+    EXPECT_FALSE(link.broken);
+    EXPECT_EQ(link.linkTarget, QStringLiteral("../projetos"));
+    EXPECT_EQ(link.size, 9);
+    const FileEntry broken = named("velho");
+    EXPECT_TRUE(broken.isLink);
+    EXPECT_TRUE(broken.broken);
+    EXPECT_EQ(broken.linkTarget, QStringLiteral("/sumiu"));
+    const FileEntry plain = named("a&b");
+    EXPECT_EQ(plain.size, 12);
+    EXPECT_EQ(plain.modified.toSecsSinceEpoch(), 1700000001);
+    EXPECT_EQ(plain.modified.timeSpec(), Qt::LocalTime);
     ASSERT_EQ(server.requests.size(), 1);
     const QByteArray& head = server.requests[0];
     EXPECT_TRUE(head.startsWith("GET /api/v1/list?path=%2Ft%2Fdir%20with%20space HTTP/1.1")) << head.constData();
@@ -253,6 +276,14 @@ TEST(EngineClient, StrictDecodingRejectsWrongShapes)
         { R"([{"name":"a","path":"/a","isDir":"no","size":1,"modTime":1}])",
             [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
         { R"([{"name":"a","path":"/a","isDir":false,"size":null,"modTime":1}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":false,"size":1,"modTime":1}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":false,"size":1,"modTime":1,"isLink":1,"linkTarget":"","broken":false}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":false,"size":1,"modTime":1,"isLink":true,"linkTarget":null,"broken":false}])",
+            [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
+        { R"([{"name":"a","path":"/a","isDir":false,"size":1,"modTime":1,"isLink":true,"linkTarget":"b"}])",
             [](EngineClient& c) { return c.list(QStringLiteral("/")).then([](auto) {}); } },
         { R"([{"id":"caches","label":"Caches"}])",
             [](EngineClient& c) { return c.cleanupTargets().then([](auto) {}); } },
