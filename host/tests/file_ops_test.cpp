@@ -186,6 +186,31 @@ TEST_F(HostFiles, TrashWorksOnAHomeWithoutItsDataFolder)
     EXPECT_FALSE(QFileInfo::exists(item));
 }
 
+// A link to a folder is trashed, restored and copied as the link itself; its folder is never touched.
+TEST_F(HostFiles, ALinkToAFolderIsMovedAndCopiedAsALink)
+{
+    makeTree(dir.filePath("alvo"));
+    const QString link = dir.filePath("atalho");
+    ASSERT_EQ(::symlink("alvo", QFile::encodeName(link).constData()), 0);
+
+    const Answer copy = files("copy", { { "from", link }, { "to", dir.filePath("copia") } });
+    ASSERT_EQ(copy.kind, Answer::value) << copy.message.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("copia")).isSymLink());
+    EXPECT_EQ(QFile::symLinkTarget(dir.filePath("copia")), dir.filePath("alvo"));
+
+    const Answer trashed = files("trash", { { "path", link } });
+    ASSERT_EQ(trashed.kind, Answer::value) << trashed.message.toStdString();
+    const QString inTrash = trashed.result.toString();
+    EXPECT_TRUE(QFileInfo(inTrash).isSymLink());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    expectTree(dir.filePath("alvo"));
+
+    const Answer back = files("untrash", { { "from", inTrash }, { "to", link } });
+    ASSERT_EQ(back.kind, Answer::value) << back.message.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    expectTree(dir.filePath("alvo"));
+}
+
 TEST_F(HostFiles, TrashOfAMissingPathIsAFileOpError)
 {
     const Answer answer = files("trash", { { "path", dir.filePath("nada") } });

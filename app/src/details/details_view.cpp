@@ -12,7 +12,7 @@ bool canZoom(const FileEntry& entry)
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(\.(png|jpe?g|gif|webp|bmp)$)"), QRegularExpression::CaseInsensitiveOption);
-    return !entry.isDir && pattern.match(entry.name).hasMatch();
+    return !entry.isDir && !entry.broken && pattern.match(entry.name).hasMatch();
 }
 
 DetailsView describeDetails(const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count)
@@ -22,15 +22,20 @@ DetailsView describeDetails(const std::optional<FileEntry>& single, const QStrin
         const FileEntry& e = *single;
         view.entry = e;
         view.name = e.name;
-        if (const auto kind = previewKindOf(e)) {
+        if (const auto kind = e.broken ? std::nullopt : previewKindOf(e)) {
             view.mode = DetailsView::Mode::preview;
             view.kind = kind;
-            view.footer
-                = QStringList { kindOf(e), formatBytes(e.size), formatDate(e.modified) }.join(QStringLiteral(" · "));
+            QStringList footer { kindOf(e), formatBytes(e.size), formatDate(e.modified) };
+            if (e.isLink)
+                footer.append(QStringLiteral("Destino: ") + e.linkTarget);
+            view.footer = footer.join(QStringLiteral(" · "));
             return view;
         }
         view.picture = canZoom(e) ? DetailsView::Picture::image : DetailsView::Picture::thumbnail;
         view.rows.append({ QStringLiteral("Tipo"), kindOf(e) });
+        if (e.isLink)
+            view.rows.append({ QStringLiteral("Destino"),
+                e.broken ? e.linkTarget + QStringLiteral(" (não existe)") : e.linkTarget });
         if (!e.isDir)
             view.rows.append({ QStringLiteral("Tamanho"), formatBytes(e.size) });
         view.rows.append({ QStringLiteral("Modificado"), formatDate(e.modified) });

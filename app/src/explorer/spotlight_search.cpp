@@ -6,8 +6,27 @@
 
 #include <QtConcurrent>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pellara {
+
+namespace {
+
+// The text a link holds, however long; empty when it cannot be read.
+QByteArray linkText(const QByteArray& path)
+{
+    QByteArray text(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(path.constData(), text.data(), size_t(text.size()));
+        if (n < 0)
+            return {};
+        if (n < text.size())
+            return text.left(n);
+        text.resize(text.size() * 2);
+    }
+}
+
+} // namespace
 
 QList<FileEntry> entriesOf(const QStringList& paths, int limit)
 {
@@ -15,15 +34,24 @@ QList<FileEntry> entriesOf(const QStringList& paths, int limit)
     for (const QString& path : paths) {
         if (out.size() >= limit)
             break;
+        const QByteArray bytes = encodePath(path);
         struct stat st { };
-        if (::stat(encodePath(path).constData(), &st) != 0)
-            continue;
+        if (::stat(bytes.constData(), &st) != 0)
+            continue; // gone, or a broken link
+        struct stat own = st;
         FileEntry e;
+        if (::lstat(bytes.constData(), &own) == 0 && S_ISLNK(own.st_mode)) {
+            // A link keeps its own size and time; the target only gives the kind.
+            e.isLink = true;
+            e.linkTarget = decodePath(linkText(bytes));
+        } else {
+            own = st;
+        }
         e.path = path;
         e.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         e.isDir = S_ISDIR(st.st_mode);
-        e.size = qint64(st.st_size);
-        e.modified = QDateTime::fromSecsSinceEpoch(qint64(st.st_mtim.tv_sec)).toLocalTime();
+        e.size = qint64(own.st_size);
+        e.modified = QDateTime::fromSecsSinceEpoch(qint64(own.st_mtim.tv_sec)).toLocalTime();
         out.append(e);
     }
     return out;

@@ -19,7 +19,9 @@ QString formatDate(const QDateTime& time)
         .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString kindOf(const FileEntry& entry)
+namespace {
+
+QString plainKindOf(const FileEntry& entry)
 {
     if (entry.isDir)
         return QStringLiteral("Pasta");
@@ -27,6 +29,17 @@ QString kindOf(const FileEntry& entry)
     if (dot <= 0)
         return QStringLiteral("Arquivo");
     return QStringLiteral("Arquivo ") + entry.name.mid(dot + 1).toUpper();
+}
+
+} // namespace
+
+QString kindOf(const FileEntry& entry)
+{
+    if (entry.isLink && entry.broken)
+        return QStringLiteral("Link quebrado");
+    if (entry.isLink)
+        return plainKindOf(entry) + QStringLiteral(" (link)");
+    return plainKindOf(entry);
 }
 
 bool isPdf(const FileEntry& entry)

@@ -63,6 +63,38 @@ TEST(DescribeDetails, APreviewedFileAndOtherEntries)
     EXPECT_EQ(labels, (QStringList { QStringLiteral("Tipo"), QStringLiteral("Modificado"), QStringLiteral("Local") }));
 }
 
+TEST(DescribeDetails, ALinkShowsItsTargetAndABrokenOneSaysSo)
+{
+    const auto link = [](const QString& name, bool isDir, bool broken) {
+        FileEntry e = entry(name, isDir, 9);
+        e.isLink = true;
+        e.linkTarget = QStringLiteral("/srv/projetos");
+        e.broken = broken;
+        return e;
+    };
+    const DetailsView folder = describeDetails(link(QStringLiteral("obra"), true, false), {}, 3);
+    EXPECT_EQ(folder.rows,
+        (QList<DetailsRow> { { QStringLiteral("Tipo"), QStringLiteral("Pasta (link)") },
+            { QStringLiteral("Destino"), QStringLiteral("/srv/projetos") },
+            { QStringLiteral("Modificado"), QStringLiteral("05/03/2024 09:07") },
+            { QStringLiteral("Local"), QStringLiteral("/f/obra") } }));
+
+    // A broken link is described, never previewed or zoomed.
+    for (const char* name : { "velho.md", "velho.png", "velho" }) {
+        const DetailsView broken = describeDetails(link(QString::fromUtf8(name), false, true), {}, 3);
+        EXPECT_EQ(broken.mode, DetailsView::Mode::summary) << name;
+        EXPECT_EQ(broken.picture, DetailsView::Picture::thumbnail) << name;
+        ASSERT_GE(broken.rows.size(), 2) << name;
+        EXPECT_EQ(broken.rows.at(0), (DetailsRow { QStringLiteral("Tipo"), QStringLiteral("Link quebrado") })) << name;
+        EXPECT_EQ(broken.rows.at(1), (DetailsRow { QStringLiteral("Destino"), QStringLiteral("/srv/projetos (não existe)") }))
+            << name;
+    }
+
+    const DetailsView text = describeDetails(link(QStringLiteral("leia.md"), false, false), {}, 3);
+    EXPECT_EQ(text.mode, DetailsView::Mode::preview);
+    EXPECT_EQ(text.footer, QStringLiteral("Arquivo MD (link) · 9 B · 05/03/2024 09:07 · Destino: /srv/projetos"));
+}
+
 TEST(DetailsWidth, KeptBetween220AndTheWindowBound)
 {
     EXPECT_EQ(clampDetailsWidth(260, 1280), 260);

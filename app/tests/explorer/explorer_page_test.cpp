@@ -8,6 +8,8 @@
 #include "explorer/widgets/tab_strip.h"
 #include "files/file_clipboard.h"
 #include "files/file_operations.h"
+#include "files/file_views.h"
+#include "files/files_pane_state.h"
 #include "files/widgets/files_pane.h"
 #include "preview/widgets/opened_files_watcher.h"
 #include "shell/explorer_app.h"
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -101,6 +105,38 @@ TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
     settle();
     EXPECT_EQ(page->state().currentTab().path, home);
     EXPECT_FALSE(page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"))->isEnabled());
+}
+
+// A link to a folder lists and opens as a folder under the link's own path; a broken link is
+// a file that says so.
+TEST_F(RealPage, ALinkedFolderOpensUnderItsOwnPath)
+{
+    ASSERT_TRUE(QFile::link(home + "/Documents", home + "/atalho"));
+    ASSERT_TRUE(QFile::link(home + "/nao-existe", home + "/quebrado"));
+    page->state().reload();
+    expectShown({ "atalho", "Documents", "só ocultos", "leia.md", "quebrado" });
+    const QList<FileEntry> shown = page->filesPane()->state().visible();
+    EXPECT_TRUE(shown.at(0).isDir);
+    EXPECT_TRUE(shown.at(0).isLink);
+    EXPECT_EQ(shown.at(0).linkTarget, home + "/Documents");
+    EXPECT_EQ(kindOf(shown.at(0)), QStringLiteral("Pasta (link)"));
+    EXPECT_EQ(kindOf(shown.at(4)), QStringLiteral("Link quebrado"));
+
+    doubleClick("atalho");
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, home + "/atalho");
+    expectShown({ "Projetos", "notas \"um\".txt" });
+    const QList<Crumb>& crumbs = page->toolbar()->breadcrumb()->crumbs();
+    ASSERT_FALSE(crumbs.isEmpty());
+    EXPECT_EQ(crumbs.last(), (Crumb { QStringLiteral("atalho"), home + "/atalho" }));
+
+    // The open action (the menu's "Abrir", and the keys bound to it) goes the same way.
+    page->state().navigate(home);
+    expectShown({ "atalho", "Documents", "só ocultos", "leia.md", "quebrado" });
+    page->filesPane()->state().openItem(page->filesPane()->state().visible().at(0));
+    settle();
+    EXPECT_EQ(page->state().currentTab().path, home + "/atalho");
+
 }
 
 TEST_F(RealPage, ClickSelectsOnPressAndArrowsMove)

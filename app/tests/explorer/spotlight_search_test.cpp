@@ -85,7 +85,7 @@ TEST_F(Search, ResultsAreFoldersFirstInNaturalOrder)
     EXPECT_EQ(names, want);
 }
 
-TEST_F(Search, FoldersFollowLinksAndNothingFoundIsEmpty)
+TEST_F(Search, FoldersFollowLinksAreMarkedAndNothingFoundIsEmpty)
 {
     QDir(dir.path()).mkdir("sub");
     QFile::link(dir.path() + "/sub", dir.path() + "/link");
@@ -95,6 +95,9 @@ TEST_F(Search, FoldersFollowLinksAndNothingFoundIsEmpty)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(entries[0].isDir);
     EXPECT_EQ(entries[0].path, dir.path() + "/link");
+    EXPECT_TRUE(entries[0].isLink);
+    EXPECT_EQ(entries[0].linkTarget, dir.path() + "/sub");
+    EXPECT_EQ(entries[0].size, (dir.path() + "/sub").toUtf8().size()); // the link's own
     layer.found.clear();
     EXPECT_TRUE(test::await(spotlightSearch(dir.path(), "zzz")).isEmpty());
 }

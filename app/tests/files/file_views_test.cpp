@@ -44,6 +44,29 @@ TEST(FileViews, KindOfNames)
             << c.name;
 }
 
+TEST(FileViews, KindOfLinks)
+{
+    const struct {
+        const char* name;
+        bool dir;
+        bool broken;
+        const char* kind;
+    } cases[] = {
+        { "obra", true, false, "Pasta (link)" },
+        { "notas.txt", false, false, "Arquivo TXT (link)" },
+        { "velho", false, true, "Link quebrado" },
+        { "velho.txt", false, true, "Link quebrado" },
+    };
+    for (const auto& c : cases) {
+        FileEntry e = file(QStringLiteral("/d/") + QString::fromUtf8(c.name), c.dir);
+        e.isLink = true;
+        e.linkTarget = QStringLiteral("/alvo");
+        e.broken = c.broken;
+        EXPECT_EQ(kindOf(e), QString::fromUtf8(c.kind)) << c.name;
+        EXPECT_EQ(iconFor(e) == FileIcon::folder, c.dir) << c.name;
+    }
+}
+
 TEST(FileViews, FormatDatePadsAllButTheYear)
 {
     EXPECT_EQ(formatDate(QDateTime(QDate(2024, 3, 5), QTime(9, 7))), QStringLiteral("05/03/2024 09:07"));

@@ -28,7 +28,29 @@ QString kindGlyph(const FileEntry& entry)
     return QStringLiteral("description");
 }
 
-void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture)
+namespace {
+
+// A link's mark over the bottom-left corner of its picture: the link glyph on a disc of the
+// surface colour, in the error colour when the link is broken.
+void paintLinkBadge(QPainter& painter, const QRect& square, const FileEntry& entry)
+{
+    const ColorScheme& scheme = Theme::instance().scheme();
+    const int side = std::max(8, int(qRound(std::min(square.width(), square.height()) * 0.5)));
+    const QRectF disc(square.left(), square.bottom() + 1 - side, side, side);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.surface);
+    painter.drawEllipse(disc);
+    painter.restore();
+    const int glyphSide = std::max(6, int(qRound(side * 0.8)));
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap glyph = materialPixmap(entry.broken ? QStringLiteral("link_off") : QStringLiteral("link"),
+        entry.broken ? scheme.error : scheme.onSurface, glyphSide, dpr);
+    painter.drawPixmap(QPointF(disc.left() + (side - glyphSide) / 2.0, disc.top() + (side - glyphSide) / 2.0), glyph);
+}
+
+void paintKindPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture)
 {
     if (!picture.isNull()) {
         const QSize fitted = picture.size().scaled(square.size(), Qt::KeepAspectRatio);
@@ -47,6 +69,15 @@ void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& e
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap glyph = materialPixmap(kindGlyph(entry), color, side, dpr);
     painter.drawPixmap(square.left() + (square.width() - side) / 2, square.top() + (square.height() - side) / 2, glyph);
+}
+
+} // namespace
+
+void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture)
+{
+    paintKindPicture(painter, square, entry, picture);
+    if (entry.isLink)
+        paintLinkBadge(painter, square, entry);
 }
 
 } // namespace pellara

@@ -1,7 +1,8 @@
 #pragma once
 // How the file views draw an item's picture: the loaded image fitted into its square, or,
 // while nothing has loaded and when nothing could be, the kind icon from the icon font at
-// 80 % of the square (folders in the accent colour, other items in the secondary text colour).
+// 80 % of the square (folders in the accent colour, other items in the secondary text colour),
+// with a badge on links.
 
 #include "core/file_entry.h"
 
@@ -19,7 +20,8 @@ inline constexpr int columnIconSize = 20;
 // The icon font glyph of the entry's kind (`iconFor`).
 QString kindGlyph(const FileEntry& entry);
 // Draws `picture` scaled to fit `square` (proportions kept, centred), or the kind icon when
-// it is null.
+// it is null; a link gets its badge over the bottom-left corner ("link", or "link_off" when
+// broken).
 void paintItemPicture(QPainter& painter, const QRect& square, const FileEntry& entry, const QImage& picture);
 
 } // namespace pellara
