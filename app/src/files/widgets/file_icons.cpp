@@ -7,6 +7,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace pellara {
 
 QString kindGlyph(const FileEntry& entry)
@@ -35,7 +37,8 @@ namespace {
 void paintLinkBadge(QPainter& painter, const QRect& square, const FileEntry& entry)
 {
     const ColorScheme& scheme = Theme::instance().scheme();
-    const int side = std::max(8, int(qRound(std::min(square.width(), square.height()) * 0.5)));
+    // Half the picture in the rows, never larger than a small mark on big pictures.
+    const int side = std::clamp(int(qRound(std::min(square.width(), square.height()) * 0.5)), 12, 30);
     const QRectF disc(square.left(), square.bottom() + 1 - side, side, side);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
