@@ -1,6 +1,7 @@
 #include "ui/tool_button.h"
 
 #include "core/badge_text.h"
+#include "ui/accessible_control.h"
 #include "ui/keyboard_focus.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
@@ -17,6 +18,9 @@ ToolButton::ToolButton(QString icon, const QString& tooltip, std::function<void(
     , _icon(std::move(icon))
     , _action(std::move(action))
 {
+    // Before the name is set (that may already create the interface). Ours offers the press
+    // alone, so a screen reader's action does what a click does.
+    setAccessibleControl(this, _accessible());
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
@@ -27,6 +31,17 @@ ToolButton::ToolButton(QString icon, const QString& tooltip, std::function<void(
         if (_action)
             _action();
     });
+}
+
+AccessibleControl ToolButton::_accessible()
+{
+    AccessibleControl control { .role = QAccessible::Button, .press = [this] {
+                                   if (isEnabled())
+                                       click();
+                               } };
+    if (_selectable)
+        control.checked = [this] { return _selected; };
+    return control;
 }
 
 void ToolButton::setAction(std::function<void()> action)
@@ -45,8 +60,10 @@ void ToolButton::setActive(bool active)
 void ToolButton::setSelected(bool selected)
 {
     _selected = selected;
-    setCheckable(true);
-    setChecked(selected);
+    if (!_selectable) {
+        _selectable = true; // from now on it reads as checked or not
+        setAccessibleControl(this, _accessible());
+    }
     update();
 }
 

@@ -10,6 +10,7 @@ class QHBoxLayout;
 
 namespace pellara {
 class ArrowGroup;
+struct AccessibleControl;
 }
 
 namespace pellara {
@@ -22,7 +23,7 @@ public:
 
     void setAction(std::function<void()> action);
     void setActive(bool active);
-    // The one of its group in use: drawn filled, read as checked.
+    // The one of its group in use: drawn filled, read as checked (the owner says which).
     void setSelected(bool selected);
     void setBadge(int number, bool emphasis);
     void setMirrored(bool mirror);
@@ -42,17 +43,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void nextCheckState() override { } // the owner says which one is selected
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
 private:
+    AccessibleControl _accessible();
+
     QString _icon;
     std::function<void()> _action;
     QString _label;
     bool _menuArrow = false;
     bool _active = false;
     bool _selected = false;
+    bool _selectable = false;
     bool _mirror = false;
     bool _emphasis = false;
     bool _hover = false;

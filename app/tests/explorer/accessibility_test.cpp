@@ -290,6 +290,38 @@ TEST_F(AccessiblePage, EnterAndSpaceDoWhatAClickDoes)
     EXPECT_EQ(page->state().currentTab().path.toStdString(), dir.path().toStdString());
 }
 
+// A screen reader runs a control's first action: on a tool button it must be the press, and it
+// must do what a click does (the view changes, the button then reads as the checked one).
+TEST_F(AccessiblePage, AToolButtonsFirstActionIsItsClick)
+{
+    for (ToolButton* b : window.findChildren<ToolButton*>()) {
+        QAccessibleActionInterface* action = QAccessible::queryAccessibleInterface(b)->actionInterface();
+        ASSERT_NE(action, nullptr) << b->accessibleName().toStdString();
+        EXPECT_EQ(action->actionNames(), QStringList { QAccessibleActionInterface::pressAction() })
+            << b->accessibleName().toStdString();
+    }
+    const struct {
+        const char* name;
+        ViewMode mode;
+    } views[] = { { "Colunas", ViewMode::columns }, { "Lista simples", ViewMode::list },
+        { "Ícones", ViewMode::icons }, { "Lista com setinha nas pastas", ViewMode::tree } };
+    for (const auto& v : views) {
+        const QString name = QString::fromUtf8(v.name);
+        ToolButton* b = page->toolbar()->button(name);
+        ASSERT_NE(b, nullptr) << v.name;
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(b);
+        button->actionInterface()->doAction(button->actionInterface()->actionNames().value(0));
+        QApplication::processEvents();
+        EXPECT_EQ(page->state().viewMode(), v.mode) << v.name;
+        for (const auto& other : views) {
+            QAccessibleInterface* now
+                = QAccessible::queryAccessibleInterface(page->toolbar()->button(QString::fromUtf8(other.name)));
+            EXPECT_EQ(now->state().checked, other.mode == v.mode) << v.name << " / " << other.name;
+            EXPECT_TRUE(now->state().checkable) << other.name;
+        }
+    }
+}
+
 TEST_F(AccessiblePage, TheFocusedControlIsDrawnWithARingInBothThemes)
 {
     QApplication::setActiveWindow(&window);
