@@ -1,11 +1,15 @@
 #include "main_window.h"
 
+#include "window_fit.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
 
 namespace host {
 
@@ -19,16 +23,41 @@ MainWindow::MainWindow(QWidget* parent)
     , _trayAvailable(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     setWindowTitle(QStringLiteral("Pellara Explorer"));
-    setMinimumSize(1000, 560);
     setCentralWidget(_content);
     // QApplication::quit() first asks every window to close and gives up when one refuses;
     // the quit event reaches this filter before that, so the window knows not to refuse.
     QCoreApplication::instance()->installEventFilter(this);
-    QSettings settings;
-    if (!restoreGeometry(settings.value(geometryKey).toByteArray())) {
-        resize(1280, 780);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+    // A saved geometry is first taken as it was, then brought inside a screen that is there now.
+    _placed = restoreGeometry(QSettings().value(geometryKey).toByteArray());
+    _place();
+    // A window on a monitor that goes away comes back inside the ones left (once Qt has moved it).
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+        [this] { QTimer::singleShot(0, this, &MainWindow::_place); });
+}
+
+void MainWindow::_place()
+{
+    if (isFullScreen() || isMaximized())
+        return;
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const int primary = int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const WindowPlacement p
+        = placeWindow(_placed ? std::optional(geometry()) : std::nullopt, areas, std::max(primary, 0), frame);
+    setMinimumSize(p.minimum);
+    setGeometry(p.geometry);
+    _placed = true;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window manager's frame is known once the window is shown: it must fit too.
+    if (!_framed && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        _framed = true;
+        _place();
     }
 }
 
