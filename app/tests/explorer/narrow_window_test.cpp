@@ -79,6 +79,47 @@ TEST_F(NarrowPage, TheCurrentFolderStaysWholeInTheBreadcrumb)
     EXPECT_GE(last->width(), last->fontMetrics().horizontalAdvance(last->text()));
 }
 
+// On a 1024 × 700 screen a long path gives way in its middle: the first crumb and the current
+// folder both stay whole, and no crumb shown is cut by the row's edge.
+TEST_F(NarrowPage, TheFirstCrumbStaysWholeOnASmallScreen)
+{
+    // A home with a short name, as a user's is.
+    const QString home = dir.path() + "/ana";
+    const QString path = home + "/projetos/cliente/servicos/backend/modulos/faturamento";
+    QDir().mkpath(path);
+    qputenv("HOME", home.toUtf8());
+    delete page;
+    window.resize(1024, 670);
+    page = new ExplorerPage(&window);
+    page->resize(window.size());
+    page->show();
+    settle();
+    page->state().navigate(path);
+    settle();
+    const QString first = QStringLiteral("ana");
+    const bool whole = QTest::qWaitFor([&] {
+        auto* crumbs = page->toolbar()->findChild<Breadcrumb*>();
+        const QWidget* viewport = crumbs ? crumbs->findChild<QScrollArea*>()->viewport() : nullptr;
+        if (!viewport || crumbs->crumbs().size() < 3)
+            return false;
+        int shown = 0;
+        for (const QAbstractButton* b : viewport->findChildren<QAbstractButton*>()) {
+            if (!b->isVisibleTo(viewport))
+                continue;
+            // Nothing shown is cut by the row's edge.
+            if (!viewport->rect().contains(rectIn(b, viewport)))
+                return false;
+            if (b->text() != first && b->text() != QStringLiteral("faturamento"))
+                continue;
+            const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 14;
+            if (b->width() >= needed && viewport->rect().contains(rectIn(b, viewport)))
+                ++shown;
+        }
+        return shown == 2;
+    });
+    EXPECT_TRUE(whole) << "the first crumb or the current folder is cut or scrolled away";
+}
+
 TEST_F(NarrowPage, ToolButtonsKeepTheirSizeAndNeverOverlap)
 {
     settle();

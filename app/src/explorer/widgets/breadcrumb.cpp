@@ -20,6 +20,8 @@ namespace pellara {
 
 namespace {
 
+constexpr int chevronWidth = 16;
+
 // One crumb: flat text that navigates on click.
 class CrumbButton : public QPushButton {
 public:
@@ -37,8 +39,14 @@ public:
         const QFontMetrics m(f);
         // Parents may be cut at 260; the current folder is always shown whole.
         const int whole = m.horizontalAdvance(crumb.text) + 22;
-        setFixedSize(last ? whole : std::min(whole, 260), 26);
+        _natural = last ? whole : std::min(whole, 260);
+        _snug = std::min(_natural, m.horizontalAdvance(crumb.text) + 14);
+        _least = std::min(_snug, m.horizontalAdvance(QStringLiteral("…")) + 14);
+        setFixedSize(_natural, 26);
     }
+    int natural() const { return _natural; }
+    int snug() const { return _snug; } // the text whole, less padding
+    int least() const { return _least; } // an ellipsis alone
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -66,6 +74,9 @@ protected:
 
 private:
     bool _last;
+    int _natural = 0;
+    int _snug = 0;
+    int _least = 0;
 };
 
 } // namespace
@@ -142,7 +153,7 @@ void Breadcrumb::_rebuild()
         if (i > 0) {
             auto* chevron = new QLabel(_strip);
             chevron->setPixmap(materialPixmap(QStringLiteral("chevron_right"), c.outline, 16, devicePixelRatioF()));
-            chevron->setFixedWidth(16);
+            chevron->setFixedWidth(chevronWidth);
             _row->addWidget(chevron);
         }
         const Crumb crumb = _crumbs.at(i);
@@ -156,10 +167,88 @@ void Breadcrumb::_rebuild()
         buttons.append(button);
     }
     _row->addStretch(1);
+    _ellipsis = new QLabel(QStringLiteral("…"), _strip);
+    _ellipsis->setFixedWidth(20);
+    _ellipsis->setAlignment(Qt::AlignCenter);
+    _ellipsis->setToolTip(QStringLiteral("Pastas intermediárias ocultas"));
+    _ellipsis->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name()));
+    _ellipsis->hide();
+    _row->insertWidget(std::min(2, _row->count() - 1), _ellipsis);
+    _fit();
     // One Tab stop, the current folder; arrows reach its parents.
     _arrows->setMembers(buttons, buttons.value(buttons.size() - 1));
     if (hadFocus && _arrows->stop())
         _arrows->stop()->setFocus(Qt::TabFocusReason);
+}
+
+void Breadcrumb::_fit()
+{
+    // The row: crumb, then for each further crumb a chevron and the crumb; the ellipsis sits
+    // after the first chevron.
+    QList<CrumbButton*> buttons;
+    QList<QWidget*> chevrons { nullptr };
+    for (int i = 0; i < _row->count(); ++i) {
+        QWidget* w = _row->itemAt(i)->widget();
+        if (auto* b = dynamic_cast<CrumbButton*>(w))
+            buttons.append(b);
+        else if (w && w != _ellipsis)
+            chevrons.append(w);
+    }
+    const qsizetype n = buttons.size();
+    if (n == 0)
+        return;
+    // Where the path is too long for the room, the middle crumbs give way first: from the one
+    // after the first, they go behind an ellipsis (the last of them may first be cut); then the
+    // ellipsis goes, then the first crumb's padding, then its text is cut. The current folder
+    // keeps its width (the row scrolls to it).
+    const int room = _scroll->viewport()->width();
+    QList<int> widths;
+    int total = chevronWidth * int(n - 1);
+    for (const CrumbButton* b : std::as_const(buttons)) {
+        widths.append(b->natural());
+        total += b->natural();
+    }
+    const auto shrink = [&](qsizetype i, int to) {
+        const int give = std::clamp(total - room, 0, std::max(0, widths[i] - to));
+        widths[i] -= give;
+        total -= give;
+    };
+    QList<bool> shown(n, true);
+    bool ellipsis = false;
+    for (qsizetype i = 1; i + 1 < n && total > room; ++i) {
+        if (i + 2 == n) {
+            shrink(i, buttons[i]->least());
+            if (total <= room)
+                break;
+        }
+        shown[i] = false;
+        total -= widths[i] + (i > 1 ? chevronWidth : 0);
+        if (i == 1) {
+            ellipsis = true;
+            total += _ellipsis->width();
+        }
+    }
+    if (ellipsis && total > room) {
+        ellipsis = false; // with the chevron before it
+        total -= _ellipsis->width() + chevronWidth;
+    }
+    if (n > 1) {
+        shrink(0, buttons[0]->snug());
+        shrink(0, buttons[0]->least());
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        buttons[i]->setFixedWidth(widths[i]);
+        buttons[i]->setVisible(shown[i]);
+        if (i > 0 && i < chevrons.size())
+            chevrons[i]->setVisible(shown[i] || (i == 1 && ellipsis));
+    }
+    _ellipsis->setVisible(ellipsis);
+}
+
+void Breadcrumb::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _fit();
 }
 
 void Breadcrumb::startEditing()

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
@@ -35,10 +36,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _rebuild();
+    void _fit(); // the crumbs' widths for the room there is
     void _leave(bool navigate);
 
     QString _path;
@@ -50,6 +53,7 @@ private:
     QScrollArea* _scroll;
     QWidget* _strip;
     QHBoxLayout* _row;
+    QLabel* _ellipsis = nullptr; // stands for the middle crumbs that had no room
     QLineEdit* _field;
     ArrowGroup* _arrows;
 };
