@@ -102,6 +102,30 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     EXPECT_FALSE(page->selectAll()->isEnabled());
 }
 
+// In a 1024 × 700 window (the page beside the sidebar) every chip shows its whole text: the
+// row wraps instead of squeezing them.
+TEST(CleanupPage, ChipsAreWholeOnASmallScreen)
+{
+    test::EngineFixture engine;
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    auto client = engine.client();
+    QWidget window;
+    window.resize(794, 670);
+    auto* page = new CleanupPage(CleanupState::of(*client), &window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    QApplication::processEvents();
+    const QList<QWidget*> chips = page->chips();
+    ASSERT_GE(chips.size(), 4);
+    for (const QWidget* chip : chips) {
+        const QRect r(chip->mapTo(page, QPoint(0, 0)), chip->size());
+        const std::string what = qobject_cast<const Chip*>(chip)->text().toStdString();
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << what;
+        EXPECT_TRUE(page->rect().contains(r)) << what;
+    }
+}
+
 TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
 {
     auto nothing = test::EngineFixture::clientOfNothing();

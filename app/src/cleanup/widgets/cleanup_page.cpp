@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/format_bytes.h"
 #include "ui/confirm_dialog.h"
+#include "ui/flow_layout.h"
 #include "ui/material_icon.h"
 #include "ui/message_bar.h"
 #include "ui/page_buttons.h"
@@ -125,9 +126,7 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     root->addWidget(new Divider(this));
 
     _chipsBox = new QWidget(this);
-    _chips = new QHBoxLayout(_chipsBox);
-    _chips->setContentsMargins(0, 0, 0, 0);
-    _chips->setSpacing(8);
+    _chips = new FlowLayout(_chipsBox, 8); // wraps on a narrow window
     root->addWidget(_chipsBox);
 
     _content = new PageFrame(this);
@@ -282,7 +281,6 @@ void CleanupPage::_renderTargets()
         });
         _chips->addWidget(chip);
     }
-    _chips->addStretch(1);
 }
 
 void CleanupPage::_renderScan()

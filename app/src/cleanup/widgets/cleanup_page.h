@@ -13,6 +13,10 @@ class QVBoxLayout;
 class QHBoxLayout;
 
 namespace pellara {
+class FlowLayout;
+}
+
+namespace pellara {
 
 class CleanupState;
 class PageButton;
@@ -44,7 +48,7 @@ private:
     CleanupState& _state;
     QVBoxLayout* _disks;
     QWidget* _disksBox;
-    QHBoxLayout* _chips;
+    FlowLayout* _chips;
     QWidget* _chipsBox;
     PageFrame* _content;
     QWidget* _resultPage;
