@@ -17,6 +17,12 @@ QString enter(const QString& dir)
     return QStringLiteral("printf '\\0'\ncd -- ") + singleQuote(dir) + QStringLiteral(" || exit 3\n");
 }
 
+// The login folder: its path first, as a record of its own.
+QString enterHome()
+{
+    return QStringLiteral("printf '\\0'\ncd || exit 3\nprintf 'pwd %s\\0' \"$PWD\"\n");
+}
+
 // Lines 2–4 shared by the list and size scripts: every name but "." and "..", broken links
 // kept, d only for a real folder.
 QString loopStart()
@@ -62,7 +68,7 @@ QString listScript(const QString& dir)
     // real folder, the item's own size and whole seconds), instead of a stat per item; a
     // folder of 50,000 entries then lists in a fraction of a second, not minutes. Elsewhere
     // (BSD, busybox) the loop does it item by item.
-    return enter(dir)
+    return (dir.isEmpty() ? enterHome() : enter(dir))
         + QStringLiteral(
             "if [ \"$(find . -maxdepth 0 -printf '%y' 2>/dev/null)\" = d ] &&"
             " [ \"$(printf 'a\\0' | sed -z 's/a/b/' 2>/dev/null | tr -d '\\0')\" = b ]; then\n"
@@ -110,6 +116,14 @@ QString localStatsScript(const QString& home)
     const QString first = QStringLiteral("df -Pk /");
     script.replace(script.indexOf(first), first.size(), QStringLiteral("df -Pk ") + singleQuote(home));
     return script;
+}
+
+std::optional<QString> parseFolderRecord(const QString& record)
+{
+    static const QLatin1String tag("pwd /");
+    if (!record.startsWith(tag))
+        return std::nullopt;
+    return record.mid(4);
 }
 
 std::optional<Entry> parseEntry(const QString& record, qint64 unit)

@@ -12,8 +12,12 @@
 namespace pellara {
 
 // Records "t size mtime name\0" for every item of `dir` (t is d for a real folder, f for
-// anything else); exits with 3 when the folder cannot be entered.
+// anything else); exits with 3 when the folder cannot be entered. An empty `dir` lists the
+// login folder ($HOME), whose path comes first as "pwd /path\0".
 QString listScript(const QString& dir);
+
+// The folder of a listScript "pwd" record (an absolute path), or none for any other record.
+std::optional<QString> parseFolderRecord(const QString& record);
 
 // Records "t KiB 0 name\0", one as du finishes each item of `dir`.
 QString sizeScript(const QString& dir);

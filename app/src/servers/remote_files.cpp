@@ -1,6 +1,7 @@
 #include "servers/remote_files.h"
 
 #include "core/async.h"
+#include "core/typed_path.h"
 #include "core/exists_no_follow.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
@@ -56,8 +57,14 @@ void RemoteFiles::go(const QString& folder)
     _listing = Ssh::records(listScript(folder), _server.target());
     RecordStream* stream = _listing.get();
     connect(stream, &RecordStream::record, this, [this](const QString& record) {
-        if (auto entry = parseEntry(record))
+        if (auto entry = parseEntry(record)) {
             _pending.append(std::move(*entry));
+        } else if (_folder.isEmpty()) {
+            if (auto home = parseFolderRecord(record)) {
+                _home = *home;
+                _folder = *home;
+            }
+        }
     });
     connect(stream, &RecordStream::failed, this, [this](const QString& message) { _error = message; });
     connect(stream, &RecordStream::finished, this, [this, stream] {
@@ -69,13 +76,21 @@ void RemoteFiles::go(const QString& folder)
         _model.reset(std::move(entries));
         _loading = false;
         _listing.release()->deleteLater(); // we are inside its signal
+        if (!_error && !_folder.isEmpty())
+            Q_EMIT listed(_folder);
         Q_EMIT changed();
     });
 }
 
+void RemoteFiles::goTyped(const QString& text)
+{
+    if (const auto path = resolveTypedPath(text, _folder.isEmpty() ? QStringLiteral("/") : _folder, _home))
+        go(*path);
+}
+
 void RemoteFiles::up()
 {
-    if (_folder != QLatin1String("/"))
+    if (!_folder.isEmpty() && _folder != QLatin1String("/"))
         go(parentOf(_folder));
 }
 

@@ -29,7 +29,10 @@ public:
     ~RemoteFiles() override;
 
     const Server& server() const { return _server; }
+    // Empty while the login folder is listed the first time.
     const QString& folder() const { return _folder; }
+    // The login folder ($HOME), once a listing of it has said where it is.
+    const QString& home() const { return _home; }
     bool loading() const { return _loading; }
     const std::optional<QString>& error() const { return _error; }
     EntryListModel& model() { return _model; }
@@ -44,8 +47,10 @@ public:
     // "Colar do … aqui" is offered: no copy, no listing, no error.
     bool canPaste() const { return !transferring() && !_loading && !_error; }
 
-    // Lists `folder` (cancelling the listing in progress).
+    // Lists `folder` (cancelling the listing in progress); empty: the login folder.
     void go(const QString& folder);
+    // A path field's text: "~", "~/x" and paths relative to the current folder too.
+    void goTyped(const QString& text);
     void refresh() { go(_folder); }
     void up();
     // A folder row opens it; a file row does nothing.
@@ -65,6 +70,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A listing of `folder` succeeded.
+    void listed(const QString& folder);
     // A result or failure for the message bar.
     void said(const QString& text);
 
@@ -75,7 +82,8 @@ private:
 
     Server _server;
     QString _downloads;
-    QString _folder = QStringLiteral("/");
+    QString _folder;
+    QString _home;
     bool _loading = false;
     std::optional<QString> _error;
     EntryListModel _model;

@@ -186,13 +186,15 @@ void ServersState::select(const QString& name)
     if (fresh) {
         view = std::make_unique<RemoteFiles>(*server, _downloads);
         connect(view.get(), &RemoteFiles::said, this, &ServersState::said);
+        connect(view.get(), &RemoteFiles::listed, this,
+            [this, name](const QString& folder) { _lastFolders.insert(name, folder); });
         connect(view.get(), &RemoteFiles::changed, this, [this] {
             if (!_selected)
                 _dropIdleViews();
         });
     }
     _selected = view.get();
-    _selected->go(fresh ? QStringLiteral("/") : _selected->folder());
+    _selected->go(fresh ? _lastFolders.value(name) : _selected->folder());
     Q_EMIT changed();
 }
 

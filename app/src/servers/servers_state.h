@@ -51,8 +51,10 @@ public:
 
     // The files view shown, or null while the cards are.
     RemoteFiles* selected() const { return _selected; }
-    // Shows that server's files (its running view again when one still copies).
+    // Shows that server's files (its running view again when one still copies), in the
+    // folder last listed there while the app runs, else the login folder.
     void select(const QString& name);
+    QString lastFolder(const QString& name) const { return _lastFolders.value(name); }
     void deselect();
 
     // A test gives up after this long (a server that connects and then hangs).
@@ -81,6 +83,7 @@ private:
     // Files views by server name; kept while they copy, the selected one always.
     std::map<QString, std::unique_ptr<RemoteFiles>> _views;
     RemoteFiles* _selected = nullptr;
+    QHash<QString, QString> _lastFolders; // by server name
     int _checkLimitMs = defaultCheckTimeLimitMs;
 };
 

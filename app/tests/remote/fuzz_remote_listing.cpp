@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+    if (auto folder = pellara::parseFolderRecord(text); folder && !folder->startsWith(QLatin1Char('/')))
+        std::abort();
     const pellara::Stats stats = pellara::parseStats(text);
     for (const auto& figure : { stats.disk, stats.ram }) {
         if (figure && (figure->total < 0 || figure->used < 0 || figure->free < 0))

@@ -90,6 +90,15 @@ TEST(ParseEntry, RecordTable)
         EXPECT_EQ(parseEntry(c.record, c.unit), c.entry) << c.record.toStdString();
 }
 
+TEST(ParseFolderRecord, OnlyTheLoginFoldersRecord)
+{
+    EXPECT_EQ(parseFolderRecord("pwd /home/ana"), "/home/ana");
+    EXPECT_EQ(parseFolderRecord("pwd /home/ana maria"), "/home/ana maria");
+    EXPECT_EQ(parseFolderRecord("pwd relativo"), std::nullopt);
+    EXPECT_EQ(parseFolderRecord("f 1 2 pwd"), std::nullopt);
+    EXPECT_EQ(parseFolderRecord(""), std::nullopt);
+}
+
 TEST(ParseStats, DiskAndRamLines)
 {
     const Stats linux = parseStats("disk 100 60 40\nram 8 3 5\n");
@@ -207,6 +216,26 @@ TEST(ListScript, RunsOnThisComputer)
         EXPECT_EQ(error.message(), "Não consegui abrir essa pasta.");
     }
     ::unlink(raw.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
+}
+
+// Without a folder the script lists the login folder and says first where that is.
+TEST(ListScript, TheLoginFolderComesWithItsPath)
+{
+    QTemporaryDir home;
+    writeFile(home.path() + "/leia.txt", "x");
+    const QByteArray old = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QStringList records = await(Ssh::collect(listScript(QString()), std::nullopt));
+    qputenv("HOME", old);
+    QStringList folders, names;
+    for (const QString& record : records) {
+        if (auto folder = parseFolderRecord(record))
+            folders << *folder;
+        else if (auto entry = parseEntry(record))
+            names << entry->name;
+    }
+    EXPECT_EQ(folders, QStringList { home.path() });
+    EXPECT_EQ(names, QStringList { "leia.txt" });
 }
 
 TEST(ListScript, BsdStatFormStillGivesSizeAndTime)

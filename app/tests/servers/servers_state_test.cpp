@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,7 +158,7 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     state.select(server().name);
     RemoteFiles* files = state.selected();
     ASSERT_TRUE(files);
-    EXPECT_EQ(files->folder(), "/");
+    waitListed(*files);
     files->go(remote);
     waitListed(*files);
     EXPECT_EQ(files->error(), std::nullopt);
@@ -175,6 +176,50 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     waitListed(*files);
     EXPECT_EQ(files->error(), "Não consegui abrir essa pasta.");
     EXPECT_FALSE(files->canPaste());
+}
+
+// A server's files open in its login folder; the path field takes "~", relative paths and
+// ".."; the folder last listed on a server is where it opens again while the app runs.
+TEST_F(ServersStateTest, OpensInTheLoginFolderTakesTypedPathsAndRemembersTheLast)
+{
+    const QString remote = makeFolder("digitado/raiz");
+    QDir().mkpath(remote + "/Alfa");
+    // sshd gives the session the account's own home, whatever HOME the suite has here.
+    const QString login = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_dir);
+    ServerStore(storePath).save({ server() });
+    ServersState state(storePath, downloads);
+    state.open();
+    state.select(server().name);
+    RemoteFiles* files = state.selected();
+    ASSERT_TRUE(files);
+    waitListed(*files);
+    EXPECT_EQ(files->error(), std::nullopt);
+    EXPECT_EQ(files->folder(), login);
+    EXPECT_EQ(files->home(), login);
+
+    const struct {
+        QString typed;
+        QString folder;
+    } steps[] = { { remote, remote }, { "Alfa", remote + "/Alfa" }, { "..", remote }, { "./Alfa/", remote + "/Alfa" },
+        { "~", login }, { remote + "/Alfa", remote + "/Alfa" } };
+    for (const auto& step : steps) {
+        files->goTyped(step.typed);
+        waitListed(*files);
+        EXPECT_EQ(files->folder(), step.folder) << step.typed.toStdString();
+        EXPECT_EQ(files->error(), std::nullopt) << step.typed.toStdString();
+    }
+
+    // Back to the cards and in again: a new view, in the last folder.
+    state.deselect();
+    state.select(server().name);
+    ASSERT_TRUE(state.selected());
+    EXPECT_EQ(state.selected()->folder(), remote + "/Alfa");
+    waitListed(*state.selected());
+    EXPECT_EQ(state.lastFolder(server().name), remote + "/Alfa");
+    // A folder that failed to list is not remembered.
+    state.selected()->go(remote + "/nada");
+    waitListed(*state.selected());
+    EXPECT_EQ(state.lastFolder(server().name), remote + "/Alfa");
 }
 
 TEST_F(ServersStateTest, AFolderOf50000EntriesListsWhole)

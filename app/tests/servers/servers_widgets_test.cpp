@@ -106,8 +106,9 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     page.card("teste")->button("Arquivos")->click();
     ASSERT_TRUE(page.filesView());
     EXPECT_TRUE(page.filesView()->isVisible());
+    // While the login folder is listed the first time, the terminal opens there too.
     buttonIn(page.filesView(), "Terminal nesta pasta")->click();
-    EXPECT_EQ(typed.last(), std::make_pair(QString("teste"), Ssh::loginCommand(good.target(), QString("/"))));
+    EXPECT_EQ(typed.last(), std::make_pair(QString("teste"), Ssh::loginCommand(good.target())));
     buttonIn(page.filesView(), "Voltar para a lista de VPS")->click();
     EXPECT_FALSE(state.selected());
     EXPECT_TRUE(page.card("teste")->isVisible());
@@ -176,6 +177,39 @@ TEST_F(ServersWidgets, TheDialogValidatesExpandsTheKeyAndGeneratesOne)
     dialog->saveButton()->click();
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, (Server { "Loja", "vps.exemplo.com.br", "deploy", 2222, home() + "/.ssh/id_ed25519" }));
+}
+
+// Type-ahead picks a row as in the local views; the path field shows the folder, Ctrl+L
+// reaches it, and a typed path (here relative to the folder) is listed on Enter.
+TEST_F(ServersWidgets, ThePathFieldGoesWhereTheUserTypes)
+{
+    ServerStore(store).save({ server() });
+    const QString remote = makeFolder("widgets-caminho/remoto");
+    QDir().mkpath(remote + "/sub");
+    ServersState state(store, data + "/Downloads");
+    ServersPage page(state, {});
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.card("teste")->button("Arquivos")->click();
+    ServerFiles* view = page.filesView();
+    ASSERT_TRUE(view);
+    view->files()->go(remote);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "entries"; }, 20000));
+    QLineEdit* field = view->pathField();
+    EXPECT_EQ(field->text(), remote);
+    EXPECT_EQ(field->accessibleName(), "Caminho");
+    view->list()->setFocus();
+    // Type-ahead: the first name that starts with what is typed, case folded.
+    QTest::keyClicks(view->list(), "SU");
+    EXPECT_EQ(view->list()->currentIndex().data().toString(), "sub");
+    QTest::keyClick(view->list(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+    field->clear();
+    QTest::keyClicks(field, "sub");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "empty"; }, 20000));
+    EXPECT_EQ(view->files()->folder(), remote + "/sub");
+    EXPECT_EQ(field->text(), remote + "/sub");
 }
 
 TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)

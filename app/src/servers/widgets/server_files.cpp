@@ -14,9 +14,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -169,6 +171,27 @@ ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTer
     header()->addSpacing(6);
     header()->addWidget(_paste);
 
+    // The folder as a path to type over: "~", "~/x" and relative paths too; Ctrl+L reaches it.
+    auto* pathRow = new QWidget(this);
+    auto* pathLine = new QHBoxLayout(pathRow);
+    pathLine->setContentsMargins(rowSide, 0, rowSide, 6);
+    _path = new QLineEdit(pathRow);
+    _path->setAccessibleName(QStringLiteral("Caminho"));
+    _path->setPlaceholderText(QStringLiteral("Caminho no servidor"));
+    _path->setClearButtonEnabled(false);
+    pathLine->addWidget(_path);
+    addProgressRow(pathRow);
+    connect(_path, &QLineEdit::returnPressed, this, [this] {
+        if (_files)
+            _files->goTyped(_path->text());
+    });
+    auto* editPath = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    editPath->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(editPath, &QShortcut::activated, this, [this] {
+        _path->setFocus(Qt::ShortcutFocusReason);
+        _path->selectAll();
+    });
+
     _transferRow = new QWidget(this);
     auto* transfer = new QHBoxLayout(_transferRow);
     transfer->setContentsMargins(rowSide, 0, rowSide, 0);
@@ -237,8 +260,10 @@ void ServerFiles::_render()
     if (!_files)
         return;
     const RemoteFiles& f = *_files;
-    upButton()->setEnabled(f.folder() != QLatin1String("/"));
-    setTitle(f.server().name + QStringLiteral("  ›  ") + displayName(f.folder()));
+    upButton()->setEnabled(!f.folder().isEmpty() && f.folder() != QLatin1String("/"));
+    setTitle(f.server().name + QStringLiteral("  ›  ") + displayName(f.folder().isEmpty() ? QStringLiteral("~") : f.folder()));
+    if (!_path->hasFocus() || f.loading())
+        _path->setText(f.folder());
     _paste->setEnabled(f.canPaste());
 
     _transferRow->setVisible(f.transferring());
@@ -268,7 +293,9 @@ void ServerFiles::_openTerminalHere()
     if (!_files || !_openTerminal)
         return;
     try {
-        _openTerminal(_files->server().name, Ssh::loginCommand(_files->server().target(), _files->folder()));
+        const QString& folder = _files->folder();
+        _openTerminal(_files->server().name,
+            Ssh::loginCommand(_files->server().target(), folder.isEmpty() ? std::nullopt : std::optional(folder)));
     } catch (...) {
         MessageBar::instance().show(describeError(std::current_exception()));
     }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 
 namespace pellara {
 
@@ -25,6 +26,7 @@ public:
 
     RemoteFiles* files() const { return _files; }
     PillButton* pasteButton() const { return _paste; }
+    QLineEdit* pathField() const { return _path; }
     QString transferLine() const;
 
     // "Colar deste computador aqui": the file clipboard's items after a confirmation.
@@ -44,6 +46,7 @@ private:
     std::function<void()> _back;
     OpenTerminal _openTerminal;
     PillButton* _paste;
+    QLineEdit* _path;
     QWidget* _transferRow;
     ThinProgress* _transferBar;
     QLabel* _transferText;
