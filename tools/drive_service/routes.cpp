@@ -248,7 +248,8 @@ void signInPage(Service& service, const httplib::Request& req, httplib::Response
 json itemJson(const Item& item, const Config& config, bool wrongChecksum)
 {
     json j = { { "id", item.id }, { "name", item.name }, { "type", item.folder ? "folder" : "file" },
-        { "size_bytes", item.size }, { "created_at", isoTime(item.createdMs) } };
+        { "size_bytes", item.size }, { "created_at", isoTime(item.createdMs) },
+        { "updated_at", isoTime(item.updatedMs) } };
     if (!item.folder && config.checksumCase != "absent") {
         std::string sum = wrongChecksum ? std::string(64, '0') : item.checksum;
         const bool upper

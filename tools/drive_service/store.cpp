@@ -47,7 +47,7 @@ nlohmann::json toJson(const Item& item)
 {
     return { { "id", item.id }, { "workspace", item.workspace }, { "parent_id", item.parentId }, { "name", item.name },
         { "folder", item.folder }, { "size", item.size }, { "created", item.createdMs }, { "checksum", item.checksum },
-        { "trashed", item.trashed } };
+        { "trashed", item.trashed }, { "updated", item.updatedMs } };
 }
 
 } // namespace
@@ -71,8 +71,8 @@ void Store::_load()
     _next = table.value("next", std::uint64_t(1));
     for (const auto& j : table.value("items", nlohmann::json::array())) {
         Item item { j.at("id"), j.at("workspace"), j.at("parent_id"), j.at("name"), j.at("folder"), j.at("size"),
-            j.at("created"), j.at("checksum"), j.at("trashed") };
-        _lastMs = std::max(_lastMs, item.createdMs);
+            j.at("created"), j.at("checksum"), j.at("trashed"), j.value("updated", j.at("created").get<std::int64_t>()) };
+        _lastMs = std::max({ _lastMs, item.createdMs, item.updatedMs });
         _insert(item);
     }
 }
@@ -234,8 +234,9 @@ Item Store::addFile(const std::string& workspace, const std::string& parentId, c
 {
     std::lock_guard lock(_mutex);
     _checkParent(workspace, parentId);
-    Item item { _newId(), workspace, parentId, name, false, std::int64_t(bytes.size()), createdMs.value_or(_now()),
-        sha256Hex(bytes), false };
+    const std::int64_t created = createdMs.value_or(_now());
+    Item item { _newId(), workspace, parentId, name, false, std::int64_t(bytes.size()), created, sha256Hex(bytes),
+        false, created };
     {
         std::ofstream out(fs::path(_folder) / "blobs" / item.id, std::ios::binary | std::ios::trunc);
         out << bytes;
@@ -249,7 +250,8 @@ Item Store::addFolder(const std::string& workspace, const std::string& parentId,
 {
     std::lock_guard lock(_mutex);
     _checkParent(workspace, parentId);
-    Item item { _newId(), workspace, parentId, name, true, 0, _now(), "", false };
+    const std::int64_t created = _now();
+    Item item { _newId(), workspace, parentId, name, true, 0, created, "", false, created };
     _insert(item);
     _changed();
     return item;
@@ -265,6 +267,7 @@ Item Store::replaceContent(const std::string& id, const std::string& bytes)
     }
     item.size = std::int64_t(bytes.size());
     item.checksum = sha256Hex(bytes);
+    item.updatedMs = _now();
     _changed();
     return item;
 }

@@ -29,6 +29,7 @@ struct Item {
     std::int64_t createdMs = 0;
     std::string checksum; // lower-case SHA-256
     bool trashed = false;
+    std::int64_t updatedMs = 0; // last change of the content
 };
 
 std::string sha256Hex(const std::string& bytes);

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pellara::test {
@@ -96,6 +97,16 @@ QString DriveService::put(const QString& path, const QByteArray& data, const QSt
         .toString();
 }
 
+QString DriveService::putNew(const QString& path, const QByteArray& data, const QString& workspace)
+{
+    return control("POST", QStringLiteral("/_control/put"),
+        QJsonObject { { QStringLiteral("workspace"), workspace }, { QStringLiteral("path"), path },
+            { QStringLiteral("data"), QString::fromUtf8(data) }, { QStringLiteral("new"), true } })
+        .toObject()
+        .value(QLatin1String("id"))
+        .toString();
+}
+
 QJsonArray DriveService::dump(const QString& workspace, bool withTrashed)
 {
     return control("GET",
@@ -125,6 +136,21 @@ QMap<QString, QByteArray> DriveService::files(const QString& workspace)
         out.insert(item.value(QLatin1String("path")).toString(),
             raw("GET", QStringLiteral("/_control/content/") + item.value(QLatin1String("id")).toString()));
     }
+    return out;
+}
+
+QMap<QString, QList<QByteArray>> DriveService::versions(const QString& workspace)
+{
+    QMap<QString, QList<QByteArray>> out;
+    for (const QJsonValue& value : dump(workspace)) {
+        const QJsonObject item = value.toObject();
+        if (item.value(QLatin1String("folder")).toBool())
+            continue;
+        out[item.value(QLatin1String("path")).toString()].append(
+            raw("GET", QStringLiteral("/_control/content/") + item.value(QLatin1String("id")).toString()));
+    }
+    for (QList<QByteArray>& contents : out)
+        std::sort(contents.begin(), contents.end());
     return out;
 }
 

@@ -43,8 +43,12 @@ public:
     qint64 floodedBytes();
     // A file at `path` (folders made); replaces the content of one already there. Returns its id.
     QString put(const QString& path, const QByteArray& data, const QString& workspace = QStringLiteral("personal"));
+    // A second file at `path` beside any already there (the service allows twins). Returns its id.
+    QString putNew(const QString& path, const QByteArray& data, const QString& workspace = QStringLiteral("personal"));
     // path → content of every live file of the workspace.
     QMap<QString, QByteArray> files(const QString& workspace = QStringLiteral("personal"));
+    // path → sorted contents of the live files there (twins included).
+    QMap<QString, QList<QByteArray>> versions(const QString& workspace = QStringLiteral("personal"));
     QJsonArray dump(const QString& workspace = QStringLiteral("personal"), bool withTrashed = false);
     // Contents of every file the service holds, its trash included.
     QList<QByteArray> everyContent(const QString& workspace = QStringLiteral("personal"));

@@ -6,6 +6,7 @@
 #include "drive/sync/download_run.h"
 #include "drive/sync/upload_run.h"
 #include "drive_service_fixture.h"
+#include "qstring_print.h"
 
 #include <QMap>
 #include <QSet>
@@ -37,6 +38,8 @@ public:
     // Time passes: every local file's stamp moves a day back, so none is recent any more.
     void age();
     QMap<QString, QByteArray> cloudFiles() { return service.files(); }
+    // path → sorted contents, twins of one name together.
+    QMap<QString, QList<QByteArray>> cloudVersions() { return service.versions(); }
 
     drive::SyncReport down(drive::StopTest stop = {});
     drive::UploadReport up(drive::StopTest stop = {});

@@ -1,6 +1,8 @@
 #pragma once
-// Readable QString values in GoogleTest failure messages.
+// Readable QString and QByteArray values in GoogleTest failure messages (also inside
+// containers such as QMap and QList).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -16,4 +18,9 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
     for (qsizetype i = 0; i < list.size(); ++i)
         *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
     *os << ']';
+}
+
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '"' << bytes.toStdString() << '"';
 }
