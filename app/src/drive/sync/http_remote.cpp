@@ -4,8 +4,8 @@
 #include "drive/http_wait.h"
 #include "drive/service_request.h"
 #include "drive/service_urls.h"
+#include "drive/sync/sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -87,7 +87,12 @@ public:
         return QIODevice::open(QIODevice::ReadOnly);
     }
     qint64 size() const override { return _file.size(); }
-    QString digest() const { return QString::fromLatin1(_hash.result().toHex()); }
+    QString digest()
+    {
+        if (_digest.isEmpty())
+            _digest = _hash.hex();
+        return _digest;
+    }
     // Whether the digest covers the whole file, read once from its start.
     bool whole() const { return _hashed == _file.size() && _inOrder; }
 
@@ -98,7 +103,7 @@ protected:
         const qint64 n = _file.read(data, max);
         if (n > 0) {
             _inOrder = _inOrder && at == _hashed;
-            _hash.addData(QByteArrayView(data, n));
+            _hash.add(QByteArrayView(data, n));
             _hashed += n;
         }
         return n;
@@ -106,7 +111,8 @@ protected:
 
 private:
     QFile _file;
-    QCryptographicHash _hash { QCryptographicHash::Sha256 };
+    Sha256 _hash;
+    QString _digest;
     qint64 _hashed = 0;
     bool _inOrder = true;
 };

@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "drive/drive_errors.h"
 #include "drive/sync/decide.h"
+#include "drive/sync/sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QtConcurrent>
 
@@ -71,7 +71,7 @@ std::optional<QString> hashFile(const QString& path)
         ::close(fd);
         return notAFile;
     }
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    Sha256 sha;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
@@ -83,10 +83,10 @@ std::optional<QString> hashFile(const QString& path)
         }
         if (n == 0)
             break;
-        sha.addData(QByteArrayView(buffer.constData(), n));
+        sha.add(QByteArrayView(buffer.constData(), n));
     }
     ::close(fd);
-    return QString::fromLatin1(sha.result().toHex());
+    return sha.hex();
 }
 
 LocalFiles::LocalFiles(QString root)
@@ -165,7 +165,7 @@ QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool
         ::unlink(native(path).constData());
     };
     try {
-        QCryptographicHash sha(QCryptographicHash::Sha256);
+        Sha256 sha;
         qint64 count = 0;
         for (;;) {
             const std::optional<QByteArray> chunk = co_await stream.next();
@@ -186,10 +186,10 @@ QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool
             }
             if (error)
                 fail("não foi possível gravar o arquivo", path, error);
-            sha.addData(*chunk);
+            sha.add(*chunk);
             count += chunk->size();
         }
-        const QString digest = QString::fromLatin1(sha.result().toHex());
+        const QString digest = sha.hex();
         if (checksum.isEmpty() ? count != size : digest != checksum)
             throw FormatError(QStringLiteral("o conteúdo baixado não confere com o da nuvem"));
         if (::fsync(fd) != 0)
