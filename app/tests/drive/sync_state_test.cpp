@@ -59,23 +59,27 @@ TEST(SyncStateFile, SavesTheExactFormatAndLoadsItBack)
     SyncState state(root.path());
     state.workspaces.insert("personal", "Arquivos Pessoais");
     state.workspaces.insert("ws_corp_7", "Equipe");
-    state.files.insert("Equipe/z.txt", { "f2", "ws_corp_7", "bb", 10, 1700000000123 });
+    state.files.insert("Equipe/z.txt", { "f2", "ws_corp_7", "bb", 10, 1700000000123, 10, 1700000000456 });
     state.files.insert("Arquivos Pessoais/Notas/plano.pdf", { "f1", "personal", "aa", -1, -1 });
+    state.files.insert("Arquivos Pessoais/\"aspas\"\n\\.txt", { "f3", "personal", "cc", 1, 2 });
     state.aiExcluded = { "b/x", "B/y", "a" };
     state.save();
 
     EXPECT_EQ(readFile(root.path() + "/.pellara/sync-state.json").toStdString(),
         R"({"workspaces":{"personal":"Arquivos Pessoais","ws_corp_7":"Equipe"},)"
-        R"("files":{"Equipe/z.txt":["f2","ws_corp_7","bb",10,1700000000123],)"
-        R"("Arquivos Pessoais/Notas/plano.pdf":["f1","personal","aa",-1,-1]},)"
+        R"("files":{"Equipe/z.txt":["f2","ws_corp_7","bb",10,1700000000123,10,1700000000456],)"
+        R"("Arquivos Pessoais/Notas/plano.pdf":["f1","personal","aa",-1,-1,-1,-1],)"
+        R"("Arquivos Pessoais/\"aspas\"\u000a\\.txt":["f3","personal","cc",1,2,-1,-1]},)"
         R"("ai_excluded":["B/y","a","b/x"]})");
     EXPECT_EQ(readFile(root.path() + "/.pellara/ai-excluded.json").toStdString(), R"({"paths":["B/y","a","b/x"]})");
     EXPECT_FALSE(QFile::exists(root.path() + "/.pellara/sync-state.json.tmp"));
 
     const SyncState loaded = SyncState::load(root.path());
     EXPECT_EQ(loaded.workspaces.keys(), QList<QString>({ "personal", "ws_corp_7" }));
-    EXPECT_EQ(loaded.files.keys(), QList<QString>({ "Equipe/z.txt", "Arquivos Pessoais/Notas/plano.pdf" }));
-    EXPECT_EQ(*loaded.files.find("Equipe/z.txt"), (SyncEntry { "f2", "ws_corp_7", "bb", 10, 1700000000123 }));
+    EXPECT_EQ(loaded.files.keys(),
+        QList<QString>({ "Equipe/z.txt", "Arquivos Pessoais/Notas/plano.pdf", "Arquivos Pessoais/\"aspas\"\n\\.txt" }));
+    EXPECT_EQ(*loaded.files.find("Equipe/z.txt"),
+        (SyncEntry { "f2", "ws_corp_7", "bb", 10, 1700000000123, 10, 1700000000456 }));
     EXPECT_EQ(loaded.aiExcluded, state.aiExcluded);
     EXPECT_EQ(loaded.stateJson(), state.stateJson());
 }
@@ -98,6 +102,16 @@ TEST(SyncStateFile, DamagedFilesLoadToSoundDefaults)
         { "truncated", good.left(good.size() - 20), {}, 0, 0 },
         { "four values", R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1]},"ai_excluded":[]})",
             { "personal" }, 0, 0 },
+        { "six values",
+            R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2,3]},"ai_excluded":[]})",
+            { "personal" }, 0, 0 },
+        { "seven values",
+            R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2,3,4]},"ai_excluded":[]})",
+            { "personal" }, 1, 0 },
+        { "an entry that is an object",
+            R"({"workspaces":{"personal":"P"},"files":{"P/a":{"id":"f"}},"ai_excluded":[]})", { "personal" }, 0, 0 },
+        { "a workspace that is not a text", R"({"workspaces":{"a":"A","b":2,"c":"C"},"files":{},"ai_excluded":[]})",
+            { "a" }, 0, 0 },
         { "size as text",
             R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c","1",2]},"ai_excluded":[]})",
             { "personal" }, 0, 0 },
@@ -123,6 +137,33 @@ TEST(SyncStateFile, DamagedFilesLoadToSoundDefaults)
     }
     QTemporaryDir missing;
     EXPECT_TRUE(SyncState::load(missing.path()).files.isEmpty());
+}
+
+// A state file of the earlier format (five values an entry) reads whole; a state is written
+// only when something in it changed.
+TEST(SyncStateFile, AnOlderFileReadsWholeAndIsRewrittenOnlyOnAChange)
+{
+    QTemporaryDir root;
+    const QString file = root.path() + "/.pellara/sync-state.json";
+    const QByteArray older = R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2]},"ai_excluded":[]})";
+    writeFile(file, older);
+    SyncState state = SyncState::load(root.path());
+    ASSERT_TRUE(state.files.find("P/a"));
+    EXPECT_EQ(*state.files.find("P/a"), (SyncEntry { "f", "personal", "c", 1, 2, -1, -1 }));
+    EXPECT_FALSE(state.changed());
+    state.files.insert("P/a", { "f", "personal", "c", 1, 2, -1, -1 }); // the same again
+    state.aiExcluded.erase("P/nada");
+    state.save();
+    EXPECT_EQ(readFile(file), older);
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/.pellara/ai-excluded.json"));
+
+    state.files.insert("P/a", { "f", "personal", "c", 1, 2, 1, 3 });
+    EXPECT_TRUE(state.changed());
+    state.save();
+    EXPECT_EQ(readFile(file).toStdString(),
+        R"({"workspaces":{"personal":"P"},"files":{"P/a":["f","personal","c",1,2,1,3]},"ai_excluded":[]})");
+    EXPECT_EQ(readFile(root.path() + "/.pellara/ai-excluded.json").toStdString(), R"({"paths":[]})");
+    EXPECT_FALSE(state.changed());
 }
 
 TEST(SyncStateFile, FolderNamesAreSafeUniqueAndKept)

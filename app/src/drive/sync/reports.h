@@ -13,6 +13,8 @@ struct CloudFile {
     QString checksum; // lower-case, "" when the drive gave none
     qint64 size = 0;
     bool aiExcluded = false;
+
+    bool operator==(const CloudFile&) const = default;
 };
 
 struct SyncReport {

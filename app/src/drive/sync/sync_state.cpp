@@ -7,35 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace pellara::drive {
 
 namespace {
-
-using ordered_json = nlohmann::ordered_json;
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-QString text(const ordered_json& value)
-{
-    if (!value.is_string())
-        throw std::invalid_argument("not a text");
-    return QString::fromStdString(value.get<std::string>());
-}
-
-qint64 integer(const ordered_json& value)
-{
-    if (!value.is_number_integer())
-        throw std::invalid_argument("not an integer");
-    return value.get<qint64>();
-}
 
 [[noreturn]] void fail(const QString& path, int error)
 {
@@ -43,19 +25,185 @@ qint64 integer(const ordered_json& value)
         QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// A JSON text value, UTF-8, with only what JSON requires escaped.
+void appendQuoted(std::string& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, qint64 value)
+{
+    out += std::to_string(value);
+}
+
+// Reads the state file in one pass, without a document in memory, into what `load` then
+// takes over: every section as far as it is well formed, and where it stopped being so.
+class StateReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    struct Section {
+        bool present = false;
+        bool broken = false; // not of its kind, or an element that is not
+    };
+    Section workspaces, files, excluded;
+    QList<std::pair<QString, QString>> workspacePairs;
+    QList<std::pair<QString, SyncEntry>> entries;
+    QStringList excludedPaths;
+
+    bool null() override { return value(Kind::other); }
+    bool boolean(bool) override { return value(Kind::other); }
+    bool number_integer(number_integer_t n) override { return integer(n); }
+    bool number_unsigned(number_unsigned_t n) override
+    {
+        return n > number_unsigned_t(std::numeric_limits<qint64>::max()) ? value(Kind::other) : integer(qint64(n));
+    }
+    bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
+    bool binary(binary_t&) override { return value(Kind::other); }
+    bool string(string_t& text) override
+    {
+        _text = QString::fromStdString(text);
+        return value(Kind::text);
+    }
+    bool start_object(std::size_t) override
+    {
+        const bool ok = open(true);
+        ++_depth;
+        return ok;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        const bool ok = open(false);
+        ++_depth;
+        return ok;
+    }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override
+    {
+        if (_depth == 1) {
+            _section = nullptr;
+            if (name == "workspaces")
+                begin(workspaces), workspacePairs.clear();
+            else if (name == "files")
+                begin(files), entries.clear();
+            else if (name == "ai_excluded")
+                begin(excluded), excludedPaths.clear();
+        } else if (_depth == 2 && _section) {
+            _key = QString::fromStdString(name);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+    bool topIsObject() const { return _topObject; }
+
+private:
+    enum class Kind { text, integer, other };
+
+    void begin(Section& section)
+    {
+        section = Section { true, false };
+        _section = &section;
+    }
+    bool integer(qint64 n)
+    {
+        _number = n;
+        return value(Kind::integer);
+    }
+    // A value at `_depth`: the section itself (depth 1), one of its elements (2) or a part
+    // of an entry (3).
+    bool value(Kind kind)
+    {
+        if (!_section || _section->broken)
+            return true;
+        if (_depth == 1) { // the section is a plain value
+            _section->broken = true;
+        } else if (_depth == 2) {
+            if (_section == &workspaces && kind == Kind::text)
+                workspacePairs.append({ _key, _text });
+            else if (_section == &excluded && kind == Kind::text)
+                excludedPaths.append(_text);
+            else
+                _section->broken = true;
+        } else if (_depth == 3 && _section == &files) {
+            part(kind);
+        }
+        return true;
+    }
+    void part(Kind kind)
+    {
+        const int at = _parts++;
+        SyncEntry& e = _entry;
+        if (at < 3 && kind == Kind::text)
+            (at == 0 ? e.fileId : at == 1 ? e.workspaceId : e.checksum) = _text;
+        else if (at >= 3 && at < 7 && kind == Kind::integer)
+            (at == 3 ? e.size : at == 4 ? e.modified : at == 5 ? e.cloudSize : e.cloudModified) = _number;
+        else
+            files.broken = true;
+    }
+    bool open(bool object)
+    {
+        if (_depth == 0) {
+            _topObject = object;
+        } else if (_section && !_section->broken) {
+            if (_depth == 1) {
+                const bool wanted = _section == &excluded ? !object : object;
+                if (!wanted)
+                    _section->broken = true;
+            } else if (_depth == 2 && _section == &files && !object) {
+                _entry = SyncEntry {};
+                _parts = 0;
+                _inEntry = true;
+            } else {
+                _section->broken = true;
+            }
+        }
+        return true;
+    }
+    bool close()
+    {
+        --_depth;
+        if (_depth == 2 && _inEntry) {
+            _inEntry = false;
+            if (!files.broken && (_parts == 5 || _parts == 7))
+                entries.append({ _key, _entry });
+            else
+                files.broken = true;
+        }
+        if (_depth == 1)
+            _section = nullptr;
+        return true;
+    }
+
+    int _depth = 0;
+    bool _topObject = false;
+    Section* _section = nullptr;
+    QString _key;
+    QString _text;
+    qint64 _number = 0;
+    SyncEntry _entry;
+    int _parts = 0;
+    bool _inEntry = false;
+};
+
 } // namespace
-
-ordered_json SyncEntry::toJson() const
-{
-    return ordered_json::array({ utf8(fileId), utf8(workspaceId), utf8(checksum), size, modified });
-}
-
-SyncEntry SyncEntry::fromJson(const ordered_json& list)
-{
-    if (!list.is_array() || list.size() != 5)
-        throw std::invalid_argument("an entry has five values");
-    return { text(list[0]), text(list[1]), text(list[2]), integer(list[3]), integer(list[4]) };
-}
 
 QString SyncState::_file() const
 {
@@ -66,64 +214,117 @@ SyncState SyncState::load(const QString& root)
 {
     SyncState state(root);
     QFile file(state._file());
-    if (!file.open(QIODevice::ReadOnly))
-        return state;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return state;
-    state._read(bytes);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            state._read(bytes);
+    }
+    state._saved = state._revisions();
     return state;
 }
 
 void SyncState::_read(const QByteArray& bytes)
 {
-    SyncState& state = *this;
-    try {
-        const ordered_json json = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        for (const auto& [id, folder] : json.at("workspaces").items())
-            state.workspaces.insert(QString::fromStdString(id), text(folder));
-        const ordered_json& files = json.at("files");
-        if (!files.is_object())
-            throw std::invalid_argument("files is not an object");
-        for (const auto& [path, entry] : files.items())
-            state.files.insert(QString::fromStdString(path), SyncEntry::fromJson(entry));
-        const ordered_json& excluded = json.at("ai_excluded");
-        if (!excluded.is_array())
-            throw std::invalid_argument("ai_excluded is not a list");
-        for (const auto& path : excluded)
-            state.aiExcluded.insert(text(path));
-    } catch (const std::exception&) {
-        state.files.clear();
-    }
+    StateReader reader;
+    const bool parsed = nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader);
+    // Not JSON at all, or not an object: nothing is taken.
+    if (!parsed || !reader.topIsObject() || !reader.workspaces.present)
+        return;
+    // Each section counts only when those before it are whole, and the files only when the
+    // list of exclusions is whole too.
+    for (const auto& [id, folder] : reader.workspacePairs)
+        workspaces.insert(id, folder);
+    if (reader.workspaces.broken || !reader.files.present || reader.files.broken)
+        return;
+    OrderedMap<SyncEntry> read;
+    read.reserve(reader.entries.size());
+    for (const auto& [path, entry] : reader.entries)
+        read.insert(path, entry);
+    if (!reader.excluded.present)
+        return;
+    for (const QString& path : reader.excludedPaths)
+        aiExcluded.insert(path);
+    if (reader.excluded.broken)
+        return;
+    if (files.isEmpty())
+        files = read;
+    else
+        for (const auto& [path, entry] : read)
+            files.insert(path, entry);
 }
 
 std::string SyncState::stateJson() const
 {
-    ordered_json json = ordered_json::object();
-    json["workspaces"] = ordered_json::object();
-    for (const auto& [id, folder] : workspaces)
-        json["workspaces"][utf8(id)] = utf8(folder);
-    json["files"] = ordered_json::object();
-    for (const auto& [path, entry] : files)
-        json["files"][utf8(path)] = entry.toJson();
-    json["ai_excluded"] = ordered_json::array();
-    for (const QString& path : aiExcluded)
-        json["ai_excluded"].push_back(utf8(path));
-    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    std::string out;
+    out.reserve(size_t(files.size()) * 160 + 256);
+    out += "{\"workspaces\":{";
+    bool first = true;
+    for (const auto& [id, folder] : workspaces) {
+        if (!std::exchange(first, false))
+            out += ',';
+        appendQuoted(out, id);
+        out += ':';
+        appendQuoted(out, folder);
+    }
+    out += "},\"files\":{";
+    first = true;
+    for (const auto& [path, e] : files) {
+        if (!std::exchange(first, false))
+            out += ',';
+        appendQuoted(out, path);
+        out += ":[";
+        appendQuoted(out, e.fileId);
+        out += ',';
+        appendQuoted(out, e.workspaceId);
+        out += ',';
+        appendQuoted(out, e.checksum);
+        for (const qint64 n : { e.size, e.modified, e.cloudSize, e.cloudModified }) {
+            out += ',';
+            appendNumber(out, n);
+        }
+        out += ']';
+    }
+    out += "},\"ai_excluded\":[";
+    first = true;
+    for (const QString& path : aiExcluded) {
+        if (!std::exchange(first, false))
+            out += ',';
+        appendQuoted(out, path);
+    }
+    out += "]}";
+    return out;
 }
 
-void SyncState::save() const
+bool SyncState::changed() const
 {
-    _write(_file(), stateJson());
-    ordered_json excluded = ordered_json::object();
-    excluded["paths"] = ordered_json::array();
-    for (const QString& path : aiExcluded)
-        excluded["paths"].push_back(utf8(path));
-    _write(root + QStringLiteral("/.pellara/ai-excluded.json"),
-        excluded.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    return !_saved || !(*_saved == _revisions());
 }
 
-void SyncState::_write(const QString& file, const std::string& json)
+void SyncState::save()
+{
+    const Revisions now = _revisions();
+    if (_saved && *_saved == now)
+        return;
+    if (!_saved || _saved->workspaces != now.workspaces || _saved->files != now.files
+        || _saved->excluded != now.excluded)
+        _write(_file(), stateJson());
+    const QString excludedFile = root + QStringLiteral("/.pellara/ai-excluded.json");
+    if (!_saved || _saved->excluded != now.excluded || !QFileInfo::exists(excludedFile)) {
+        std::string json = "{\"paths\":[";
+        bool first = true;
+        for (const QString& path : aiExcluded) {
+            if (!std::exchange(first, false))
+                json += ',';
+            appendQuoted(json, path);
+        }
+        json += "]}";
+        // Only for readers outside: whole or old after a crash, never worth an fsync.
+        _write(excludedFile, json, false);
+    }
+    _saved = now;
+}
+
+void SyncState::_write(const QString& file, const std::string& json, bool durable)
 {
     const QString folder = QFileInfo(file).path();
     if (!QDir().mkpath(folder))
@@ -144,7 +345,7 @@ void SyncState::_write(const QString& file, const std::string& json)
         }
         done += size_t(n);
     }
-    if (::fsync(fd) != 0) {
+    if (durable && ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         fail(file, error);
@@ -152,6 +353,8 @@ void SyncState::_write(const QString& file, const std::string& json)
     ::close(fd);
     if (::rename(temporary.constData(), QFile::encodeName(file).constData()) != 0)
         fail(file, errno);
+    if (!durable)
+        return;
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -7,25 +7,24 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
-#include <set>
 
 namespace pellara::drive {
 
+// One local path tied to one cloud item. Saved as [fileId, workspaceId, checksum, size,
+// modified, cloudSize, cloudModified]; an entry of an older version has only the first five.
 struct SyncEntry {
     QString fileId;
     QString workspaceId;
-    QString checksum; // lower-case SHA-256 both sides had
+    QString checksum; // lower-case SHA-256 of the content both sides had
     qint64 size = -1; // the local file's when agreed; -1 unknown
     qint64 modified = -1; // ms since 1970 UTC, rounded down; -1 unknown
+    // The cloud item's size and time of its last change (ms) when agreed, so that an item is
+    // known unchanged also where the service gives no checksum; -1 unknown.
+    qint64 cloudSize = -1;
+    qint64 cloudModified = -1;
 
     bool operator==(const SyncEntry&) const = default;
-    // [fileId, workspaceId, checksum, size, modified]
-    nlohmann::ordered_json toJson() const;
-    // Three texts then two integers, else std::invalid_argument.
-    static SyncEntry fromJson(const nlohmann::ordered_json& list);
 };
 
 class SyncState {
@@ -38,23 +37,36 @@ public:
     QString root;
     OrderedMap<QString> workspaces; // workspace id → folder name under root
     OrderedMap<SyncEntry> files; // relative path → entry
-    std::set<QString> aiExcluded; // relative paths, in code-unit order
+    PathSet aiExcluded; // relative paths, in code-unit order
 
     // Never fails: a missing file is an empty state; a damaged one keeps what was read
     // before the damage, without any file entry.
     static SyncState load(const QString& root);
     // Adds what `bytes` hold, as load does with the file's content.
     void _read(const QByteArray& bytes);
-    // Both files, each written whole beside itself, fsynced and renamed over. Throws
-    // FileSystemError.
-    void save() const;
+    // Writes the state file whole beside itself, fsynced and renamed over, and
+    // "ai-excluded.json" when its paths changed; nothing when nothing changed since the
+    // state was loaded or last saved. Throws FileSystemError.
+    void save();
+    // Something changed since the state was loaded or last saved.
+    bool changed() const;
     QString _file() const;
-    static void _write(const QString& file, const std::string& json);
+    // Writes `json` whole beside `file` and renames it over; with `durable`, fsyncs the
+    // file and its folder on the way.
+    static void _write(const QString& file, const std::string& json, bool durable = true);
 
     // The workspace's folder name, made (unique, safe) and added on first use.
     QString folderFor(const QString& workspaceId, const QString& label);
 
     std::string stateJson() const;
+
+private:
+    struct Revisions {
+        std::uint64_t workspaces = 0, files = 0, excluded = 0;
+        bool operator==(const Revisions&) const = default;
+    };
+    Revisions _revisions() const { return { workspaces.revision(), files.revision(), aiExcluded.revision() }; }
+    std::optional<Revisions> _saved; // what is on disk; none until loaded or saved
 };
 
 } // namespace pellara::drive
