@@ -90,6 +90,14 @@ QCoro::Task<> nextTimeout(QTimer& timer)
     co_await qCoro(&relay, &TimeoutRelay::fired);
 }
 
+QCoro::Task<> nextTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await nextTimeout(timer);
+}
+
 void detach(QCoro::Task<> task)
 {
     [](QCoro::Task<> t) -> QCoro::Task<> {

@@ -165,6 +165,10 @@ template <typename T> QFuture<T> taskFuture(QCoro::Task<T> task)
 // timeout is relayed through a public signal.
 QCoro::Task<> nextTimeout(QTimer& timer);
 
+// Continues on a later turn of the event loop, after the events already waiting: long work
+// on the UI thread calls it between slices of a few milliseconds.
+QCoro::Task<> nextTurn();
+
 // Starts a coroutine that nobody awaits. Its errors must be handled inside it; one that
 // escapes is a programming error and is reported on stderr, not swallowed.
 void detach(QCoro::Task<> task);

@@ -39,6 +39,9 @@ DriveItem DriveItem::fromJson(const QJsonObject& json)
     item.createdAt = when.isValid() ? when.toLocalTime() : unknownCreationTime();
     item.checksum = json.value(QLatin1String("checksum_sha256")).toString();
     item.isTrashed = json.value(QLatin1String("is_trashed")).toBool(false);
+    const QJsonValue updated = json.value(QLatin1String("updated_at"));
+    if (updated.isString())
+        item.updatedAt = QDateTime::fromString(updated.toString(), Qt::ISODateWithMs);
     return item;
 }
 

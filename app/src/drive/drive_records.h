@@ -18,6 +18,7 @@ struct DriveItem {
     QDateTime createdAt; // local time; 1 January of 1 BC, 00:00 when absent or unreadable
     QString checksum; // as the service gives it, "" when absent
     bool isTrashed = false;
+    QDateTime updatedAt; // last change of the content (`updated_at`); invalid when absent
 
     // `id` and `name` must be texts, else a FormatError.
     static DriveItem fromJson(const QJsonObject& json);

@@ -33,7 +33,7 @@ TEST(DriveRecords, ItemsFromJson)
 {
     const DriveItem full = DriveItem::fromJson(QJsonDocument::fromJson(
         R"({"id":"i1","name":"a.pdf","type":"file","size_bytes":12.9,"created_at":"2024-05-01T10:00:00Z",
-            "checksum_sha256":"ABC","is_trashed":true})")
+            "checksum_sha256":"ABC","is_trashed":true,"updated_at":"2024-05-02T11:30:00.250Z"})")
                                                    .object());
     EXPECT_EQ(str(full.id), "i1");
     EXPECT_FALSE(full.isFolder);
@@ -41,6 +41,8 @@ TEST(DriveRecords, ItemsFromJson)
     EXPECT_EQ(full.createdAt.toUTC(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
     EXPECT_EQ(str(full.checksum), "ABC");
     EXPECT_TRUE(full.isTrashed);
+    EXPECT_EQ(full.updatedAt.toMSecsSinceEpoch(),
+        QDateTime(QDate(2024, 5, 2), QTime(11, 30, 0, 250), Qt::UTC).toMSecsSinceEpoch());
 
     const DriveItem bare = DriveItem::fromJson(
         QJsonDocument::fromJson(R"({"id":"i2","name":"p","type":"folder","created_at":"ontem"})").object());
@@ -52,6 +54,7 @@ TEST(DriveRecords, ItemsFromJson)
     EXPECT_LT(bare.createdAt, full.createdAt);
     EXPECT_EQ(str(bare.checksum), "");
     EXPECT_FALSE(bare.isTrashed);
+    EXPECT_FALSE(bare.updatedAt.isValid());
 
     for (const char* bad : { R"({"id":3,"name":"x"})", R"({"id":"x"})", R"({"name":"x"})" })
         EXPECT_THROW(DriveItem::fromJson(QJsonDocument::fromJson(bad).object()), FormatError) << bad;

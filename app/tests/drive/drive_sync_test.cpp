@@ -2,6 +2,7 @@
 // driven by hand, nothing while signed out, the keep and upload settings in their files,
 // each item's state, a session that expires mid-run and a drive folder that breaks.
 #include "drive/drive_sync.h"
+#include "drive/upload_confirmation.h"
 #include "drive/sync/sync_state.h"
 #include "sync_world.h"
 #include "test_support.h"
@@ -250,9 +251,11 @@ TEST(DriveSync, SessionThatExpiresMidRunSignsOutAndLosesNothing)
     EXPECT_FALSE(rig.sync->timerActive());
     EXPECT_EQ(str(rig.status()), "Sessão expirada. Entre novamente.");
     EXPECT_EQ(w.read("a.txt"), "alfa");
-    EXPECT_EQ(w.read("b.txt"), "bravo"); // fetched before the refusal, and remembered
-    EXPECT_TRUE(SyncState::load(w.root).files.contains("Arquivos Pessoais/b.txt"));
-    EXPECT_FALSE(w.has("c.txt"));
+    // Of the two asked at once, the one fetched before the refusal is there and remembered.
+    EXPECT_NE(w.has("b.txt"), w.has("c.txt"));
+    const QString fetched = w.has("b.txt") ? "b.txt" : "c.txt";
+    EXPECT_EQ(w.read(fetched), fetched == "b.txt" ? "bravo" : "charlie");
+    EXPECT_TRUE(SyncState::load(w.root).files.contains("Arquivos Pessoais/" + fetched));
 
     // Signed out now: the next run does nothing.
     const int before = w.service.requests();
@@ -331,4 +334,26 @@ TEST(DriveSync, UntickingDuringARunEndsItAndTheNextRunSkipsTheFile)
     EXPECT_EQ(w.read("a.txt"), "alfa");
     EXPECT_EQ(w.read("b.txt"), "bravo");
     EXPECT_EQ(rig.sync->statusOf(fileItem(lastId), false), DiskStatus::off);
+}
+
+// The question asked before uploads go on lists every change the run will then make in the
+// cloud: a file whose new content equals a sibling's is an edit to send, not a reason to
+// trash its cloud item.
+TEST(DriveSync, TheConfirmationListsEveryChangeTheRunMakes)
+{
+    SyncWorld w;
+    w.service.put("a.txt", "alfa");
+    w.service.put("b.txt", "bravo");
+    Rig rig(w);
+    rig.syncAndSettle();
+    w.write("a.txt", "bravo"); // cp b.txt a.txt
+    w.write("c.txt", "charlie");
+    const QStringList lines = confirmLines(pellara::test::run(rig.sync->previewUploads()));
+    EXPECT_EQ(lines, QStringList({ "Novo: Arquivos Pessoais/c.txt", "Alterado: Arquivos Pessoais/a.txt" }));
+    rig.sync->setUpload(true);
+    rig.settle();
+    EXPECT_EQ(w.cloudVersions(),
+        (QMap<QString, QList<QByteArray>> { { "a.txt", { "bravo" } }, { "b.txt", { "bravo" } }, { "c.txt", { "charlie" } } }))
+        << str(rig.status());
+    EXPECT_TRUE(rig.status().contains("1 enviado(s), 1 atualizado(s) na nuvem")) << str(rig.status());
 }

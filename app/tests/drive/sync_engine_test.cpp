@@ -1,11 +1,14 @@
 // Download and upload runs end to end against the stand-in: every row of the decision,
 // renames and moves on each side, conflicts, a first sync into a non-empty folder, a lost
 // state file, names that need changing.
+#include "drive/drive_errors.h"
 #include "drive/sync/sync_state.h"
 #include "sync_world.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using pellara::test::str;
@@ -111,22 +114,26 @@ TEST(SyncDownload, CloudRenamesMovesAndRemovals)
     EXPECT_TRUE(state.files.contains("Arquivos Pessoais/b.txt"));
 }
 
-TEST(SyncDownload, NamesThatNeedChanging)
+TEST(SyncDownload, CloudNamesAreKeptExactly)
 {
     SyncWorld w({ "--checksum-case", "mixed" });
-    w.service.control("POST", "/_control/put",
-        QJsonObject { { "path", "Relatório.pdf" }, { "data", "velho" }, { "created_ms", 1000 } });
-    w.service.control("POST", "/_control/put",
-        QJsonObject { { "path", "relatório.pdf" }, { "data", "novo" }, { "created_ms", 2000 } });
-    w.service.put("a:b.txt", "dois pontos");
-    w.service.put(".pellara/x.txt", "não é o estado");
+    const auto put = [&](const char* path, const char* data, int createdMs, bool twin = false) {
+        w.service.control("POST", "/_control/put",
+            QJsonObject { { "path", path }, { "data", data }, { "created_ms", createdMs }, { "new", twin } });
+    };
+    put("Relatório.pdf", "velho", 1000);
+    put("relatório.pdf", "novo", 2000); // another name on this disk
+    put("Dois.txt", "primeiro", 1000);
+    put("Dois.txt", "segundo", 2000, true); // the same name twice: the older keeps it
+    put("a:b\\c.txt", "dois pontos e barra invertida", 3000);
+    put(".pellara/x.txt", "não é o estado", 4000);
     const SyncReport report = w.down();
     EXPECT_TRUE(report.failures.isEmpty()) << str(report.summary());
-    EXPECT_EQ(w.read("Relatório.pdf"), "velho");
-    EXPECT_EQ(w.read("relatório (2).pdf"), "novo");
-    EXPECT_EQ(w.read("a_b.txt"), "dois pontos");
-    EXPECT_EQ(w.read("_.pellara/x.txt"), "não é o estado");
-    EXPECT_EQ(w.down().alreadyThere, 4);
+    EXPECT_EQ(w.localFiles(),
+        (QMap<QString, QByteArray> { { "Relatório.pdf", "velho" }, { "relatório.pdf", "novo" },
+            { "Dois.txt", "primeiro" }, { "Dois (2).txt", "segundo" }, { "a:b\\c.txt", "dois pontos e barra invertida" },
+            { "_.pellara/x.txt", "não é o estado" } }));
+    EXPECT_EQ(w.down().alreadyThere, 6);
 }
 
 TEST(SyncDownload, FirstSyncIntoANonEmptyFolderMergesAndDeletesNothing)
@@ -171,26 +178,30 @@ TEST(SyncDownload, ForbiddenAndFailingWorkspaces)
         str("A pasta \"" + w.root + "/nada\" não foi encontrada. Escolha a pasta de novo."));
 }
 
-TEST(SyncDownload, StoppedDuringTheThirdFile)
+// Stopped with two files in place and two still coming: those two leave no temporary file,
+// the state keeps the two, removals are not judged, and the next run fetches the rest.
+TEST(SyncDownload, StoppedWithFilesInFlight)
 {
     SyncWorld w;
-    for (const char* name : { "1.txt", "2.txt", "3.txt", "4.txt" })
-        w.service.put(name, QByteArray(name) + QByteArray(300000, 'x'));
-    int files = 0;
-    bool stopping = false;
-    const SyncReport report = pellara::test::run(downloadWorkspaces([&] { return stopping; },
-        [&](int index, int, const QString&) {
-            files = index + 1;
-            stopping = index == 2;
-        },
-        w.remote, w.root, {}, { { "personal", "Arquivos Pessoais" } }));
-    EXPECT_EQ(files, 3);
+    for (const char* name : { "1.txt", "2.txt", "3.txt", "4.txt" }) {
+        const QString id = w.service.put(name, QByteArray(name) + QByteArray(300000, 'x'));
+        if (QByteArray(name) >= "3")
+            w.service.fault({ { "kind", "slow" }, { "path", "/files/" + id + "/download" }, { "delay_ms", 1500 } });
+    }
+    w.write("só aqui.txt", "não é da nuvem");
+    int started = 0;
+    const SyncReport report = pellara::test::run(
+        downloadWorkspaces([&] { return w.has("1.txt") && w.has("2.txt"); },
+            [&](int, int, const QString&) { ++started; }, w.remote, w.root, {}, { { "personal", "Arquivos Pessoais" } }));
+    EXPECT_EQ(started, 4);
     EXPECT_TRUE(report.stopped);
-    EXPECT_TRUE(report.summary().startsWith("Sincronização interrompida: "));
+    EXPECT_TRUE(report.summary().startsWith("Sincronização interrompida: ")) << str(report.summary());
     EXPECT_EQ(report.downloaded, 2);
     EXPECT_FALSE(w.has("3.txt"));
+    EXPECT_FALSE(w.has("4.txt"));
     EXPECT_FALSE(QFileInfo::exists(w.root + "/.pellara/tmp"));
     EXPECT_EQ(SyncState::load(w.root).files.size(), 2);
+    EXPECT_TRUE(report.outsideCloud.isEmpty());
     EXPECT_EQ(w.down().downloaded, 2);
 }
 
@@ -271,32 +282,20 @@ TEST(SyncBothSides, ConflictsOnBothSidesAtOnceLoseNothing)
     EXPECT_FALSE(w.cloudFiles().contains("a (versão da nuvem).txt"));
 }
 
-// A file the cloud removed or moved away keeps its local edit here, is reported as kept here
-// and is never sent: the cloud's removal stands and nothing of this side is lost.
+// A file the cloud removed keeps its local edit here, is reported as kept here and is never
+// sent: the cloud's removal stands and nothing of this side is lost.
 TEST(SyncBothSides, AnEditOfAFileGoneFromTheCloudStaysHereUnsent)
 {
-    struct Case {
-        const char* name;
-        bool editFirst;
-        QString route;
-        QJsonObject body;
-    };
-    const QList<Case> cases {
-        { "trashed, then edited here", false, "/_control/trash", at("a.txt") },
-        { "edited here, then trashed", true, "/_control/trash", at("a.txt") },
-        { "edited here, then renamed there", true, "/_control/rename", at("a.txt", "new_name", "b.txt") },
-        { "edited here, then moved there", true, "/_control/move", at("a.txt", "to", "Pasta") },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool editFirst : { false, true }) {
+        SCOPED_TRACE(editFirst ? "edited here, then trashed" : "trashed, then edited here");
         SyncWorld w;
         w.service.put("a.txt", "base");
         w.sync();
-        if (c.editFirst)
+        if (editFirst)
             w.write("a.txt", "editado aqui");
-        w.service.control("POST", c.route, c.body);
+        w.service.control("POST", "/_control/trash", at("a.txt"));
         w.sync();
-        if (!c.editFirst)
+        if (!editFirst)
             w.write("a.txt", "editado aqui");
         w.sync();
         EXPECT_EQ(str(w.up().summary()), "");
@@ -307,4 +306,195 @@ TEST(SyncBothSides, AnEditOfAFileGoneFromTheCloudStaysHereUnsent)
         EXPECT_TRUE(w.service.everyContent().contains("base"));
         EXPECT_TRUE(w.differences().isEmpty()) << str(w.differences().join(", "));
     }
+}
+
+// Edits made here go up as themselves, at their own path, and stay there: no cloud item is
+// taken for another, no copy appears, nothing is renamed here, and once settled a sync
+// downloads and sends nothing.
+TEST(SyncBothSides, EditsHereGoUpAtTheirOwnPath)
+{
+    using Files = QMap<QString, QByteArray>;
+    using Versions = QMap<QString, QList<QByteArray>>;
+    const QString longName = QString(230, QLatin1Char('l')) + ".txt"; // 234 bytes: Linux holds 255
+    struct Case {
+        const char* name;
+        QStringList service;
+        std::function<void(SyncWorld&)> seed; // the cloud before the first sync
+        std::function<void(SyncWorld&)> edit; // after it; syncs follow until settled
+        Files local;
+        Versions cloud;
+    };
+    const QList<Case> cases {
+        { "a copy over a synced sibling (cp b.txt a.txt), then edited again", {},
+            [](SyncWorld& w) {
+                w.service.put("a.txt", "alfa");
+                w.service.put("b.txt", "bravo");
+            },
+            [](SyncWorld& w) {
+                w.write("a.txt", "bravo");
+                w.sync();
+                w.write("a.txt", "alfa de novo");
+            },
+            { { "a.txt", "alfa de novo" }, { "b.txt", "bravo" } },
+            { { "a.txt", { "alfa de novo" } }, { "b.txt", { "bravo" } } } },
+        { "a twin of one name from another device, then an edit of the first", {},
+            [](SyncWorld& w) { w.service.put("gemeo.txt", "um"); },
+            [](SyncWorld& w) {
+                w.service.putNew("gemeo.txt", "dois");
+                w.sync();
+                w.write("gemeo.txt", "um editado");
+            },
+            { { "gemeo.txt", "um editado" }, { "gemeo (2).txt", "dois" } },
+            { { "gemeo.txt", { "dois", "um editado" } } } },
+        { "a service without checksums: an edit here, then one there of the same size",
+            { "--checksum-case", "absent" },
+            [](SyncWorld& w) {
+                w.service.put("a.txt", "alfa");
+                w.service.put("b.txt", "bravo");
+            },
+            [](SyncWorld& w) {
+                w.write("a.txt", "alfa editado");
+                w.sync();
+                w.sync();
+                w.service.put("b.txt", "beta!");
+            },
+            { { "a.txt", "alfa editado" }, { "b.txt", "beta!" } },
+            { { "a.txt", { "alfa editado" } }, { "b.txt", { "beta!" } } } },
+        { "names that differ only in case", {}, [](SyncWorld& w) { w.service.put("x.txt", "x"); },
+            [](SyncWorld& w) {
+                w.write("Caixa.txt", "maiúscula");
+                w.write("caixa.txt", "minúscula");
+                w.sync();
+                w.write("caixa.txt", "minúscula editada");
+            },
+            { { "x.txt", "x" }, { "Caixa.txt", "maiúscula" }, { "caixa.txt", "minúscula editada" } },
+            { { "x.txt", { "x" } }, { "Caixa.txt", { "maiúscula" } }, { "caixa.txt", { "minúscula editada" } } } },
+        { "names other systems cannot hold", {}, [](SyncWorld& w) { w.service.put("x.txt", "x"); },
+            [&](SyncWorld& w) {
+                w.write("nota:1.txt", "dois pontos");
+                w.write("barra\\invertida.txt", "barra");
+                w.write(" espaços .txt ", "espaços");
+                w.write(longName, "longo");
+            },
+            { { "x.txt", "x" }, { "nota:1.txt", "dois pontos" }, { "barra\\invertida.txt", "barra" },
+                { " espaços .txt ", "espaços" }, { longName, "longo" } },
+            { { "x.txt", { "x" } }, { "nota:1.txt", { "dois pontos" } }, { "barra\\invertida.txt", { "barra" } },
+                { " espaços .txt ", { "espaços" } }, { longName, { "longo" } } } },
+        { "edited here while renamed there", {}, [](SyncWorld& w) { w.service.put("a.txt", "base"); },
+            [](SyncWorld& w) {
+                w.write("a.txt", "editado aqui");
+                w.service.control("POST", "/_control/rename", at("a.txt", "new_name", "b.txt"));
+            },
+            { { "a.txt", "editado aqui" }, { "b.txt", "base" } },
+            { { "a.txt", { "editado aqui" } }, { "b.txt", { "base" } } } },
+        { "edited here while moved there", {}, [](SyncWorld& w) { w.service.put("a.txt", "base"); },
+            [](SyncWorld& w) {
+                w.write("a.txt", "editado aqui");
+                w.service.control("POST", "/_control/move", at("a.txt", "to", "Pasta"));
+            },
+            { { "a.txt", "editado aqui" }, { "Pasta/a.txt", "base" } },
+            { { "a.txt", { "editado aqui" } }, { "Pasta/a.txt", { "base" } } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncWorld w(c.service);
+        c.seed(w);
+        w.sync();
+        c.edit(w);
+        std::string log;
+        for (int i = 0; i < 3; ++i)
+            log += "\n  " + w.sync().toStdString();
+        EXPECT_EQ(w.localFiles(), c.local) << log;
+        EXPECT_EQ(w.cloudVersions(), c.cloud) << log;
+        const SyncReport calm = w.down();
+        EXPECT_EQ(calm.downloaded, 0) << str(calm.summary());
+        EXPECT_TRUE(calm.conflicts.isEmpty()) << str(calm.summary());
+        EXPECT_EQ(str(w.up().summary()), "");
+    }
+}
+
+// A state file saved by the earlier version (five values an entry, no cloud stamps): the
+// first run after the upgrade downloads nothing and makes no copy, with or without checksums.
+TEST(SyncDownload, AnUpgradeFromTheOlderStateFileDownloadsNothing)
+{
+    for (const QStringList& service : { QStringList {}, QStringList { "--checksum-case", "absent" } }) {
+        SCOPED_TRACE(service.join(" ").toStdString());
+        SyncWorld w(service);
+        w.service.put("a.txt", "alfa");
+        w.service.put("Notas/b.txt", "bravo");
+        w.down();
+        w.write("a.txt", "alfa editado");
+        // The file as the earlier version wrote it.
+        const QString file = w.root + "/.pellara/sync-state.json";
+        const QRegularExpression cloudStamp(R"(,(-?\d+),(-?\d+)\])");
+        QString older = QString::fromUtf8(pellara::test::readFile(file));
+        older.replace(cloudStamp, "]");
+        pellara::test::writeFile(file, older.toUtf8());
+        ASSERT_EQ(SyncState::load(w.root).files.size(), 2);
+        ASSERT_EQ(SyncState::load(w.root).files.begin()->second.cloudModified, -1);
+
+        const SyncReport report = w.down();
+        EXPECT_EQ(report.downloaded, 0) << str(report.summary());
+        EXPECT_TRUE(report.conflicts.isEmpty()) << str(report.summary());
+        EXPECT_EQ(report.localEdits, QStringList({ "Arquivos Pessoais/a.txt" })) << str(report.summary());
+        EXPECT_EQ(w.localFiles(), (QMap<QString, QByteArray> { { "a.txt", "alfa editado" }, { "Notas/b.txt", "bravo" } }));
+        w.sync();
+        EXPECT_EQ(w.cloudVersions(),
+            (QMap<QString, QList<QByteArray>> { { "a.txt", { "alfa editado" } }, { "Notas/b.txt", { "bravo" } } }));
+    }
+}
+
+// An upload whose answer is lost is found by looking at the cloud in the same run: the item
+// sent becomes the file's, once, and nothing is sent twice or copied here.
+TEST(SyncUpload, ALostAnswerIsResolvedByLooking)
+{
+    for (const bool edit : { true, false }) {
+        SCOPED_TRACE(edit ? "an edit" : "a new file");
+        SyncWorld w;
+        w.service.put("a.txt", "alfa");
+        w.sync();
+        w.write(edit ? "a.txt" : "n.txt", "enviado uma vez");
+        w.service.fault({ { "kind", "drop" }, { "path", "/files/upload" } });
+        const UploadReport report = w.up();
+        EXPECT_TRUE(report.failures.isEmpty()) << str(report.summary());
+        EXPECT_EQ(edit ? report.updated : report.sent, 1) << str(report.summary());
+        w.sync();
+        const QString sent = edit ? "a.txt" : "n.txt";
+        QMap<QString, QByteArray> local { { sent, "enviado uma vez" } };
+        if (!edit)
+            local.insert("a.txt", "alfa");
+        EXPECT_EQ(w.localFiles(), local);
+        QMap<QString, QList<QByteArray>> cloud;
+        for (auto it = local.cbegin(); it != local.cend(); ++it)
+            cloud.insert(it.key(), { it.value() });
+        EXPECT_EQ(w.cloudVersions(), cloud);
+    }
+}
+
+// What the upload half cannot read is named, never skipped without a word.
+TEST(SyncUpload, WhatCannotBeReadIsNamed)
+{
+    if (pellara::test::rerunUnprivileged())
+        return;
+    SyncWorld w;
+    w.service.put("x.txt", "x");
+    w.sync();
+    w.write("legivel.txt", "sobe");
+    w.write("trancado.txt", "segredo");
+    QFile::setPermissions(w.path("trancado.txt"), {});
+    const UploadReport report = w.up();
+    QFile::setPermissions(w.path("trancado.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(report.sent, 1) << str(report.summary());
+    ASSERT_EQ(report.failures.size(), 1) << str(report.summary());
+    EXPECT_TRUE(report.failures.first().startsWith("Arquivos Pessoais/trancado.txt: ")) << str(report.summary());
+
+    w.write("Trancada/novo.txt", "novo");
+    QFile::setPermissions(w.path("Trancada"), {});
+    try {
+        w.up();
+        ADD_FAILURE() << "a folder that cannot be listed was skipped";
+    } catch (const FileSystemError& e) {
+        EXPECT_EQ(str(e.path()), str(w.path("Trancada")));
+    }
+    QFile::setPermissions(w.path("Trancada"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -16,20 +16,24 @@ namespace {
 
 } // namespace
 
+// Only what a Linux disk cannot hold in a name changes.
 TEST(SyncNames, SafeName)
 {
     const std::pair<QString, QString> cases[] = {
-        { "a/b:c", "a_b_c" },
-        { "  ", "_" },
+        { "a/b:c", "a_b:c" },
+        { "a/b/c", "a_b_c" },
+        { "  ", "  " },
         { "..", "_" },
         { ".", "_" },
         { "", "_" },
+        { "...", "..." },
         { ".PELLARA", "_.PELLARA" },
         { ".pellara", "_.pellara" },
-        { "\t", "_" },
+        { "\t", "\t" },
         { QString("a") + QChar(0) + "b", "a_b" },
-        { "back\\slash", "back_slash" },
-        { QString(QChar(0xFEFF)) + " nota " + QChar(0x00A0), "nota" },
+        { "back\\slash", "back\\slash" },
+        { "nota:1.txt", "nota:1.txt" },
+        { QString(QChar(0xFEFF)) + " nota " + QChar(0x00A0), QString(QChar(0xFEFF)) + " nota " + QChar(0x00A0) },
         { "Relatório.pdf", "Relatório.pdf" },
         { ".bashrc", ".bashrc" },
     };
@@ -51,7 +55,9 @@ TEST(SyncNames, LimitKeepsShortExtensionsAndCutsAtCodePoints)
     EXPECT_EQ(cut, QString(195, QLatin1Char('b')) + ".pdf");
 
     // A four-byte character is never split.
-    const QString emoji = QString(197, QLatin1Char('c')) + QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    QString emoji = QString(197, QLatin1Char('c'));
+    for (int i = 0; i < 20; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
     const QString noSplit = _limit(emoji);
     EXPECT_EQ(noSplit.toUtf8().size(), 197);
     EXPECT_FALSE(noSplit.back().isHighSurrogate());
@@ -62,6 +68,10 @@ TEST(SyncNames, LimitKeepsShortExtensionsAndCutsAtCodePoints)
     EXPECT_EQ(dropped, QString(200, QLatin1Char('d')));
 
     EXPECT_EQ(str(_limit("curto.txt")), "curto.txt");
+    // A name this disk can hold stays whole, up to 255 bytes.
+    const QString longest = QString(251, QLatin1Char('f')) + ".txt";
+    EXPECT_EQ(_limit(longest), longest);
+    EXPECT_EQ(_limit(longest + "x").toUtf8().size(), 200);
     // A 1,000-byte name through safeName.
     EXPECT_EQ(safeName(QString(1000, QLatin1Char('x'))).toUtf8().size(), 200);
 }
@@ -81,14 +91,42 @@ TEST(SyncNames, SplitExtension)
     }
 }
 
-TEST(SyncNames, UniqueNameCountsPastTakenNamesInAnyCase)
+TEST(SyncNames, UniqueNameCountsPastTakenNamesExactly)
 {
     QSet<QString> taken { "foto.jpg" };
+    EXPECT_EQ(str(uniqueName("Foto.JPG", taken)), "Foto.JPG"); // another name on this disk
     EXPECT_EQ(str(uniqueName("Foto.JPG", taken)), "Foto (2).JPG");
     EXPECT_EQ(str(uniqueName("Foto.JPG", taken)), "Foto (3).JPG");
-    EXPECT_TRUE(taken.contains("foto (2).jpg"));
-    EXPECT_TRUE(taken.contains("foto (3).jpg"));
+    EXPECT_TRUE(taken.contains("Foto (2).JPG"));
+    EXPECT_TRUE(taken.contains("Foto (3).JPG"));
     EXPECT_EQ(str(uniqueName("novo", taken)), "novo");
+    // A numbered form of a long name still fits a file name.
+    const QString longest = QString(251, QLatin1Char('g')) + ".txt";
+    QSet<QString> full { longest };
+    const QString second = uniqueName(longest, full);
+    EXPECT_LE(second.toUtf8().size(), 255);
+    EXPECT_TRUE(second.endsWith(" (2).txt"));
+    EXPECT_TRUE(isFormOf(second, longest));
+}
+
+TEST(SyncNames, NumberedFormsOfAName)
+{
+    const std::tuple<QString, QString, bool> cases[] = {
+        { "a.txt", "a.txt", true },
+        { "a (2).txt", "a.txt", true },
+        { "a (17).txt", "a.txt", true },
+        { "a (1).txt", "a.txt", false },
+        { "a (02).txt", "a.txt", false },
+        { "a (x).txt", "a.txt", false },
+        { "a (2).txt", "a (2).txt", true },
+        { "a (2) (3).txt", "a (2).txt", true },
+        { "b (2).txt", "a.txt", false },
+        { "A (2).txt", "a.txt", false },
+        { "LEIAME (2)", "LEIAME", true },
+        { "a (2).md", "a.txt", false },
+    };
+    for (const auto& [segment, name, form] : cases)
+        EXPECT_EQ(isFormOf(segment, name), form) << str(segment) << " of " << str(name);
 }
 
 TEST(SyncNames, CloudCopyPath)
@@ -97,6 +135,10 @@ TEST(SyncNames, CloudCopyPath)
     EXPECT_EQ(str(cloudCopyPath("Notas/plano.pdf", 1)), "Notas/plano (versão da nuvem).pdf");
     EXPECT_EQ(str(cloudCopyPath("Notas/LEIAME", 1)), "Notas/LEIAME (versão da nuvem)");
     EXPECT_EQ(str(cloudCopyPath("topo.txt", 3)), "topo (versão da nuvem 3).txt");
+    // A long name's copy still fits a file name.
+    const QString copy = cloudCopyPath("W/" + QString(250, QChar(0x00E9)) + ".txt", 2);
+    EXPECT_LE(copy.mid(2).toUtf8().size(), 255);
+    EXPECT_TRUE(copy.endsWith(" (versão da nuvem 2).txt"));
 }
 
 TEST(SyncDecide, EveryRow)
@@ -126,6 +168,37 @@ TEST(SyncDecide, EveryRow)
     for (const Case& c : cases)
         EXPECT_EQ(int(decide(c.known, c.cloud, c.local)), int(c.expected))
             << str(c.known.value_or("none")) << " " << str(c.cloud) << " " << str(c.local.value_or("none"));
+}
+
+// What is known of a cloud item's content: its checksum; without one, the agreed checksum
+// while the item keeps the agreed size and time of change (an older entry: the size).
+TEST(SyncDecide, AnItemWithoutChecksumIsKnownByItsSizeAndTime)
+{
+    const SyncEntry agreed { "i1", "personal", "k", 4, 100, 4, 5000 };
+    const SyncEntry older { "i1", "personal", "k", 4, 100, -1, -1 };
+    const auto file = [](QString id, QString checksum, qint64 size, qint64 modified) {
+        return CloudFile { "personal", id, "W/a.txt", checksum, size, false, modified };
+    };
+    struct Case {
+        const char* name;
+        const SyncEntry* entry;
+        CloudFile cloud;
+        QString known;
+    };
+    const Case cases[] = {
+        { "checksum given", &agreed, file("i1", "c", 4, 5000), "c" },
+        { "same size and time", &agreed, file("i1", "", 4, 5000), "k" },
+        { "changed there, same size", &agreed, file("i1", "", 4, 6000), "" },
+        { "other size", &agreed, file("i1", "", 5, 5000), "" },
+        { "another item", &agreed, file("i2", "", 4, 5000), "" },
+        { "no entry", nullptr, file("i1", "", 4, 5000), "" },
+        { "older entry, same size", &older, file("i1", "", 4, 7000), "k" },
+        { "older entry, other size", &older, file("i1", "", 3, 7000), "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(str(knownCloudSum(c.entry, c.cloud)), str(c.known)) << c.name;
+    EXPECT_FALSE(cloudUnchanged(agreed, file("i1", "c", 4, 5000)));
+    EXPECT_TRUE(cloudUnchanged(agreed, file("i1", "k", 9, 1)));
 }
 
 TEST(SyncReports, Summaries)

@@ -171,7 +171,8 @@ TEST(SyncStateFile, FolderNamesAreSafeUniqueAndKept)
     QTemporaryDir root;
     SyncState state(root.path());
     EXPECT_EQ(str(state.folderFor("personal", "Arquivos Pessoais")), "Arquivos Pessoais");
-    EXPECT_EQ(str(state.folderFor("ws_corp_1", "arquivos pessoais")), "arquivos pessoais (2)");
+    EXPECT_EQ(str(state.folderFor("ws_corp_1", "arquivos pessoais")), "arquivos pessoais"); // exact names
+    EXPECT_EQ(str(state.folderFor("ws_corp_4", "Arquivos Pessoais")), "Arquivos Pessoais (2)");
     EXPECT_EQ(str(state.folderFor("ws_corp_2", "Vendas/Sul")), "Vendas_Sul");
     EXPECT_EQ(str(state.folderFor("ws_corp_3", ".pellara")), "_.pellara");
     EXPECT_EQ(str(state.folderFor("ws_corp_2", "Novo nome")), "Vendas_Sul");

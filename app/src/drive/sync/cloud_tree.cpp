@@ -3,30 +3,113 @@
 #include "drive/sync/names.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 
 namespace pellara::drive {
 
 namespace {
 
+// Listings asked at once, or in hand before the walk reaches them.
+constexpr int listingWindow = 8;
+
 struct Walk {
     HttpSyncRemote& remote;
     QString workspaceId;
     QSet<QString> offIds;
+    QHash<QString, QString> known;
     QSet<QString> exclusions;
     QSet<QString> visited;
     CloudTree tree;
+    // Listings asked ahead ("" is the top), and folders to ask next in the walk's order.
+    std::map<QString, QCoro::Task<QList<DriveItem>>> asked;
+    std::deque<QString> next;
+    QSet<QString> started;
+
+    QCoro::Task<QList<DriveItem>> fetch(std::optional<QString> parentId)
+    {
+        QList<DriveItem> items = co_await remote.children(workspaceId, parentId);
+        co_return items;
+    }
+    void ask(const QString& id)
+    {
+        if (started.contains(id))
+            return;
+        started.insert(id);
+        asked.emplace(id, fetch(id.isEmpty() ? std::nullopt : std::optional<QString>(id)));
+    }
+    void topUp()
+    {
+        while (!next.empty() && int(asked.size()) < listingWindow) {
+            const QString id = next.front();
+            next.pop_front();
+            ask(id);
+        }
+    }
+    QCoro::Task<QList<DriveItem>> listing(const QString& id)
+    {
+        ask(id);
+        auto found = asked.find(id);
+        QCoro::Task<QList<DriveItem>> task = std::move(found->second);
+        asked.erase(found);
+        QList<DriveItem> items = co_await std::move(task);
+        co_return items;
+    }
+    // Waits for every listing still asked, so none outlives the walk.
+    QCoro::Task<> drain()
+    {
+        while (!asked.empty()) {
+            QCoro::Task<QList<DriveItem>> task = std::move(asked.begin()->second);
+            asked.erase(asked.begin());
+            try {
+                co_await std::move(task);
+            } catch (...) {
+            }
+        }
+    }
 };
 
-QCoro::Task<> walk(Walk& w, std::optional<QString> parentId, QString parentPath, bool parentExcluded)
+QCoro::Task<> walk(Walk& w, QString parentId, QString parentPath, bool parentExcluded)
 {
-    QList<DriveItem> items = co_await w.remote.children(w.workspaceId, parentId);
+    QList<DriveItem> items = co_await w.listing(parentId);
     _oldestFirst(items);
-    QSet<QString> taken;
-    for (const DriveItem& item : items) {
+    QList<DriveItem> live;
+    for (DriveItem& item : items) {
         if (item.isTrashed || w.visited.contains(item.id))
             continue;
         w.visited.insert(item.id);
-        const QString path = parentPath + QLatin1Char('/') + uniqueName(safeName(item.name), taken);
+        live.append(std::move(item));
+    }
+    items.clear();
+
+    // Names: items keep the local names they have, then the others take theirs oldest first.
+    QSet<QString> taken;
+    QList<QString> paths(live.size());
+    QList<QString> names(live.size());
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        names[i] = safeName(live[i].name);
+        const auto known = w.known.constFind(live[i].id);
+        if (known == w.known.constEnd() || live[i].isFolder || folderOf(*known) != parentPath)
+            continue;
+        const QString segment = lastSegment(*known);
+        if (isFormOf(segment, names[i]) && !taken.contains(segment)) {
+            taken.insert(segment);
+            paths[i] = *known;
+        }
+    }
+    for (qsizetype i = 0; i < live.size(); ++i)
+        if (paths[i].isNull())
+            paths[i] = parentPath + QLatin1Char('/') + uniqueName(names[i], taken);
+
+    // The subfolders are the next listings the walk needs, in its order.
+    for (qsizetype i = live.size() - 1; i >= 0; --i)
+        if (live[i].isFolder && !w.offIds.contains(live[i].id))
+            w.next.push_front(live[i].id);
+    w.topUp();
+
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        const DriveItem& item = live[i];
+        const QString& path = paths[i];
         if (w.offIds.contains(item.id))
             continue;
         const bool excluded = parentExcluded || w.exclusions.contains(item.id);
@@ -37,12 +120,21 @@ QCoro::Task<> walk(Walk& w, std::optional<QString> parentId, QString parentPath,
                 w.tree.aiFolders.append(path);
             co_await walk(w, item.id, path, excluded);
         } else {
-            w.tree.files.append({ w.workspaceId, item.id, path, item.checksum.toLower(), item.sizeBytes, excluded });
+            w.tree.files.append(
+                { w.workspaceId, item.id, path, item.checksum.toLower(), item.sizeBytes, excluded, changedAt(item) });
         }
     }
 }
 
 } // namespace
+
+qint64 changedAt(const DriveItem& item)
+{
+    if (item.updatedAt.isValid())
+        return item.updatedAt.toMSecsSinceEpoch();
+    return item.createdAt.isValid() && item.createdAt != unknownCreationTime() ? item.createdAt.toMSecsSinceEpoch()
+                                                                              : -1;
+}
 
 void _oldestFirst(QList<DriveItem>& items)
 {
@@ -53,12 +145,22 @@ void _oldestFirst(QList<DriveItem>& items)
     });
 }
 
-QCoro::Task<CloudTree> readCloudTree(HttpSyncRemote& remote, QString workspaceId, QString folder, QSet<QString> offIds)
+QCoro::Task<CloudTree> readCloudTree(
+    HttpSyncRemote& remote, QString workspaceId, QString folder, QSet<QString> offIds, QHash<QString, QString> known)
 {
-    Walk w { remote, workspaceId, std::move(offIds), {}, {}, {} };
-    w.exclusions = co_await remote.aiExclusions(workspaceId);
-    w.tree.folders.append(folder);
-    co_await walk(w, std::nullopt, folder, false);
+    Walk w { remote, workspaceId, std::move(offIds), std::move(known), {}, {}, {}, {}, {}, {} };
+    w.ask(QString()); // the top's listing while the exclusions are asked
+    std::exception_ptr failure;
+    try {
+        w.exclusions = co_await remote.aiExclusions(workspaceId);
+        w.tree.folders.append(folder);
+        co_await walk(w, QString(), folder, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await w.drain();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return std::move(w.tree);
 }
 

@@ -20,9 +20,14 @@ struct CloudTree {
 
 // Siblings oldest first (ties by id), so the oldest of names that clash keeps the plain name.
 void _oldestFirst(QList<DriveItem>& items);
+// When the item's content last changed (else when it was made), ms since 1970; -1 unknown.
+qint64 changedAt(const DriveItem& item);
 
 // Walks the workspace from its top; trashed and repeated items are skipped, items in `offIds`
-// are left out with their content (their names stay taken).
-QCoro::Task<CloudTree> readCloudTree(HttpSyncRemote& remote, QString workspaceId, QString folder, QSet<QString> offIds);
+// are left out with their content (their names stay taken). `known` ties item ids to the
+// local paths they already have: an item keeps its path while its name still gives it, so a
+// twin of its name never takes its place. Folder listings are asked a few at a time.
+QCoro::Task<CloudTree> readCloudTree(HttpSyncRemote& remote, QString workspaceId, QString folder,
+    QSet<QString> offIds, QHash<QString, QString> known = {});
 
 } // namespace pellara::drive

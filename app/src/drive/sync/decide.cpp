@@ -17,4 +17,22 @@ SyncAction decide(const std::optional<QString>& known, const QString& cloud, con
     return SyncAction::conflict;
 }
 
+bool cloudUnchanged(const SyncEntry& entry, const CloudFile& file)
+{
+    if (entry.fileId != file.id || entry.workspaceId != file.workspaceId)
+        return false;
+    if (!file.checksum.isEmpty())
+        return file.checksum == entry.checksum;
+    if (entry.cloudModified >= 0)
+        return entry.cloudSize == file.size && entry.cloudModified == file.modified;
+    return entry.size >= 0 && entry.size == file.size;
+}
+
+QString knownCloudSum(const SyncEntry* entry, const CloudFile& file)
+{
+    if (!file.checksum.isEmpty())
+        return file.checksum;
+    return entry && cloudUnchanged(*entry, file) ? entry->checksum : QString();
+}
+
 } // namespace pellara::drive

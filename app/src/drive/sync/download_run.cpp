@@ -1,5 +1,6 @@
 #include "download_run.h"
 
+#include "core/async.h"
 #include "drive/drive_errors.h"
 #include "drive/sync/decide.h"
 #include "drive/sync/describe_error.h"
@@ -7,7 +8,98 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
 namespace pellara::drive {
+
+namespace {
+
+// The state is saved during a run at most this often (and at its end): a crash loses what
+// the next run then finds again by hashing.
+constexpr qint64 saveIntervalMs = 2000;
+
+QString itemKey(const QString& workspaceId, const QString& id)
+{
+    return workspaceId + QLatin1Char('/') + id;
+}
+
+SyncEntry seenEntry(const CloudFile& file, const QString& checksum, qint64 size, qint64 modified)
+{
+    return { file.id, file.workspaceId, checksum, size, modified, file.size, file.modified };
+}
+
+// What the files of one run share while several are synced at once.
+struct FileQueue {
+    FileQueue(FileSyncer& syncer, SyncReport& report, const StopTest& stop, const Progress& progress,
+        QList<const CloudFile*> files)
+        : syncer(syncer)
+        , report(report)
+        , stop(stop)
+        , progress(progress)
+        , files(std::move(files))
+    {
+        sinceSave.start();
+        sinceTurn.start();
+    }
+
+    FileSyncer& syncer;
+    SyncReport& report;
+    const StopTest& stop;
+    const Progress& progress;
+    QList<const CloudFile*> files;
+    qsizetype next = 0;
+    int handled = 0;
+    bool cancelled = false;
+    // By file, so the report lists them in the files' order whatever order they ended in.
+    QMultiMap<qsizetype, QString> failures;
+    QElapsedTimer sinceSave;
+    QElapsedTimer sinceTurn;
+
+    QCoro::Task<> work()
+    {
+        while (!cancelled && next < files.size()) {
+            if (stop())
+                break;
+            const qsizetype index = next++;
+            const CloudFile& file = *files[index];
+            if (progress)
+                progress(handled, int(files.size()), file.path);
+            try {
+                co_await syncer.sync(file);
+            } catch (const SyncCancelled&) {
+                cancelled = true;
+                break;
+            } catch (const std::exception& e) {
+                failures.insert(index, file.path + QStringLiteral(": ") + describeError(e));
+            }
+            ++handled;
+            if (handled % 25 == 0 && sinceSave.elapsed() >= saveIntervalMs) {
+                sinceSave.restart();
+                try {
+                    co_await syncer.commit();
+                } catch (const std::exception& e) {
+                    failures.insert(index, describeError(e));
+                }
+            }
+            if (sinceTurn.elapsed() >= uiSliceMs) {
+                co_await nextTurn();
+                sinceTurn.restart();
+            }
+        }
+    }
+};
+
+} // namespace
+
+QHash<QString, QString> knownPaths(const SyncState& state, const QString& workspaceId)
+{
+    QHash<QString, QString> known;
+    known.reserve(state.files.size());
+    for (const auto& [path, entry] : state.files)
+        if (entry.workspaceId == workspaceId && !known.contains(entry.fileId))
+            known.insert(entry.fileId, path);
+    return known;
+}
 
 FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
     QSet<QString> cloudPaths, StopTest stop)
@@ -18,22 +110,72 @@ FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& sta
     , _cloudPaths(std::move(cloudPaths))
     , _stop(std::move(stop))
 {
+    _pathOfItem.reserve(_state.files.size());
+    for (const auto& [path, entry] : _state.files) {
+        const QString key = itemKey(entry.workspaceId, entry.fileId);
+        if (!_pathOfItem.contains(key))
+            _pathOfItem.insert(key, path);
+    }
+}
+
+void FileSyncer::_bind(const QString& path, const SyncEntry& entry)
+{
+    if (const SyncEntry* before = _state.files.find(path); before && before->fileId != entry.fileId)
+        _unbind(path);
+    _state.files.insert(path, entry);
+    _pathOfItem.insert(itemKey(entry.workspaceId, entry.fileId), path);
+}
+
+void FileSyncer::_unbind(const QString& path)
+{
+    const SyncEntry* entry = _state.files.find(path);
+    if (!entry)
+        return;
+    const QString key = itemKey(entry->workspaceId, entry->fileId);
+    if (_pathOfItem.value(key) == path)
+        _pathOfItem.remove(key);
+    _state.files.remove(path);
+}
+
+void FileSyncer::_ensureFolder(const QString& folder)
+{
+    if (_ensured.contains(folder))
+        return;
+    _local.ensureFolder(folder);
+    _ensured.insert(folder);
+}
+
+QCoro::Task<> FileSyncer::commit()
+{
+    if (!_pending.isEmpty()) {
+        const QList<std::pair<QString, SyncEntry>> durable = std::exchange(_pending, {});
+        co_await _local.flush();
+        for (const auto& [path, entry] : durable)
+            _bind(path, entry);
+    }
+    _state.save();
 }
 
 QCoro::Task<> FileSyncer::sync(CloudFile file)
 {
-    _local.ensureFolder(folderOf(file.path));
+    _ensureFolder(folderOf(file.path));
     co_await _followRename(file);
     const SyncEntry* entry = _state.files.find(file.path);
     const std::optional<SyncEntry> known = entry ? std::optional<SyncEntry>(*entry) : std::nullopt;
-    const std::optional<QString> localHash = co_await _localHash(file.path, known ? &*known : nullptr);
+    std::optional<Stamp> stamp;
+    const std::optional<QString> localHash = co_await _localHash(file.path, known ? &*known : nullptr, &stamp);
     const std::optional<QString> knownSum = known ? std::optional<QString>(known->checksum) : std::nullopt;
-    switch (decide(knownSum, file.checksum, localHash)) {
+    // The entry's own item is compared by what is known of it; another item at this path by
+    // its checksum alone.
+    const QString cloudSum = knownCloudSum(known ? &*known : nullptr, file);
+    switch (decide(knownSum, cloudSum, localHash)) {
     case SyncAction::upToDate:
-        _remember(file.path, file, *localHash);
+        _remember(file.path, file, *localHash, false, stamp);
         ++_report.alreadyThere;
         break;
     case SyncAction::keepLocalEdit:
+        // The path now stands for this item, whose content is still the agreed one.
+        _bind(file.path, seenEntry(file, known->checksum, known->size, known->modified));
         _report.localEdits.append(file.path);
         break;
     case SyncAction::download:
@@ -41,26 +183,46 @@ QCoro::Task<> FileSyncer::sync(CloudFile file)
         co_await _replace(file, localHash);
         break;
     case SyncAction::conflict: {
-        const auto [copy, same] = co_await _freeCopyPath(file);
-        if (same) {
-            _report.conflicts.append(copy);
-            _markSeen(file);
-        } else {
-            Received fetched = co_await _fetch(file);
-            co_await _saveCopy(file, std::move(fetched));
+        if (!file.checksum.isEmpty()) {
+            const auto [copy, same] = co_await _freeCopyPath(file, file.checksum);
+            if (same) {
+                _report.conflicts.append(copy);
+                _markSeen(file, file.checksum, false);
+                break;
+            }
         }
+        Received fetched = co_await _fetch(file);
+        if (file.checksum.isEmpty()) {
+            // Without a checksum the cloud's content is known only now.
+            if (fetched.digest == localHash) {
+                _local.discard(fetched.file);
+                _remember(file.path, file, fetched.digest, false, stamp);
+                ++_report.alreadyThere;
+                break;
+            }
+            if (known && fetched.digest == known->checksum) {
+                _local.discard(fetched.file);
+                _bind(file.path, seenEntry(file, known->checksum, known->size, known->modified));
+                _report.localEdits.append(file.path);
+                break;
+            }
+        }
+        co_await _saveCopy(file, std::move(fetched));
         break;
     }
     }
 }
 
-QCoro::Task<std::optional<QString>> FileSyncer::_localHash(const QString& path, const SyncEntry* entry)
+QCoro::Task<std::optional<QString>> FileSyncer::_localHash(
+    const QString& path, const SyncEntry* entry, std::optional<Stamp>* stamp)
 {
-    if (entry) {
-        const std::optional<Stamp> stamp = _local.stamp(path);
-        if (stamp && stamp->size == entry->size && stamp->modified == entry->modified)
-            co_return entry->checksum;
-    }
+    const std::optional<Stamp> now = _local.stamp(path);
+    if (stamp)
+        *stamp = now;
+    if (entry && now && now->size == entry->size && now->modified == entry->modified)
+        co_return entry->checksum;
+    if (!now && !_local.exists(path))
+        co_return std::nullopt;
     std::optional<QString> digest = co_await _local.hash(path);
     co_return digest;
 }
@@ -82,7 +244,7 @@ QCoro::Task<> FileSyncer::_replace(const CloudFile& file, std::optional<QString>
             const bool placed = before ? (_local.replaceWith(fetched.file, file.path), true)
                                        : _local.placeNew(fetched.file, file.path);
             if (placed) {
-                _remember(file.path, file, fetched.digest);
+                _remember(file.path, file, fetched.digest, true);
                 ++_report.downloaded;
                 co_return;
             }
@@ -99,11 +261,11 @@ QCoro::Task<> FileSyncer::_saveCopy(const CloudFile& file, Received fetched)
     try {
         int from = 1;
         for (;;) {
-            const auto [copy, same] = co_await _freeCopyPath(file, from);
+            const auto [copy, same] = co_await _freeCopyPath(file, fetched.digest, from);
             if (same) {
                 _local.discard(fetched.file);
                 _report.conflicts.append(copy);
-                _markSeen(file);
+                _markSeen(file, fetched.digest, false);
                 co_return;
             }
             if (file.aiExcluded) {
@@ -113,7 +275,7 @@ QCoro::Task<> FileSyncer::_saveCopy(const CloudFile& file, Received fetched)
             if (_local.placeNew(fetched.file, copy)) {
                 ++_report.downloaded;
                 _report.conflicts.append(copy);
-                _markSeen(file);
+                _markSeen(file, fetched.digest, true);
                 co_return;
             }
             // Something took the name meanwhile: the next number.
@@ -130,55 +292,69 @@ QCoro::Task<> FileSyncer::_saveCopy(const CloudFile& file, Received fetched)
     }
 }
 
-void FileSyncer::_markSeen(const CloudFile& file)
+void FileSyncer::_markSeen(const CloudFile& file, const QString& checksum, bool written)
 {
-    if (!file.checksum.isEmpty())
-        _state.files.insert(file.path, { file.id, file.workspaceId, file.checksum, -1, -1 });
+    const SyncEntry entry = seenEntry(file, checksum, -1, -1);
+    if (written)
+        _pending.append({ file.path, entry });
+    else
+        _bind(file.path, entry);
 }
 
-void FileSyncer::_remember(const QString& path, const CloudFile& file, const QString& checksum)
+void FileSyncer::_remember(
+    const QString& path, const CloudFile& file, const QString& checksum, bool written, std::optional<Stamp> stamp)
 {
-    if (const std::optional<Stamp> stamp = _local.stamp(path))
-        _state.files.insert(path, { file.id, file.workspaceId, checksum, stamp->size, stamp->modified });
+    if (!stamp)
+        stamp = _local.stamp(path);
+    if (!stamp)
+        return;
+    const SyncEntry entry = seenEntry(file, checksum, stamp->size, stamp->modified);
+    if (written)
+        _pending.append({ path, entry });
+    else
+        _bind(path, entry);
 }
 
-QCoro::Task<std::pair<QString, bool>> FileSyncer::_freeCopyPath(const CloudFile& file, int from)
+QCoro::Task<std::pair<QString, bool>> FileSyncer::_freeCopyPath(const CloudFile& file, QString digest, int from)
 {
     for (int n = from;; ++n) {
         const QString candidate = cloudCopyPath(file.path, n);
-        if (_cloudPaths.contains(candidate.toLower()))
+        if (_cloudPaths.contains(candidate))
             continue;
         if (!_local.exists(candidate))
             co_return std::pair { candidate, false };
-        const std::optional<QString> digest = co_await _local.hash(candidate);
-        if (digest && !file.checksum.isEmpty() && *digest == file.checksum)
+        std::optional<QString> held;
+        try {
+            held = co_await _local.hash(candidate);
+        } catch (const FileSystemError&) {
+            continue; // unreadable: not this version, and not to be replaced
+        }
+        if (held && !digest.isEmpty() && *held == digest)
             co_return std::pair { candidate, true };
     }
 }
 
 QCoro::Task<> FileSyncer::_followRename(const CloudFile& file)
 {
-    QString old;
-    for (const auto& [path, entry] : _state.files)
-        if (entry.fileId == file.id && entry.workspaceId == file.workspaceId) {
-            old = path;
-            break;
-        }
+    const QString old = _pathOfItem.value(itemKey(file.workspaceId, file.id));
     if (old.isEmpty() || old == file.path)
         co_return;
     if (const SyncEntry* here = _state.files.find(file.path); here && here->fileId == file.id)
         co_return;
-    if (old.toLower() != file.path.toLower()) {
-        if (_local.exists(file.path) || _cloudPaths.contains(old.toLower()))
-            co_return;
-    }
-    const SyncEntry entry = *_state.files.find(old);
-    const std::optional<QString> digest = co_await _local.hash(old);
+    // Another file stands at the new path (on a disk that folds case, the same file may), or
+    // another cloud file now lives at the old one.
+    if ((_local.exists(file.path) && !_local.sameFile(old, file.path)) || _cloudPaths.contains(old))
+        co_return;
+    const SyncEntry* found = _state.files.find(old);
+    if (!found)
+        co_return;
+    const SyncEntry entry = *found;
+    const std::optional<QString> digest = co_await _localHash(old, &entry);
     if (!digest || *digest != entry.checksum)
         co_return;
     _local.move(old, file.path);
-    _state.files.remove(old);
-    _state.files.insert(file.path, entry);
+    _unbind(old);
+    _bind(file.path, entry);
     _state.aiExcluded.erase(old);
     ++_report.moved;
 }
@@ -188,7 +364,7 @@ void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report,
 {
     for (const QString& path : state.files.keys()) {
         const SyncEntry* entry = state.files.find(path);
-        if (!entry || !workspaceIds.contains(entry->workspaceId) || cloudPaths.contains(path.toLower()))
+        if (!entry || !workspaceIds.contains(entry->workspaceId) || cloudPaths.contains(path))
             continue;
         if (local.exists(path)) {
             report.outsideCloud.append(path);
@@ -218,7 +394,7 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
         const bool knownBefore = state.workspaces.contains(ws.id);
         const QString folder = state.folderFor(ws.id, ws.label);
         try {
-            CloudTree tree = co_await readCloudTree(remote, ws.id, folder, offIds);
+            CloudTree tree = co_await readCloudTree(remote, ws.id, folder, offIds, knownPaths(state, ws.id));
             readWorkspaces.append(ws);
             trees.append(std::move(tree));
         } catch (const WorkspaceForbidden&) {
@@ -232,14 +408,14 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
     if (trees.isEmpty() && report.failures.isEmpty() && !stop())
         report.failures.append(QStringLiteral("Nenhum workspace pôde ser lido."));
 
-    QList<CloudFile> files;
+    QList<const CloudFile*> files;
     QSet<QString> cloudPaths;
     QSet<QString> workspaceIds;
     for (qsizetype i = 0; i < trees.size(); ++i) {
         workspaceIds.insert(readWorkspaces[i].id);
         for (const CloudFile& file : trees[i].files) {
-            files.append(file);
-            cloudPaths.insert(file.path.toLower());
+            files.append(&file);
+            cloudPaths.insert(file.path);
         }
     }
     for (const CloudTree& tree : trees) {
@@ -262,28 +438,30 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
             for (const QString& folder : tree.folders) {
                 try {
                     local.ensureFolder(folder);
+                    syncer.ensured(folder);
                 } catch (const std::exception& e) {
                     report.failures.append(folder + QStringLiteral(": ") + describeError(e));
                 }
             }
-        int counter = 0;
-        for (const CloudFile& file : files) {
-            if (stop())
-                break;
-            if (progress)
-                progress(counter, int(files.size()), file.path);
+        FileQueue queue(syncer, report, stop, progress, std::move(files));
+        std::vector<QCoro::Task<>> workers;
+        for (int i = 0; i < parallelDownloads; ++i)
+            workers.push_back(queue.work());
+        // Every worker is awaited, also after one failed: they use this frame.
+        std::exception_ptr failure;
+        for (QCoro::Task<>& worker : workers) {
             try {
-                co_await syncer.sync(file);
-            } catch (const SyncCancelled&) {
-                break;
-            } catch (const std::exception& e) {
-                report.failures.append(file.path + QStringLiteral(": ") + describeError(e));
+                co_await std::move(worker);
+            } catch (...) {
+                failure = failure ? failure : std::current_exception();
             }
-            ++counter;
-            if (counter % 25 == 0)
-                state.save();
         }
+        for (const QString& text : std::as_const(queue.failures))
+            report.failures.append(text);
+        if (failure)
+            std::rethrow_exception(failure);
         report.stopped = stop();
+        co_await syncer.commit();
         if (!report.stopped && offIds.isEmpty())
             _findRemoved(state, local, report, trees, workspaceIds, cloudPaths);
         state.save();

@@ -1,8 +1,9 @@
 #pragma once
 // One download run: the cloud side of the wanted workspaces brought into the drive folder,
-// file by file through `decide`. Cloud renames move the local file; a conflicting cloud
-// version lands beside the local file as a copy that never replaces anything; nothing local
-// is ever deleted. The stop test is asked before each workspace, file and chunk.
+// file by file through `decide`, a few files at a time. Cloud renames move the local file; a
+// conflicting cloud version lands beside the local file as a copy that never replaces
+// anything; nothing local is ever deleted. The stop test is asked before each workspace,
+// file and chunk.
 
 #include "drive/drive_records.h"
 #include "drive/sync/cloud_tree.h"
@@ -11,6 +12,7 @@
 #include "drive/sync/sync_state.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <functional>
@@ -22,30 +24,58 @@ using StopTest = std::function<bool()>;
 // (files handled so far, files of the run, path about to be synced)
 using Progress = std::function<void(int, int, const QString&)>;
 
+// Files synced at once by a download run.
+inline constexpr int parallelDownloads = 8;
+// Synchronous work of a run on the UI thread goes in slices of this many milliseconds.
+inline constexpr qint64 uiSliceMs = 8;
+
+// Item id → the local path tied to it, for the entries of one workspace (the first in map
+// order when several are).
+QHash<QString, QString> knownPaths(const SyncState& state, const QString& workspaceId);
+
 class FileSyncer {
 public:
     FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
         QSet<QString> cloudPaths, StopTest stop);
 
     QCoro::Task<> sync(CloudFile file);
+    // Saves the state when it changed. Entries of files this run wrote go in only once those
+    // files are durable (one flush for all of them).
+    QCoro::Task<> commit();
+    // A folder made or found during this run.
+    void ensured(const QString& folder) { _ensured.insert(folder); }
 
     QCoro::Task<> _followRename(const CloudFile& file);
-    QCoro::Task<std::optional<QString>> _localHash(const QString& path, const SyncEntry* entry);
+    // The entry's checksum when the file's stamp is the agreed one, else its hash; `stamp`
+    // is set to what was found.
+    QCoro::Task<std::optional<QString>> _localHash(
+        const QString& path, const SyncEntry* entry, std::optional<Stamp>* stamp = nullptr);
     QCoro::Task<Received> _fetch(const CloudFile& file);
     QCoro::Task<> _replace(const CloudFile& file, std::optional<QString> before);
     QCoro::Task<> _saveCopy(const CloudFile& file, Received fetched);
-    void _remember(const QString& path, const CloudFile& file, const QString& checksum);
-    void _markSeen(const CloudFile& file);
-    // The first copy path no cloud file has that is free or already holds this version.
-    QCoro::Task<std::pair<QString, bool>> _freeCopyPath(const CloudFile& file, int from = 1);
+    // Ties `path` to the cloud file as holding `checksum`; `written`: this run wrote the file.
+    void _remember(const QString& path, const CloudFile& file, const QString& checksum, bool written,
+        std::optional<Stamp> stamp = std::nullopt);
+    // The cloud version (`checksum`) counts as seen at the file's path while the local file
+    // there stays as it is.
+    void _markSeen(const CloudFile& file, const QString& checksum, bool written);
+    // The first copy path no cloud file has that is free or already holds `digest`.
+    QCoro::Task<std::pair<QString, bool>> _freeCopyPath(const CloudFile& file, QString digest, int from = 1);
 
 private:
+    void _bind(const QString& path, const SyncEntry& entry);
+    void _unbind(const QString& path);
+    void _ensureFolder(const QString& folder);
+
     HttpSyncRemote& _remote;
     LocalFiles& _local;
     SyncState& _state;
     SyncReport& _report;
-    QSet<QString> _cloudPaths; // lower-cased paths of every cloud file of the run
+    QSet<QString> _cloudPaths; // paths of every cloud file of the run
     StopTest _stop;
+    QHash<QString, QString> _pathOfItem; // workspace id + "/" + item id → a path tied to it
+    QList<std::pair<QString, SyncEntry>> _pending; // entries of files written, not yet durable
+    QSet<QString> _ensured;
 };
 
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>& trees,

@@ -58,13 +58,19 @@ void LocalFiles::setFaultHook(FaultHook hook)
     faultHook() = std::move(hook);
 }
 
-std::optional<QString> hashFile(const QString& path)
+std::optional<QString> hashFile(const QString& path, int* error)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const auto failed = [error](int code) {
+        if (error)
+            *error = code;
+        return std::nullopt;
+    };
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st { };
     if (fd < 0) {
+        const int code = errno;
         if (::stat(native(path).constData(), &st) == 0)
-            return S_ISREG(st.st_mode) ? std::nullopt : std::optional<QString>(notAFile);
+            return S_ISREG(st.st_mode) ? failed(code) : std::optional<QString>(notAFile);
         return std::nullopt;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -78,8 +84,9 @@ std::optional<QString> hashFile(const QString& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int code = errno;
             ::close(fd);
-            return std::nullopt;
+            return failed(code);
         }
         if (n == 0)
             break;
@@ -111,8 +118,14 @@ QCoro::Task<std::optional<QString>> LocalFiles::hash(QString rel) const
     if (const int error = injected(FileOp::read, path))
         fail("não foi possível ler o arquivo", path, error);
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<std::optional<QString>> work = QtConcurrent::run([path] { return hashFile(path); });
-    std::optional<QString> digest = co_await settled(std::move(work));
+    QFuture<std::pair<std::optional<QString>, int>> work = QtConcurrent::run([path] {
+        int error = 0;
+        std::optional<QString> digest = hashFile(path, &error);
+        return std::pair { digest, error };
+    });
+    const auto [digest, error] = co_await settled(std::move(work));
+    if (error)
+        fail("não foi possível ler o arquivo", path, error);
     co_return digest;
 }
 
@@ -192,10 +205,10 @@ QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool
         const QString digest = sha.hex();
         if (checksum.isEmpty() ? count != size : digest != checksum)
             throw FormatError(QStringLiteral("o conteúdo baixado não confere com o da nuvem"));
-        if (::fsync(fd) != 0)
-            fail("não foi possível gravar o arquivo", path, errno);
-        ::close(fd);
+        const int closed = ::close(fd);
         fd = -1;
+        if (closed != 0)
+            fail("não foi possível gravar o arquivo", path, errno);
         co_return Received { path, digest };
     } catch (...) {
         cleanup();
@@ -253,6 +266,29 @@ void LocalFiles::move(const QString& from, const QString& to) const
 void LocalFiles::discard(const QString& temporary) const
 {
     ::unlink(native(temporary).constData());
+}
+
+bool LocalFiles::sameFile(const QString& a, const QString& b) const
+{
+    struct stat sa { }, sb { };
+    return ::stat(native(full(a)).constData(), &sa) == 0 && ::stat(native(full(b)).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QCoro::Task<> LocalFiles::flush() const
+{
+    const QByteArray folder = native(root);
+    QFuture<int> work = QtConcurrent::run([folder] {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int error = ::syncfs(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return error;
+    });
+    const int error = co_await settled(std::move(work));
+    if (error)
+        fail("não foi possível gravar o arquivo", root, error);
 }
 
 void LocalFiles::removeTemporaries() const

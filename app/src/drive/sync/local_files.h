@@ -46,7 +46,8 @@ public:
     QString full(const QString& rel) const;
     bool exists(const QString& rel) const;
     // None when nothing is there; notAFile for anything but a regular file; else the
-    // lower-case SHA-256, read off the UI thread.
+    // lower-case SHA-256, read off the UI thread. A file that cannot be read raises
+    // FileSystemError "não foi possível ler o arquivo".
     QCoro::Task<std::optional<QString>> hash(QString rel) const;
     std::optional<Stamp> stamp(const QString& rel) const;
     // Creates each missing folder of `rel`; FileSystemError "já existe algo que não é uma
@@ -54,7 +55,8 @@ public:
     void ensureFolder(const QString& rel) const;
     // Streams a download into a new file in ".pellara/tmp", hashing it on the way; checks it
     // against `checksum`, or against `size` when there is none. Raises SyncCancelled once
-    // `stop()` holds. On any failure the temporary file is gone.
+    // `stop()` holds. On any failure the temporary file is gone. The file is not fsynced:
+    // `flush` makes everything received durable at once.
     QCoro::Task<Received> receive(ByteStream& stream, std::function<bool()> stop, QString checksum, qint64 size);
 
     // Renames a temporary file over `rel`.
@@ -66,14 +68,21 @@ public:
     void move(const QString& from, const QString& to) const;
     // Deletes a temporary file (no failure when it is gone).
     void discard(const QString& temporary) const;
+    // Whether both relative paths name one file (the same file under another letter case on
+    // a disk that folds case).
+    bool sameFile(const QString& a, const QString& b) const;
+    // Makes what was written below the drive folder durable (one syncfs of its file system),
+    // off the UI thread; before a state that names the new files is saved.
+    QCoro::Task<> flush() const;
     // Removes ".pellara/tmp" with its content, following no link.
     void removeTemporaries() const;
 
     static void setFaultHook(FaultHook hook);
 };
 
-// The lower-case SHA-256 of a file, none when it cannot be read as a regular file (notAFile
-// for anything else that is there). Blocking.
-std::optional<QString> hashFile(const QString& path);
+// The lower-case SHA-256 of a file: none when nothing is there, notAFile for anything but a
+// regular file. A regular file that cannot be read gives none and sets `error` (errno).
+// Blocking.
+std::optional<QString> hashFile(const QString& path, int* error = nullptr);
 
 } // namespace pellara::drive

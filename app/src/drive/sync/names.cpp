@@ -4,13 +4,9 @@ namespace pellara::drive {
 
 namespace {
 
-constexpr qsizetype nameLimitBytes = 200;
+constexpr qsizetype fileNameBytes = 255; // NAME_MAX: the longest name this disk holds
+constexpr qsizetype nameLimitBytes = 200; // a cut name, with room for " (n)" and copy labels
 constexpr qsizetype extensionLimitBytes = 20;
-
-bool blank(QChar c)
-{
-    return c.isSpace() || c == QChar(0xFEFF) || c == QChar(0x180E) || c == QChar(0x200B);
-}
 
 qsizetype utf8Size(const QString& text)
 {
@@ -26,23 +22,26 @@ void dropLast(QString& text)
         text.chop(1);
 }
 
+// Drops code points from the end of `base` until base + tail takes at most `limit` bytes.
+QString fitted(QString base, const QString& tail, qsizetype limit)
+{
+    const qsizetype room = limit - utf8Size(tail);
+    while (!base.isEmpty() && utf8Size(base) > room)
+        dropLast(base);
+    return base + tail;
+}
+
 } // namespace
 
 QString safeName(const QString& name)
 {
     QString out = name;
     for (QChar& c : out)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+        if (c == QLatin1Char('/') || c.unicode() == 0)
             c = QLatin1Char('_');
-    qsizetype start = 0;
-    qsizetype end = out.size();
-    while (start < end && blank(out.at(start)))
-        ++start;
-    while (end > start && blank(out.at(end - 1)))
-        --end;
-    out = out.mid(start, end - start);
     if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
         out = QStringLiteral("_");
+    // Also in other letter cases: a disk that folds case must not see the state folder either.
     if (out.compare(QLatin1String(".pellara"), Qt::CaseInsensitive) == 0)
         out.prepend(QLatin1Char('_'));
     return _limit(out);
@@ -50,21 +49,14 @@ QString safeName(const QString& name)
 
 QString _limit(const QString& name)
 {
-    if (utf8Size(name) <= nameLimitBytes)
+    if (utf8Size(name) <= fileNameBytes)
         return name;
     auto [base, extension] = splitExtension(name);
-    const qsizetype extensionBytes = utf8Size(extension);
-    if (extensionBytes > extensionLimitBytes) {
+    if (utf8Size(extension) > extensionLimitBytes) {
         base = name;
         extension.clear();
     }
-    qsizetype bytes = utf8Size(base);
-    const qsizetype room = nameLimitBytes - utf8Size(extension);
-    while (bytes > room && !base.isEmpty()) {
-        dropLast(base);
-        bytes = utf8Size(base);
-    }
-    return base + extension;
+    return fitted(base, extension, nameLimitBytes);
 }
 
 std::pair<QString, QString> splitExtension(const QString& name)
@@ -77,18 +69,40 @@ std::pair<QString, QString> splitExtension(const QString& name)
 
 QString uniqueName(const QString& name, QSet<QString>& taken)
 {
-    if (!taken.contains(name.toLower())) {
-        taken.insert(name.toLower());
+    if (!taken.contains(name)) {
+        taken.insert(name);
         return name;
     }
     const auto [base, extension] = splitExtension(name);
     for (int n = 2;; ++n) {
-        const QString candidate = base + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!taken.contains(candidate.toLower())) {
-            taken.insert(candidate.toLower());
+        const QString candidate = fitted(base, QStringLiteral(" (%1)").arg(n) + extension, fileNameBytes);
+        if (!taken.contains(candidate)) {
+            taken.insert(candidate);
             return candidate;
         }
     }
+}
+
+bool isFormOf(const QString& segment, const QString& name)
+{
+    if (segment == name)
+        return true;
+    const auto [base, extension] = splitExtension(name);
+    if (!segment.endsWith(QLatin1Char(')') + extension))
+        return false;
+    const qsizetype open = segment.size() - extension.size() - 1;
+    const qsizetype start = segment.lastIndexOf(QLatin1String(" ("), open);
+    if (start < 0)
+        return false;
+    const QString number = segment.mid(start + 2, open - start - 2);
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    if (!ok || n < 2 || number != QString::number(n))
+        return false;
+    // A long base is cut to make room for the number: the segment then ends within the
+    // last code point (at most 4 bytes) below the limit.
+    const QString kept = segment.left(start);
+    return kept == base || (base.startsWith(kept) && utf8Size(segment) > fileNameBytes - 4);
 }
 
 QString folderOf(const QString& path)
@@ -97,13 +111,18 @@ QString folderOf(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+QString lastSegment(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString cloudCopyPath(const QString& path, int n)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = path.left(slash + 1);
     const auto [base, extension] = splitExtension(path.mid(slash + 1));
     const QString label = n == 1 ? QStringLiteral("versão da nuvem") : QStringLiteral("versão da nuvem %1").arg(n);
-    return folder + base + QStringLiteral(" (") + label + QLatin1Char(')') + extension;
+    return folder + fitted(base, QStringLiteral(" (") + label + QLatin1Char(')') + extension, fileNameBytes);
 }
 
 } // namespace pellara::drive

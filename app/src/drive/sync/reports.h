@@ -13,6 +13,7 @@ struct CloudFile {
     QString checksum; // lower-case, "" when the drive gave none
     qint64 size = 0;
     bool aiExcluded = false;
+    qint64 modified = -1; // ms of the item's last change (else its creation); -1 unknown
 
     bool operator==(const CloudFile&) const = default;
 };

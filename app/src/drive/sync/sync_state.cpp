@@ -368,7 +368,7 @@ QString SyncState::folderFor(const QString& workspaceId, const QString& label)
         return *folder;
     QSet<QString> taken;
     for (const auto& [id, folder] : workspaces)
-        taken.insert(folder.toLower());
+        taken.insert(folder);
     const QString folder = uniqueName(safeName(label), taken);
     workspaces.insert(workspaceId, folder);
     return folder;

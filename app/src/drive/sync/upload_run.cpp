@@ -6,38 +6,91 @@
 #include "drive/sync/describe_error.h"
 #include "drive/sync/local_files.h"
 #include "drive/sync/names.h"
+#include "drive/sync/sha256.h"
 
 #include <QDateTime>
-#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pellara::drive {
 
 namespace {
 
-QString lastSegment(const QString& path)
+struct Listing {
+    QStringList files;
+    QStringList unreadable; // path + ": " + why
+    std::exception_ptr failure; // the worker's error, rethrown on the UI thread
+};
+
+void walk(const QString& root, const QString& rel, Listing& out)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString path = root + QLatin1Char('/') + rel;
+    const QByteArray native = QFile::encodeName(path);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        throw FileSystemError(
+            QStringLiteral("não foi possível listar a pasta"), path, QString::fromLocal8Bit(std::strerror(errno)));
+    QStringList folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray bytes(entry->d_name);
+        if (bytes == "." || bytes == "..")
+            continue;
+        const QString name = QFile::decodeName(bytes);
+        if (neverUpload(name))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st { };
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type != DT_DIR && type != DT_REG)
+            continue; // links and everything else
+        if (QFile::encodeName(name) != bytes) {
+            out.unreadable.append(rel + QLatin1Char('/') + name + QStringLiteral(": o nome não é UTF-8 válido"));
+            continue;
+        }
+        if (type == DT_DIR)
+            folders.append(rel + QLatin1Char('/') + name);
+        else
+            out.files.append(rel + QLatin1Char('/') + name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error)
+        throw FileSystemError(
+            QStringLiteral("não foi possível listar a pasta"), path, QString::fromLocal8Bit(std::strerror(error)));
+    for (const QString& folder : folders)
+        walk(root, folder, out);
 }
 
-void walk(const QString& root, const QString& rel, QStringList& out)
+QCoro::Task<Listing> listLocal(QString root, QString folder)
 {
-    QDir dir(root + QLatin1Char('/') + rel);
-    if (!dir.exists())
-        throw FileSystemError(QStringLiteral("não foi possível listar a pasta"), dir.path());
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        if (neverUpload(name) || info.isSymLink())
-            continue;
-        if (info.isDir())
-            walk(root, rel + QLatin1Char('/') + name, out);
-        else if (info.isFile())
-            out.append(rel + QLatin1Char('/') + name);
-    }
+    QFuture<Listing> listing = QtConcurrent::run([root, folder] {
+        Listing out;
+        if (!QFileInfo(root + QLatin1Char('/') + folder).isDir())
+            return out;
+        try {
+            walk(root, folder, out);
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        std::sort(out.files.begin(), out.files.end());
+        return out;
+    });
+    Listing out = co_await settled(std::move(listing));
+    if (out.failure)
+        std::rethrow_exception(out.failure);
+    co_return out;
 }
 
 // What one run does with one plan.
@@ -80,8 +133,44 @@ struct Uploader {
         state.save();
     }
 
+    // After an upload whose answer never came: the item it made, when the folder now holds
+    // one of the name sent, with the content of the file, that was not there when the plan
+    // was made and that no other local file stands for.
+    QCoro::Task<std::optional<DriveItem>> lookFor(UploadPlan& plan, std::optional<QString> parent, QString name,
+        QString rel, const QSet<QString>& before)
+    {
+        const std::optional<QString> digest = co_await local.hash(rel);
+        if (!digest || *digest == notAFile)
+            co_return std::nullopt;
+        QSet<QString> tied;
+        for (const auto& [path, entry] : state.files)
+            if (entry.workspaceId == plan.workspace.id && path != rel)
+                tied.insert(entry.fileId);
+        const QList<DriveItem> items = co_await remote.children(plan.workspace.id, parent);
+        for (const DriveItem& item : items)
+            if (!item.isFolder && !item.isTrashed && item.name == name && item.checksum.toLower() == *digest
+                && !before.contains(item.id) && !tied.contains(item.id))
+                co_return item;
+        co_return std::nullopt;
+    }
+
+    // Whether the item holds `digest`: by its checksum, else by reading it back.
+    QCoro::Task<bool> holds(UploadPlan& plan, DriveItem item, QString digest)
+    {
+        if (!item.checksum.isEmpty())
+            co_return item.checksum.toLower() == digest;
+        std::unique_ptr<ByteStream> stream = co_await remote.download(plan.workspace.id, item.id, item.sizeBytes);
+        Sha256 sha;
+        qint64 count = 0;
+        while (const std::optional<QByteArray> chunk = co_await stream->next()) {
+            sha.add(*chunk);
+            count += chunk->size();
+        }
+        co_return count == item.sizeBytes && sha.hex() == digest;
+    }
+
     // False when the file is gone: nothing was sent.
-    QCoro::Task<bool> send(UploadPlan& plan, QString rel, std::optional<CloudFile> replacing)
+    QCoro::Task<bool> send(UploadPlan& plan, QString rel, std::optional<CloudFile> replacing, const QSet<QString>& before)
     {
         const std::optional<Stamp> stamp = local.stamp(rel);
         if (!stamp)
@@ -89,8 +178,30 @@ struct Uploader {
         const std::optional<QString> parent = co_await parentOf(plan, rel);
         const QString name = lastSegment(rel);
         const QString file = local.full(rel);
-        const std::optional<HttpUploadRemote::Uploaded> uploaded
-            = co_await remote.upload(plan.workspace.id, parent, name, file);
+        std::optional<HttpUploadRemote::Uploaded> uploaded;
+        std::exception_ptr failure;
+        try {
+            uploaded = co_await remote.upload(plan.workspace.id, parent, name, file);
+        } catch (const DriveUnauthorized&) {
+            throw;
+        } catch (const WorkspaceForbidden&) {
+            throw;
+        } catch (const FileSystemError&) {
+            throw; // the file could not be read: nothing went out
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The answer may be lost while the upload was made: look before anything else.
+            std::optional<DriveItem> found;
+            try {
+                found = co_await lookFor(plan, parent, name, rel, before);
+            } catch (const std::exception&) {
+            }
+            if (!found)
+                std::rethrow_exception(failure);
+            uploaded = HttpUploadRemote::Uploaded { *found, found->checksum.toLower() };
+        }
         if (!uploaded)
             co_return false;
         const QString cloudSum = uploaded->item.checksum.toLower();
@@ -105,16 +216,16 @@ struct Uploader {
         }
         state.files.insert(rel,
             { uploaded->item.id, plan.workspace.id, cloudSum.isEmpty() ? uploaded->sentDigest : cloudSum, stamp->size,
-                stamp->modified });
+                stamp->modified, uploaded->item.sizeBytes, changedAt(uploaded->item) });
         state.save();
-        // Only a version the service confirmed replaces the old one.
-        if (replacing && cloudSum == uploaded->sentDigest)
+        // Only a version known to hold what was sent replaces the old one.
+        if (replacing && co_await holds(plan, uploaded->item, uploaded->sentDigest))
             co_await retire(plan, replacing->id);
         co_return true;
     }
 
     // Trashes a replaced version, with a second try when the first fails: left in place,
-    // the old version would take the plain name back from the new one at the next download.
+    // the old version would stand beside the new one as a twin of its name.
     QCoro::Task<> retire(UploadPlan& plan, QString id)
     {
         bool trashed = false;
@@ -127,18 +238,6 @@ struct Uploader {
         }
         if (!trashed)
             co_await remote.trash(plan.workspace.id, id);
-    }
-
-    // The cloud already holds the new content: that item becomes the version of `rel`.
-    QCoro::Task<bool> adopt(UploadPlan& plan, QString rel, CloudFile holder, CloudFile replaced)
-    {
-        const std::optional<Stamp> stamp = local.stamp(rel);
-        if (!stamp)
-            co_return false;
-        state.files.insert(rel, { holder.id, plan.workspace.id, holder.checksum, stamp->size, stamp->modified });
-        state.save();
-        co_await retire(plan, replaced.id);
-        co_return true;
     }
 };
 
@@ -158,16 +257,8 @@ bool neverUpload(const QString& name)
 
 QCoro::Task<QStringList> localFilesUnder(QString root, QString folder)
 {
-    QFuture<QStringList> listing = QtConcurrent::run([root, folder] {
-        QStringList out;
-        if (!QFileInfo(root + QLatin1Char('/') + folder).isDir())
-            return out;
-        walk(root, folder, out);
-        std::sort(out.begin(), out.end());
-        return out;
-    });
-    QStringList files = co_await settled(std::move(listing));
-    co_return files;
+    Listing listing = co_await listLocal(root, folder);
+    co_return listing.files;
 }
 
 QCoro::Task<std::optional<UploadPlan>> planUploads(
@@ -176,63 +267,92 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
     const QString* folder = state.workspaces.find(workspace.id);
     bool anyEntry = false;
     for (const auto& [path, entry] : state.files)
-        anyEntry = anyEntry || entry.workspaceId == workspace.id;
+        if (entry.workspaceId == workspace.id) {
+            anyEntry = true;
+            break;
+        }
     if (!folder || !anyEntry)
         co_return std::nullopt;
-    UploadPlan plan { workspace, *folder, tree, {}, {}, {}, {} };
+    const QString folderName = *folder;
+    UploadPlan plan { workspace, folderName, std::move(tree), {}, {}, {}, {} };
 
-    QHash<QString, CloudFile> byPath;
-    QHash<QString, CloudFile> byId;
-    for (const CloudFile& file : tree.files) {
-        byPath.insert(file.path.toLower(), file);
-        byId.insert(file.id, file);
+    QHash<QString, const CloudFile*> byPath;
+    QHash<QString, const CloudFile*> byId;
+    byPath.reserve(plan.tree.files.size());
+    byId.reserve(plan.tree.files.size());
+    for (const CloudFile& file : plan.tree.files) {
+        byPath.insert(file.path, &file);
+        byId.insert(file.id, &file);
     }
-    QSet<QString> knownPaths;
-    for (const auto& [path, entry] : state.files)
-        knownPaths.insert(path.toLower());
     const qint64 cutoff = QDateTime::currentMSecsSinceEpoch() - 10000;
     LocalFiles local(root);
 
     QHash<QString, QList<CloudFile>> vanished; // checksum → cloud files whose local file is gone
     for (const auto& [path, entry] : state.files) {
-        const auto cloud = byId.constFind(entry.fileId);
-        if (cloud == byId.constEnd() || cloud->path != path || cloud->checksum != entry.checksum
-            || entry.workspaceId != workspace.id || cloud->size <= 0 || local.exists(path))
+        if (entry.workspaceId != workspace.id)
+            continue;
+        const CloudFile* cloud = byId.value(entry.fileId);
+        if (!cloud || cloud->path != path || !cloudUnchanged(entry, *cloud) || cloud->size <= 0 || local.exists(path))
             continue;
         vanished[entry.checksum].append(*cloud);
     }
 
     QList<QString> hashOrder;
     QHash<QString, QStringList> newByHash;
-    const QStringList files = co_await localFilesUnder(root, *folder);
-    for (const QString& rel : files) {
+    // A file that cannot be read is named in the run's report, never skipped without a word.
+    const auto hashOf = [&](const QString& rel) -> QCoro::Task<std::optional<QString>> {
+        try {
+            std::optional<QString> digest = co_await local.hash(rel);
+            co_return digest;
+        } catch (const FileSystemError& e) {
+            plan.unreadable.append(rel + QStringLiteral(": ") + describeError(e));
+            co_return std::nullopt;
+        }
+    };
+    Listing listing = co_await listLocal(root, folderName);
+    plan.unreadable = std::move(listing.unreadable);
+    QElapsedTimer slice;
+    slice.start();
+    for (const QString& rel : std::as_const(listing.files)) {
+        if (slice.elapsed() >= uiSliceMs) {
+            co_await nextTurn();
+            slice.restart();
+        }
         const std::optional<Stamp> stamp = local.stamp(rel);
-        const bool recent = stamp && stamp->modified > cutoff;
+        if (!stamp)
+            continue; // gone since the listing
+        const bool recent = stamp->modified > cutoff;
         const SyncEntry* entry = state.files.find(rel);
         if (recent && (entry || vanished.isEmpty()))
             continue;
-        const auto cloud = byPath.constFind(rel.toLower());
+        const CloudFile* cloud = byPath.value(rel);
         if (entry) {
-            if (cloud == byPath.constEnd())
+            // Unchanged here: nothing to send, nothing to read.
+            if (stamp->size == entry->size && stamp->modified == entry->modified)
                 continue;
-            if (cloud->id == entry->fileId && cloud->checksum == entry->checksum) {
-                const std::optional<QString> digest = co_await local.hash(rel);
-                if (digest && *digest != notAFile && *digest != entry->checksum) {
-                    const CloudFile* holder = nullptr;
-                    for (const CloudFile& other : tree.files)
-                        if (other.id != cloud->id && other.checksum == *digest && folderOf(other.path) == folderOf(rel))
-                            holder = &other;
-                    if (holder)
-                        plan.adoptions.insert(rel, { *holder, *cloud });
-                    else
-                        plan.updates.insert(rel, *cloud);
-                }
+            if (!cloud) {
+                // An edit of a file the cloud renamed or moved: it goes up as a file of its
+                // own where it is, beside the cloud's renamed one. A file the cloud deleted
+                // stays here only (the download names it).
+                const CloudFile* moved = byId.value(entry->fileId);
+                if (!moved || !cloudUnchanged(*entry, *moved))
+                    continue;
+                const std::optional<QString> digest = co_await hashOf(rel);
+                if (digest && *digest != notAFile && *digest != entry->checksum)
+                    plan.newFiles.append(rel);
+                continue;
             }
+            if (cloud->id == entry->fileId && cloudUnchanged(*entry, *cloud)) {
+                const std::optional<QString> digest = co_await hashOf(rel);
+                if (digest && *digest != notAFile && *digest != entry->checksum)
+                    plan.updates.insert(rel, *cloud);
+            }
+            // In every other case the cloud changed too: the download's conflict handling.
             continue;
         }
-        if (cloud != byPath.constEnd() || knownPaths.contains(rel.toLower()))
-            continue;
-        const std::optional<QString> digest = co_await local.hash(rel);
+        if (cloud)
+            continue; // the download adopts it or copies the cloud version
+        const std::optional<QString> digest = co_await hashOf(rel);
         if (!digest || *digest == notAFile)
             continue;
         if (recent && !vanished.contains(*digest))
@@ -262,7 +382,7 @@ QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString 
         if (!folder)
             continue;
         const QString folderName = *folder;
-        CloudTree tree = co_await readCloudTree(remote, ws.id, folderName, {});
+        CloudTree tree = co_await readCloudTree(remote, ws.id, folderName, {}, knownPaths(state, ws.id));
         std::optional<UploadPlan> plan = co_await planUploads(root, ws, std::move(tree), state);
         if (plan)
             plans.append(std::move(*plan));
@@ -277,6 +397,13 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
         up.report.failures.append(name + QStringLiteral(": ") + describeError(e));
     };
     for (UploadPlan& plan : plans) {
+        up.report.failures.append(plan.unreadable);
+        // The items the cloud had when the plan was made: an upload's lost answer is looked
+        // for among the others only.
+        QSet<QString> before;
+        before.reserve(plan.tree.files.size());
+        for (const CloudFile& file : plan.tree.files)
+            before.insert(file.id);
         for (const auto& [path, cloud] : plan.moves) {
             if (stop())
                 break;
@@ -287,21 +414,11 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
                 failed(path, e);
             }
         }
-        for (const auto& [path, pair] : plan.adoptions) {
-            if (stop())
-                break;
-            try {
-                if (co_await up.adopt(plan, path, pair.first, pair.second))
-                    ++up.report.updated;
-            } catch (const std::exception& e) {
-                failed(path, e);
-            }
-        }
         for (const auto& [path, cloud] : plan.updates) {
             if (stop())
                 break;
             try {
-                if (co_await up.send(plan, path, cloud))
+                if (co_await up.send(plan, path, cloud, before))
                     ++up.report.updated;
             } catch (const std::exception& e) {
                 failed(path, e);
@@ -311,7 +428,7 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
             if (stop())
                 break;
             try {
-                if (co_await up.send(plan, path, std::nullopt))
+                if (co_await up.send(plan, path, std::nullopt, before))
                     ++up.report.sent;
             } catch (const std::exception& e) {
                 failed(path, e);

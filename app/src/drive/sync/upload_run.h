@@ -2,7 +2,8 @@
 // The upload half: per workspace, a plan of what to send (local moves and renames, files
 // edited here, new files) from the local files, the state and the cloud tree, and the run
 // that carries the plans out. Local deletions are never sent; the previous cloud version of
-// an edited file goes to the drive's trash only once the new one's checksum matches.
+// an edited file goes to the drive's trash only once the new one is known to hold what was
+// sent. An upload whose answer is lost is looked for in the cloud, never sent again.
 
 #include "drive/drive_records.h"
 #include "drive/sync/cloud_tree.h"
@@ -24,14 +25,14 @@ struct UploadPlan {
     QStringList newFiles; // sorted by code units
     OrderedMap<CloudFile> updates; // path → the cloud file its upload replaces
     OrderedMap<CloudFile> moves; // new path → the cloud file moved or renamed there
-    // Edited files whose content the folder already holds as another item (an upload whose
-    // answer was lost): path → that item; it is taken as the new version, nothing is sent.
-    OrderedMap<std::pair<CloudFile, CloudFile>> adoptions; // path → (holder, replaced)
+    // Local files that could not be read, each as path + ": " + why: not sent, and said.
+    QStringList unreadable;
 };
 
 bool neverUpload(const QString& name);
 // Sorted relative paths of the uploadable regular files of a workspace folder (links are
-// not followed). Runs off the UI thread; a listing failure fails it.
+// not followed). Runs off the UI thread; a folder that cannot be listed fails it with a
+// FileSystemError naming that folder.
 QCoro::Task<QStringList> localFilesUnder(QString root, QString folder);
 QCoro::Task<std::optional<UploadPlan>> planUploads(
     QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state);
