@@ -14,7 +14,7 @@ namespace pellara::drive {
 QDateTime unknownCreationTime()
 {
     // Astronomical year 0 is 1 BC, which Qt numbers -1 (it has no year 0).
-    return QDateTime(QDate(-1, 1, 1), QTime(0, 0), Qt::LocalTime);
+    return QDateTime(QDate(-1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
 DriveItem DriveItem::fromJson(const QJsonObject& json)
@@ -36,12 +36,14 @@ DriveItem DriveItem::fromJson(const QJsonObject& json)
     }
     const QJsonValue created = json.value(QLatin1String("created_at"));
     QDateTime when = created.isString() ? QDateTime::fromString(created.toString(), Qt::ISODateWithMs) : QDateTime();
-    item.createdAt = when.isValid() ? when.toLocalTime() : unknownCreationTime();
+    // Kept as the instant it names (UTC): a conversion to local time per item asks the time
+    // zone each time, the dearest step of reading a large listing.
+    item.createdAt = when.isValid() ? when.toUTC() : unknownCreationTime();
     item.checksum = json.value(QLatin1String("checksum_sha256")).toString();
     item.isTrashed = json.value(QLatin1String("is_trashed")).toBool(false);
     const QJsonValue updated = json.value(QLatin1String("updated_at"));
     if (updated.isString())
-        item.updatedAt = QDateTime::fromString(updated.toString(), Qt::ISODateWithMs);
+        item.updatedAt = QDateTime::fromString(updated.toString(), Qt::ISODateWithMs).toUTC();
     return item;
 }
 

@@ -15,7 +15,7 @@ struct DriveItem {
     QString name;
     bool isFolder = false;
     qint64 sizeBytes = 0;
-    QDateTime createdAt; // local time; 1 January of 1 BC, 00:00 when absent or unreadable
+    QDateTime createdAt; // in UTC (shown in local time); 1 January of 1 BC, 00:00 when absent or unreadable
     QString checksum; // as the service gives it, "" when absent
     bool isTrashed = false;
     QDateTime updatedAt; // last change of the content (`updated_at`); invalid when absent
