@@ -21,6 +21,9 @@ public:
 
     OrderedMap() = default;
     OrderedMap(const OrderedMap& other) { *this = other; }
+    // A std::list keeps its nodes when moved, so the index stays valid.
+    OrderedMap(OrderedMap&&) noexcept = default;
+    OrderedMap& operator=(OrderedMap&&) noexcept = default;
     OrderedMap& operator=(const OrderedMap& other)
     {
         if (this != &other) {
@@ -62,11 +65,11 @@ public:
         const auto found = _index.constFind(key);
         return found == _index.constEnd() ? nullptr : &(*found)->second;
     }
-    // The key as stored: a copy shares its text.
-    const QString* findKey(const QString& key) const
+    // The pair as stored (stable while it is in the map).
+    const Pair* findPair(const QString& key) const
     {
         const auto found = _index.constFind(key);
-        return found == _index.constEnd() ? nullptr : &(*found)->first;
+        return found == _index.constEnd() ? nullptr : &**found;
     }
     void clear()
     {

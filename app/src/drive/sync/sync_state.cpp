@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits>
 #include <unistd.h>
 
@@ -203,6 +205,243 @@ private:
     bool _inEntry = false;
 };
 
+
+// The state file exactly as stateJson writes it, read in one pass over its bytes. Anything
+// else (spaces, other keys or order, numbers that are not plain integers, text that is not
+// strict UTF-8) makes it give up, and the general reader takes the file.
+class WrittenReader {
+public:
+    WrittenReader(const char* begin, const char* end)
+        : _at(begin)
+        , _end(end)
+    {
+    }
+
+    QList<std::pair<QString, QString>> workspaces;
+    OrderedMap<SyncEntry> files;
+    QStringList excluded;
+
+    bool read()
+    {
+        // One '[' opens each entry: the map gets its size at once instead of growing.
+        files.reserve(qsizetype(std::count(_at, _end, '[')));
+        if (!literal("{\"workspaces\":{"))
+            return false;
+        if (!peek('}'))
+            do {
+                QString id, folder;
+                if (!text(id) || !expect(':') || !text(folder))
+                    return false;
+                workspaces.append({ id, folder });
+            } while (take(','));
+        if (!literal("},\"files\":{"))
+            return false;
+        if (!peek('}'))
+            do {
+                QString path;
+                SyncEntry e;
+                if (!text(path) || !literal(":[") || !text(e.fileId) || !expect(',') || !workspace(e.workspaceId)
+                    || !expect(',') || !text(e.checksum) || !expect(',') || !integer(e.size) || !expect(',')
+                    || !integer(e.modified))
+                    return false;
+                if (take(',') && !(integer(e.cloudSize) && expect(',') && integer(e.cloudModified)))
+                    return false;
+                if (!expect(']'))
+                    return false;
+                files.insert(path, e);
+            } while (take(','));
+        if (!literal("},\"ai_excluded\":["))
+            return false;
+        if (!peek(']'))
+            do {
+                QString path;
+                if (!text(path))
+                    return false;
+                excluded.append(path);
+            } while (take(','));
+        return literal("]}") && _at == _end;
+    }
+
+private:
+    bool peek(char c) const { return _at < _end && *_at == c; }
+    bool take(char c)
+    {
+        if (!peek(c))
+            return false;
+        ++_at;
+        return true;
+    }
+    bool expect(char c) { return take(c); }
+    bool literal(const char* text)
+    {
+        const size_t n = std::strlen(text);
+        if (size_t(_end - _at) < n || std::memcmp(_at, text, n) != 0)
+            return false;
+        _at += n;
+        return true;
+    }
+    // A workspace id: the same text as the entry before shares its storage.
+    bool workspace(QString& out)
+    {
+        if (!text(out))
+            return false;
+        if (out == _lastWorkspace)
+            out = _lastWorkspace;
+        else
+            _lastWorkspace = out;
+        return true;
+    }
+    bool integer(qint64& out)
+    {
+        const bool negative = take('-');
+        if (!(_at < _end && *_at >= '0' && *_at <= '9'))
+            return false;
+        if (*_at == '0' && _at + 1 < _end && _at[1] >= '0' && _at[1] <= '9')
+            return false; // JSON has no leading zeros
+        quint64 value = 0;
+        while (_at < _end && *_at >= '0' && *_at <= '9') {
+            if (value > (std::numeric_limits<quint64>::max() - 9) / 10)
+                return false;
+            value = value * 10 + quint64(*_at++ - '0');
+        }
+        if (_at < _end && (*_at == '.' || *_at == 'e' || *_at == 'E'))
+            return false;
+        if (negative ? (value == 0 || value > quint64(std::numeric_limits<qint64>::max()))
+                     : value > quint64(std::numeric_limits<qint64>::max()))
+            return false; // -0 and what does not fit are left to the general reader
+        out = negative ? -qint64(value) : qint64(value);
+        return true;
+    }
+    // Length of a strict UTF-8 sequence at `p` (RFC 3629: no overlong forms, no surrogates,
+    // nothing past U+10FFFF), 0 when there is none.
+    static int sequence(const unsigned char* p, const unsigned char* end)
+    {
+        const unsigned char c = p[0];
+        int n = 0;
+        unsigned lowest = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 4;
+        else
+            return 0;
+        if (end - p < n)
+            return 0;
+        unsigned code = c & (0x7F >> n);
+        for (int i = 1; i < n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return 0;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        lowest = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return 0;
+        return n;
+    }
+    static int hexDigit(char c)
+    {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    }
+    // One escape after its backslash, appended as UTF-8; false for a surrogate escape (left to
+    // the general reader) or anything JSON does not allow.
+    bool escape(std::string& out)
+    {
+        if (_at >= _end)
+            return false;
+        const char c = *_at++;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out += c;
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        if (_end - _at < 4)
+            return false;
+        unsigned code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(*_at++);
+            if (d < 0)
+                return false;
+            code = code * 16 + unsigned(d);
+        }
+        if (code >= 0xD800 && code <= 0xDFFF)
+            return false;
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+        return true;
+    }
+    bool text(QString& out)
+    {
+        if (!take('"'))
+            return false;
+        const char* start = _at;
+        std::string decoded; // only for a text with escapes
+        bool escaped = false;
+        while (_at < _end && *_at != '"') {
+            const auto c = static_cast<unsigned char>(*_at);
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (!escaped)
+                    decoded.assign(start, _at);
+                escaped = true;
+                ++_at;
+                if (!escape(decoded))
+                    return false;
+                continue;
+            }
+            int n = 1;
+            if (c >= 0x80) {
+                n = sequence(reinterpret_cast<const unsigned char*>(_at), reinterpret_cast<const unsigned char*>(_end));
+                if (!n)
+                    return false;
+            }
+            if (escaped)
+                decoded.append(_at, size_t(n));
+            _at += n;
+        }
+        if (_at >= _end)
+            return false;
+        out = escaped ? QString::fromStdString(decoded) : QString::fromUtf8(start, _at - start);
+        ++_at; // the closing quote
+        return true;
+    }
+
+    const char* _at;
+    const char* _end;
+    QString _lastWorkspace;
+};
+
 } // namespace
 
 QString SyncState::_file() const
@@ -213,17 +452,40 @@ QString SyncState::_file() const
 SyncState SyncState::load(const QString& root)
 {
     SyncState state(root);
-    QFile file(state._file());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
+    // Read in one piece of exactly the file's size (readAll would grow a buffer to twice it).
+    const int fd = ::open(QFile::encodeName(state._file()).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st { };
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        bool failed = false;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            done += n;
+        }
+        bytes.truncate(done);
+        if (!failed)
             state._read(bytes);
     }
+    if (fd >= 0)
+        ::close(fd);
     state._saved = state._revisions();
     return state;
 }
 
 void SyncState::_read(const QByteArray& bytes)
+{
+    if (!_readWritten(bytes))
+        _readAny(bytes);
+}
+
+void SyncState::_readAny(const QByteArray& bytes)
 {
     StateReader reader;
     const bool parsed = nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader);
@@ -247,10 +509,27 @@ void SyncState::_read(const QByteArray& bytes)
     if (reader.excluded.broken)
         return;
     if (files.isEmpty())
-        files = read;
+        files = std::move(read);
     else
         for (const auto& [path, entry] : read)
             files.insert(path, entry);
+}
+
+bool SyncState::_readWritten(const QByteArray& bytes)
+{
+    WrittenReader reader(bytes.constData(), bytes.constData() + bytes.size());
+    if (!reader.read())
+        return false;
+    for (const auto& [id, folder] : reader.workspaces)
+        workspaces.insert(id, folder);
+    if (files.isEmpty())
+        files = std::move(reader.files);
+    else
+        for (const auto& [path, entry] : reader.files)
+            files.insert(path, entry);
+    for (const QString& path : reader.excluded)
+        aiExcluded.insert(path);
+    return true;
 }
 
 std::string SyncState::stateJson() const

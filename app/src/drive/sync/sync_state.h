@@ -44,6 +44,11 @@ public:
     static SyncState load(const QString& root);
     // Adds what `bytes` hold, as load does with the file's content.
     void _read(const QByteArray& bytes);
+    // The two ways `_read` reads: the file exactly as `stateJson` writes it (older entries
+    // of five values included), in one quick pass that takes nothing unless all of it reads;
+    // and any JSON at all, where each section counts as far as it is well formed.
+    bool _readWritten(const QByteArray& bytes);
+    void _readAny(const QByteArray& bytes);
     // Writes the state file whole beside itself, fsynced and renamed over, and
     // "ai-excluded.json" when its paths changed; nothing when nothing changed since the
     // state was loaded or last saved. Throws FileSystemError.
