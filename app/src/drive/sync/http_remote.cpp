@@ -1,5 +1,6 @@
 #include "http_remote.h"
 
+#include "core/async.h"
 #include "drive/drive_errors.h"
 #include "drive/http_wait.h"
 #include "drive/service_request.h"
@@ -10,7 +11,9 @@
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <QUrlQuery>
+#include <QtConcurrent>
 
 namespace pellara::drive {
 
@@ -117,6 +120,50 @@ private:
     bool _inOrder = true;
 };
 
+// `data` of a JSON answer as a list (empty when absent); FormatError when unreadable.
+QJsonArray listData(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw FormatError(QStringLiteral("resposta do Drive ilegível"));
+    const QJsonValue data = document.object().value(QLatin1String("data"));
+    if (data.isUndefined() || data.isNull())
+        return QJsonArray();
+    if (!data.isArray())
+        throw FormatError(QStringLiteral("resposta do Drive ilegível"));
+    return data.toArray();
+}
+
+QList<DriveItem> itemsOf(const QJsonArray& list)
+{
+    QList<DriveItem> items;
+    items.reserve(list.size());
+    for (const QJsonValue& value : list) {
+        if (!value.isObject())
+            throw FormatError(QStringLiteral("item do Drive ilegível"));
+        items.append(DriveItem::fromJson(value.toObject()));
+    }
+    return items;
+}
+
+struct Decoded {
+    QList<DriveItem> items;
+    std::exception_ptr failure; // raised again on the UI thread
+};
+
+// Listings are decoded on two threads of their own: enough to keep up with the network, and
+// few enough that the memory each thread's allocator keeps stays small.
+QThreadPool& decoders()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 HttpSyncRemote::HttpSyncRemote(QString token, QString baseUrl)
@@ -162,21 +209,18 @@ QCoro::Task<std::unique_ptr<QNetworkReply>> HttpSyncRemote::_get(
     co_return reply;
 }
 
-QCoro::Task<QJsonArray> HttpSyncRemote::_list(QString workspaceId, QString path, QMap<QString, QString> query)
+QCoro::Task<QByteArray> HttpSyncRemote::_listBody(QString workspaceId, QString path, QMap<QString, QString> query)
 {
     std::unique_ptr<QNetworkReply> reply = co_await _get(workspaceId, path, query);
     QNetworkReply* pending = reply.get();
     const QByteArray body = co_await readWhole(pending, readLimitMs, listingLimitBytes);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw FormatError(QStringLiteral("resposta do Drive ilegível"));
-    const QJsonValue data = document.object().value(QLatin1String("data"));
-    if (data.isUndefined() || data.isNull())
-        co_return QJsonArray();
-    if (!data.isArray())
-        throw FormatError(QStringLiteral("resposta do Drive ilegível"));
-    co_return data.toArray();
+    co_return body;
+}
+
+QCoro::Task<QJsonArray> HttpSyncRemote::_list(QString workspaceId, QString path, QMap<QString, QString> query)
+{
+    const QByteArray body = co_await _listBody(workspaceId, path, query);
+    co_return listData(body);
 }
 
 QCoro::Task<QList<DriveItem>> HttpSyncRemote::children(QString workspaceId, std::optional<QString> parentId)
@@ -185,14 +229,21 @@ QCoro::Task<QList<DriveItem>> HttpSyncRemote::children(QString workspaceId, std:
     if (parentId)
         query.insert(QStringLiteral("parent_id"), *parentId);
     const QString path = QStringLiteral("/api/v1/items");
-    const QJsonArray list = co_await _list(workspaceId, path, query);
-    QList<DriveItem> items;
-    for (const QJsonValue& value : list) {
-        if (!value.isObject())
-            throw FormatError(QStringLiteral("item do Drive ilegível"));
-        items.append(DriveItem::fromJson(value.toObject()));
-    }
-    co_return items;
+    const QByteArray body = co_await _listBody(workspaceId, path, query);
+    // A listing of a large folder takes long to decode: that is done off the UI thread.
+    QFuture<Decoded> decoding = QtConcurrent::run(&decoders(), [body] {
+        Decoded out;
+        try {
+            out.items = itemsOf(listData(body));
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        return out;
+    });
+    Decoded decoded = co_await settled(std::move(decoding));
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    co_return std::move(decoded.items);
 }
 
 QCoro::Task<std::unique_ptr<ByteStream>> HttpSyncRemote::download(QString workspaceId, QString id, qint64 declaredSize)

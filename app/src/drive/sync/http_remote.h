@@ -46,6 +46,8 @@ public:
         QString workspaceId, QString path, QMap<QString, QString> query = {});
     // `data` of the JSON answer as a list (empty when absent).
     QCoro::Task<QJsonArray> _list(QString workspaceId, QString path, QMap<QString, QString> query = {});
+    // The whole body of a listing's answer, not yet decoded.
+    QCoro::Task<QByteArray> _listBody(QString workspaceId, QString path, QMap<QString, QString> query = {});
 
 protected:
     QNetworkRequest _request(const QString& workspaceId, const QString& path, int transferLimitMs,
