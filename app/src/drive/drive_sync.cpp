@@ -175,9 +175,10 @@ QCoro::Task<> DriveSync::_run()
             _statusText = workspacesText.value_or(QStringLiteral("Nenhum workspace marcado para o disco."));
         } else {
             _notify();
-            const std::optional<QString> upload = co_await _upload(token, generation);
+            UploadOutcome sent = co_await _upload(token, generation);
             if (!self)
                 co_return;
+            const std::optional<QString> upload = sent.text;
             HttpSyncRemote remote(token, _services.driveUrl);
             const Progress progress = [self](int index, int total, const QString& path) {
                 if (!self)
@@ -188,8 +189,8 @@ QCoro::Task<> DriveSync::_run()
                 self->_notify();
             };
             const QStringList offIds = _offIds;
-            const SyncReport report = co_await downloadWorkspaces(
-                stopTest, progress, remote, _root, QSet<QString>(offIds.begin(), offIds.end()), wanted);
+            const SyncReport report = co_await downloadWorkspaces(stopTest, progress, remote, _root,
+                QSet<QString>(offIds.begin(), offIds.end()), wanted, std::move(sent.read));
             if (!self)
                 co_return;
             QStringList parts { report.summary() };
@@ -236,25 +237,26 @@ QCoro::Task<> DriveSync::_expire()
         Q_EMIT sessionExpired();
 }
 
-QCoro::Task<std::optional<QString>> DriveSync::_upload(QString token, int generation)
+QCoro::Task<DriveSync::UploadOutcome> DriveSync::_upload(QString token, int generation)
 {
     if (!_uploadOn)
-        co_return std::nullopt;
+        co_return UploadOutcome {};
     QPointer<DriveSync> self(this);
     const StopTest stopTest = [self, generation] { return !self || self->_generation != generation; };
-    std::optional<QString> text;
+    UploadOutcome outcome;
     try {
         HttpUploadRemote remote(token, _services.driveUrl);
         const QList<UploadPlan> plans = co_await planWorkspaces(remote, _root, _wanted());
         if (!self)
-            co_return std::nullopt;
+            co_return UploadOutcome {};
         const UploadReport report = co_await runUploads(remote, _root, plans, stopTest);
         if (!report.summary().isEmpty())
-            text = report.summary();
+            outcome.text = report.summary();
+        outcome.read = unchangedReads(plans, report);
     } catch (const std::exception& e) {
-        text = QStringLiteral("Não foi possível enviar para a nuvem: ") + textForm(e);
+        outcome.text = QStringLiteral("Não foi possível enviar para a nuvem: ") + textForm(e);
     }
-    co_return text;
+    co_return outcome;
 }
 
 void DriveSync::_loadPaths()

@@ -77,7 +77,13 @@ public:
     bool uploadOn() const { return _uploadOn; }
 
     QCoro::Task<> _run();
-    QCoro::Task<std::optional<QString>> _upload(QString token, int generation);
+    // The upload half: its text for the status (none when it had nothing to say), and what it
+    // read and left unchanged, which the download then takes as it is.
+    struct UploadOutcome {
+        std::optional<QString> text;
+        ReadAlready read;
+    };
+    QCoro::Task<UploadOutcome> _upload(QString token, int generation);
     void _loadPaths();
     QList<SyncWorkspace> _wanted() const;
     QString _offFile() const;

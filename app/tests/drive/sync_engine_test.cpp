@@ -136,6 +136,47 @@ TEST(SyncDownload, CloudNamesAreKeptExactly)
     EXPECT_EQ(w.down().alreadyThere, 6);
 }
 
+// A tree read with nothing left out, less what the user keeps off the disk, is the tree the
+// download would read itself; what an upload half read and left as it was serves the download.
+TEST(SyncDownload, TreesReadEarlierInTheSyncAreTheTreesItWouldRead)
+{
+    SyncWorld w;
+    w.service.put("a.txt", "a");
+    const QString offFile = w.service.put("b.txt", "b");
+    w.service.put("Pasta/c.txt", "c");
+    w.service.put("Pasta/Funda/d.txt", "d");
+    const QString offFolder = w.service.control("POST", "/_control/folder", QJsonObject { { "path", "Pasta/Funda" } })
+                                  .toObject()
+                                  .value("id")
+                                  .toString();
+    w.service.put("Outra/e.txt", "e");
+    w.service.config({ { "ai_excluded", QJsonObject { { "personal", QJsonArray { offFolder } } } } });
+    const QSet<QString> offIds { offFile, offFolder };
+    const CloudTree full = pellara::test::run(readCloudTree(w.remote, "personal", "P", {}));
+    const CloudTree read = pellara::test::run(readCloudTree(w.remote, "personal", "P", offIds));
+    const CloudTree kept = withoutOff(full, offIds);
+    EXPECT_EQ(kept.folders, read.folders);
+    EXPECT_EQ(kept.files, read.files);
+    EXPECT_EQ(kept.folderIds, read.folderIds);
+    EXPECT_EQ(kept.aiFolders, read.aiFolders);
+    EXPECT_EQ(read.files.size(), 3);
+    EXPECT_EQ(withoutOff(full, {}).files, full.files);
+
+    // The tree an unchanged upload half read is what the download then works from.
+    w.sync();
+    w.service.putNew("a.txt", "gêmeo");
+    const QList<UploadPlan> plans = pellara::test::run(planWorkspaces(w.remote, w.root, { { "personal", SyncWorld::folder } }));
+    const UploadReport sent = pellara::test::run(runUploads(w.remote, w.root, plans, [] { return false; }));
+    const ReadAlready earlier = unchangedReads(plans, sent);
+    ASSERT_TRUE(earlier.trees.contains("personal"));
+    ASSERT_TRUE(earlier.state);
+    const int before = w.service.requests();
+    const SyncReport report = w.down({}, earlier);
+    EXPECT_EQ(report.downloaded, 1) << str(report.summary());
+    EXPECT_EQ(w.read("a (2).txt"), "gêmeo");
+    EXPECT_EQ(w.service.requests() - before, 1); // the twin's download, no listing
+}
+
 TEST(SyncDownload, FirstSyncIntoANonEmptyFolderMergesAndDeletesNothing)
 {
     SyncWorld w;

@@ -77,10 +77,10 @@ void SyncWorld::age()
     }
 }
 
-SyncReport SyncWorld::down(StopTest stop)
+SyncReport SyncWorld::down(StopTest stop, ReadAlready read)
 {
     SyncReport report = run(downloadWorkspaces(stop ? stop : StopTest([] { return false; }), {}, remote, root, {},
-        { SyncWorkspace { QStringLiteral("personal"), folder } }));
+        { SyncWorkspace { QStringLiteral("personal"), folder } }, std::move(read)));
     if (!report.stopped) {
         keptHere.clear();
         for (const QString& path : report.outsideCloud)
@@ -99,15 +99,19 @@ UploadReport SyncWorld::up(StopTest stop)
 QString SyncWorld::sync(StopTest stop)
 {
     QString text;
+    ReadAlready read;
     try {
-        const UploadReport sent = up(stop);
+        const QList<UploadPlan> plans
+            = run(planWorkspaces(remote, root, { SyncWorkspace { QStringLiteral("personal"), folder } }));
+        const UploadReport sent = run(runUploads(remote, root, plans, stop ? stop : StopTest([] { return false; })));
+        read = unchangedReads(plans, sent);
         text = QStringLiteral("envio: ") + sent.summary() + QStringLiteral(" ")
             + sent.failures.join(QStringLiteral("; "));
     } catch (const std::exception& e) {
         // A failed planning does not keep the download from running.
         text = QStringLiteral("envio: ") + QString::fromUtf8(e.what());
     }
-    const SyncReport got = down(stop);
+    const SyncReport got = down(stop, std::move(read));
     return text + QStringLiteral(" | download: ") + got.summary() + QStringLiteral(" ")
         + got.failures.join(QStringLiteral("; "));
 }

@@ -41,9 +41,11 @@ public:
     // path → sorted contents, twins of one name together.
     QMap<QString, QList<QByteArray>> cloudVersions() { return service.versions(); }
 
-    drive::SyncReport down(drive::StopTest stop = {});
+    // `read`: what an upload half of the same sync read and left as it was (none: read it).
+    drive::SyncReport down(drive::StopTest stop = {}, drive::ReadAlready read = {});
     drive::UploadReport up(drive::StopTest stop = {});
-    // Upload then download, as one sync does; the two summaries, for messages.
+    // Upload then download, as one sync does (the download takes what the upload read and left
+    // unchanged); the two summaries, for messages.
     QString sync(drive::StopTest stop = {});
 
     // Every content present anywhere: local files, live cloud files, the cloud's trash.

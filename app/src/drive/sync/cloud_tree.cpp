@@ -13,18 +13,41 @@ namespace {
 // Listings asked at once, or in hand before the walk reaches them.
 constexpr int listingWindow = 8;
 
+using Known = std::pair<QString, SyncEntry>; // a state entry with its path
+
 struct Walk {
     HttpSyncRemote& remote;
     QString workspaceId;
     QSet<QString> offIds;
-    QHash<QString, QString> known;
+    const SyncState* state; // may be null
     QSet<QString> exclusions;
-    QSet<QString> visited;
+    QSet<QString> visited; // ids of items the state does not know, and of folders
+    QSet<const Known*> seen; // entries whose item the walk has met
     CloudTree tree;
     // Listings asked ahead ("" is the top), and folders to ask next in the walk's order.
     std::map<QString, QCoro::Task<QList<DriveItem>>> asked;
     std::deque<QString> next;
     QSet<QString> started;
+    // The state's entries of this workspace by item id, made only when an item is not found
+    // at the path its name gives (most are).
+    std::optional<QHash<QString, const Known*>> byId;
+
+    // The state's entry of this item: where its name puts it, else wherever it is tied.
+    const Known* knownAs(const DriveItem& item, const QString& likelyPath)
+    {
+        if (!state)
+            return nullptr;
+        if (const Known* here = state->files.findPair(likelyPath);
+            here && here->second.fileId == item.id && here->second.workspaceId == workspaceId)
+            return here;
+        if (!byId) {
+            byId.emplace();
+            for (const Known& pair : state->files)
+                if (pair.second.workspaceId == workspaceId && !byId->contains(pair.second.fileId))
+                    byId->insert(pair.second.fileId, &pair);
+        }
+        return byId->value(item.id);
+    }
 
     QCoro::Task<QList<DriveItem>> fetch(std::optional<QString> parentId)
     {
@@ -74,32 +97,50 @@ QCoro::Task<> walk(Walk& w, QString parentId, QString parentPath, bool parentExc
     QList<DriveItem> items = co_await w.listing(parentId);
     _oldestFirst(items);
     QList<DriveItem> live;
+    QList<QString> names;
+    QList<const Known*> known;
     for (DriveItem& item : items) {
-        if (item.isTrashed || w.visited.contains(item.id))
+        if (item.isTrashed)
             continue;
-        w.visited.insert(item.id);
+        QString name = safeName(item.name);
+        const Known* entry = item.isFolder ? nullptr : w.knownAs(item, parentPath + QLatin1Char('/') + name);
+        if (entry) {
+            if (w.seen.contains(entry))
+                continue;
+            w.seen.insert(entry);
+            // The texts the state already holds are shared rather than held twice.
+            item.id = entry->second.fileId;
+            const QString& agreed = entry->second.checksum;
+            if (item.checksum == agreed || item.checksum.compare(agreed, Qt::CaseInsensitive) == 0)
+                item.checksum = agreed;
+        } else {
+            if (w.visited.contains(item.id))
+                continue;
+            w.visited.insert(item.id);
+        }
         live.append(std::move(item));
+        names.append(std::move(name));
+        known.append(entry);
     }
     items.clear();
 
     // Names: items keep the local names they have, then the others take theirs oldest first.
     QSet<QString> taken;
     QList<QString> paths(live.size());
-    QList<QString> names(live.size());
     for (qsizetype i = 0; i < live.size(); ++i) {
-        names[i] = safeName(live[i].name);
-        const auto known = w.known.constFind(live[i].id);
-        if (known == w.known.constEnd() || live[i].isFolder || folderOf(*known) != parentPath)
+        if (!known[i] || folderOf(known[i]->first) != parentPath)
             continue;
-        const QString segment = lastSegment(*known);
+        const QString segment = lastSegment(known[i]->first);
         if (isFormOf(segment, names[i]) && !taken.contains(segment)) {
             taken.insert(segment);
-            paths[i] = *known;
+            paths[i] = known[i]->first;
         }
     }
     for (qsizetype i = 0; i < live.size(); ++i)
         if (paths[i].isNull())
             paths[i] = parentPath + QLatin1Char('/') + uniqueName(names[i], taken);
+
+
 
     // The subfolders are the next listings the walk needs, in its order.
     for (qsizetype i = live.size() - 1; i >= 0; --i)
@@ -145,10 +186,40 @@ void _oldestFirst(QList<DriveItem>& items)
     });
 }
 
-QCoro::Task<CloudTree> readCloudTree(
-    HttpSyncRemote& remote, QString workspaceId, QString folder, QSet<QString> offIds, QHash<QString, QString> known)
+CloudTree withoutOff(CloudTree tree, const QSet<QString>& offIds)
 {
-    Walk w { remote, workspaceId, std::move(offIds), std::move(known), {}, {}, {}, {}, {}, {} };
+    if (offIds.isEmpty())
+        return tree;
+    QStringList offFolders; // paths of the folders left out, each followed by "/"
+    for (auto it = tree.folderIds.cbegin(); it != tree.folderIds.cend(); ++it)
+        if (offIds.contains(it.value()))
+            offFolders.append(it.key() + QLatin1Char('/'));
+    const auto under = [&](const QString& path) {
+        return std::any_of(offFolders.cbegin(), offFolders.cend(),
+            [&](const QString& folder) { return (path + QLatin1Char('/')).startsWith(folder); });
+    };
+    CloudTree out;
+    for (const QString& folder : std::as_const(tree.folders))
+        if (!under(folder))
+            out.folders.append(folder);
+    for (const CloudFile& file : std::as_const(tree.files))
+        if (!offIds.contains(file.id) && !under(file.path))
+            out.files.append(file);
+    for (auto it = tree.folderIds.cbegin(); it != tree.folderIds.cend(); ++it)
+        if (!under(it.key()))
+            out.folderIds.insert(it.key(), it.value());
+    for (const QString& folder : std::as_const(tree.aiFolders))
+        if (!under(folder))
+            out.aiFolders.append(folder);
+    return out;
+}
+
+QCoro::Task<CloudTree> readCloudTree(
+    HttpSyncRemote& remote, QString workspaceId, QString folder, QSet<QString> offIds, const SyncState* state)
+{
+    Walk w { remote, workspaceId, std::move(offIds), state, {}, {}, {}, {}, {}, {}, {}, {} };
+    if (state)
+        w.tree.files.reserve(state->files.size()); // about as many files as were synced before
     w.ask(QString()); // the top's listing while the exclusions are asked
     std::exception_ptr failure;
     try {

@@ -3,6 +3,7 @@
 
 #include "drive/sync/http_remote.h"
 #include "drive/sync/reports.h"
+#include "drive/sync/sync_state.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -24,10 +25,14 @@ void _oldestFirst(QList<DriveItem>& items);
 qint64 changedAt(const DriveItem& item);
 
 // Walks the workspace from its top; trashed and repeated items are skipped, items in `offIds`
-// are left out with their content (their names stay taken). `known` ties item ids to the
-// local paths they already have: an item keeps its path while its name still gives it, so a
-// twin of its name never takes its place. Folder listings are asked a few at a time.
+// are left out with their content (their names stay taken). `state` (which must outlive the
+// walk) ties item ids to the local paths they already have: an item keeps its path while its
+// name still gives it, so a twin of its name never takes its place; the tree shares the
+// texts the state holds. Folder listings are asked a few at a time.
 QCoro::Task<CloudTree> readCloudTree(HttpSyncRemote& remote, QString workspaceId, QString folder,
-    QSet<QString> offIds, QHash<QString, QString> known = {});
+    QSet<QString> offIds, const SyncState* state = nullptr);
+// A tree read with nothing left out, less the items in `offIds` and what lies below them, as
+// readCloudTree would have read it with them (names stay taken, so paths are the same).
+CloudTree withoutOff(CloudTree tree, const QSet<QString>& offIds);
 
 } // namespace pellara::drive

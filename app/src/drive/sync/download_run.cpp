@@ -18,11 +18,6 @@ namespace {
 // the next run then finds again by hashing.
 constexpr qint64 saveIntervalMs = 2000;
 
-QString itemKey(const QString& workspaceId, const QString& id)
-{
-    return workspaceId + QLatin1Char('/') + id;
-}
-
 SyncEntry seenEntry(const CloudFile& file, const QString& checksum, qint64 size, qint64 modified)
 {
     return { file.id, file.workspaceId, checksum, size, modified, file.size, file.modified };
@@ -47,6 +42,7 @@ struct FileQueue {
     const StopTest& stop;
     const Progress& progress;
     QList<const CloudFile*> files;
+    QList<std::optional<Stamp>> stamps; // of each file, taken before the files are synced
     qsizetype next = 0;
     int handled = 0;
     bool cancelled = false;
@@ -65,7 +61,8 @@ struct FileQueue {
             if (progress)
                 progress(handled, int(files.size()), file.path);
             try {
-                co_await syncer.sync(file);
+                if (!syncer.upToDate(file, stamps.value(index)))
+                    co_await syncer.sync(file);
             } catch (const SyncCancelled&) {
                 cancelled = true;
                 break;
@@ -91,16 +88,6 @@ struct FileQueue {
 
 } // namespace
 
-QHash<QString, QString> knownPaths(const SyncState& state, const QString& workspaceId)
-{
-    QHash<QString, QString> known;
-    known.reserve(state.files.size());
-    for (const auto& [path, entry] : state.files)
-        if (entry.workspaceId == workspaceId && !known.contains(entry.fileId))
-            known.insert(entry.fileId, path);
-    return known;
-}
-
 FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
     QSet<QString> cloudPaths, StopTest stop)
     : _remote(remote)
@@ -110,12 +97,18 @@ FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& sta
     , _cloudPaths(std::move(cloudPaths))
     , _stop(std::move(stop))
 {
-    _pathOfItem.reserve(_state.files.size());
-    for (const auto& [path, entry] : _state.files) {
-        const QString key = itemKey(entry.workspaceId, entry.fileId);
-        if (!_pathOfItem.contains(key))
-            _pathOfItem.insert(key, path);
+}
+
+const QHash<QString, QString>& FileSyncer::_paths()
+{
+    if (!_pathOfItem) {
+        _pathOfItem.emplace();
+        _pathOfItem->reserve(_state.files.size());
+        for (const auto& [path, entry] : _state.files)
+            if (!_pathOfItem->contains(entry.fileId))
+                _pathOfItem->insert(entry.fileId, path);
     }
+    return *_pathOfItem;
 }
 
 void FileSyncer::_bind(const QString& path, const SyncEntry& entry)
@@ -123,7 +116,8 @@ void FileSyncer::_bind(const QString& path, const SyncEntry& entry)
     if (const SyncEntry* before = _state.files.find(path); before && before->fileId != entry.fileId)
         _unbind(path);
     _state.files.insert(path, entry);
-    _pathOfItem.insert(itemKey(entry.workspaceId, entry.fileId), path);
+    if (_pathOfItem)
+        _pathOfItem->insert(entry.fileId, path);
 }
 
 void FileSyncer::_unbind(const QString& path)
@@ -131,9 +125,8 @@ void FileSyncer::_unbind(const QString& path)
     const SyncEntry* entry = _state.files.find(path);
     if (!entry)
         return;
-    const QString key = itemKey(entry->workspaceId, entry->fileId);
-    if (_pathOfItem.value(key) == path)
-        _pathOfItem.remove(key);
+    if (_pathOfItem && _pathOfItem->value(entry->fileId) == path)
+        _pathOfItem->remove(entry->fileId);
     _state.files.remove(path);
 }
 
@@ -154,6 +147,18 @@ QCoro::Task<> FileSyncer::commit()
             _bind(path, entry);
     }
     _state.save();
+}
+
+bool FileSyncer::upToDate(const CloudFile& file, const std::optional<Stamp>& stamp)
+{
+    const SyncEntry* entry = _state.files.find(file.path);
+    if (!stamp || !entry || entry->fileId != file.id || entry->workspaceId != file.workspaceId
+        || stamp->size != entry->size || stamp->modified != entry->modified
+        || knownCloudSum(entry, file) != entry->checksum)
+        return false;
+    _bind(file.path, seenEntry(file, entry->checksum, entry->size, entry->modified));
+    ++_report.alreadyThere;
+    return true;
 }
 
 QCoro::Task<> FileSyncer::sync(CloudFile file)
@@ -336,7 +341,7 @@ QCoro::Task<std::pair<QString, bool>> FileSyncer::_freeCopyPath(const CloudFile&
 
 QCoro::Task<> FileSyncer::_followRename(const CloudFile& file)
 {
-    const QString old = _pathOfItem.value(itemKey(file.workspaceId, file.id));
+    const QString old = _paths().value(file.id);
     if (old.isEmpty() || old == file.path)
         co_return;
     if (const SyncEntry* here = _state.files.find(file.path); here && here->fileId == file.id)
@@ -346,7 +351,7 @@ QCoro::Task<> FileSyncer::_followRename(const CloudFile& file)
     if ((_local.exists(file.path) && !_local.sameFile(old, file.path)) || _cloudPaths.contains(old))
         co_return;
     const SyncEntry* found = _state.files.find(old);
-    if (!found)
+    if (!found || found->workspaceId != file.workspaceId)
         co_return;
     const SyncEntry entry = *found;
     const std::optional<QString> digest = co_await _localHash(old, &entry);
@@ -362,21 +367,23 @@ QCoro::Task<> FileSyncer::_followRename(const CloudFile& file)
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>&,
     const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths)
 {
-    for (const QString& path : state.files.keys()) {
-        const SyncEntry* entry = state.files.find(path);
-        if (!entry || !workspaceIds.contains(entry->workspaceId) || cloudPaths.contains(path))
+    QStringList gone;
+    for (const auto& [path, entry] : state.files) {
+        if (!workspaceIds.contains(entry.workspaceId) || cloudPaths.contains(path))
             continue;
-        if (local.exists(path)) {
+        if (local.exists(path))
             report.outsideCloud.append(path);
-        } else {
-            state.files.remove(path);
-            state.aiExcluded.erase(path);
-        }
+        else
+            gone.append(path);
+    }
+    for (const QString& path : std::as_const(gone)) {
+        state.files.remove(path);
+        state.aiExcluded.erase(path);
     }
 }
 
 QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, HttpSyncRemote& remote, QString root,
-    QSet<QString> offIds, QList<SyncWorkspace> wanted)
+    QSet<QString> offIds, QList<SyncWorkspace> wanted, ReadAlready read)
 {
     SyncReport report;
     if (!QFileInfo(root).isDir()) {
@@ -385,17 +392,35 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
         co_return report;
     }
     LocalFiles local(root);
-    SyncState state = SyncState::load(root);
+    // The state the upload half planned from is the one on disk while it changed nothing.
+    const bool planned = read.state && read.state->root == root;
+    SyncState state = !planned ? SyncState::load(root)
+        : read.state.use_count() == 1 ? std::move(*read.state)
+                                       : SyncState(*read.state);
+    read.state.reset();
+    QHash<QString, ReadTree>& current = read.trees;
+    if (!planned)
+        current.clear();
     QList<SyncWorkspace> readWorkspaces;
     QList<CloudTree> trees;
+    QList<QList<std::optional<Stamp>>> listedStamps; // by tree, where the upload half listed them
     for (const SyncWorkspace& ws : wanted) {
         if (stop())
             break;
         const bool knownBefore = state.workspaces.contains(ws.id);
         const QString folder = state.folderFor(ws.id, ws.label);
-        try {
-            CloudTree tree = co_await readCloudTree(remote, ws.id, folder, offIds, knownPaths(state, ws.id));
+        if (const auto earlier = current.find(ws.id); earlier != current.end() && knownBefore) {
             readWorkspaces.append(ws);
+            // Left-out items change the list of files, and the stamps no longer line up.
+            listedStamps.append(offIds.isEmpty() ? std::move(earlier->stamps) : QList<std::optional<Stamp>>());
+            trees.append(withoutOff(std::move(earlier->tree), offIds));
+            current.erase(earlier);
+            continue;
+        }
+        try {
+            CloudTree tree = co_await readCloudTree(remote, ws.id, folder, offIds, &state);
+            readWorkspaces.append(ws);
+            listedStamps.append(QList<std::optional<Stamp>>());
             trees.append(std::move(tree));
         } catch (const WorkspaceForbidden&) {
             if (!knownBefore)
@@ -443,7 +468,28 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
                     report.failures.append(folder + QStringLiteral(": ") + describeError(e));
                 }
             }
+        // The stamps of all files before any is synced (most are as agreed): those the upload
+        // half listed, the others in one pass off the UI thread.
+        QList<std::optional<Stamp>> stamps;
+        if (listedStamps.size() == 1 && listedStamps.first().size() == files.size())
+            stamps = std::move(listedStamps.first()); // one workspace, as listed
+        else
+            for (qsizetype t = 0; t < trees.size(); ++t)
+                for (qsizetype i = 0; i < trees[t].files.size(); ++i)
+                    stamps.append(listedStamps[t].value(i));
+        listedStamps.clear();
+        QStringList unlisted;
+        QList<qsizetype> unlistedAt;
+        for (qsizetype i = 0; i < stamps.size(); ++i)
+            if (!stamps[i]) {
+                unlisted.append(files[i]->path);
+                unlistedAt.append(i);
+            }
+        const QList<std::optional<Stamp>> looked = co_await local.stamps(std::move(unlisted));
+        for (qsizetype i = 0; i < looked.size(); ++i)
+            stamps[unlistedAt[i]] = looked[i];
         FileQueue queue(syncer, report, stop, progress, std::move(files));
+        queue.stamps = std::move(stamps);
         std::vector<QCoro::Task<>> workers;
         for (int i = 0; i < parallelDownloads; ++i)
             workers.push_back(queue.work());

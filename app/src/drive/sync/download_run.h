@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellara::drive {
@@ -29,16 +30,15 @@ inline constexpr int parallelDownloads = 8;
 // Synchronous work of a run on the UI thread goes in slices of this many milliseconds.
 inline constexpr qint64 uiSliceMs = 8;
 
-// Item id → the local path tied to it, for the entries of one workspace (the first in map
-// order when several are).
-QHash<QString, QString> knownPaths(const SyncState& state, const QString& workspaceId);
-
 class FileSyncer {
 public:
     FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
         QSet<QString> cloudPaths, StopTest stop);
 
     QCoro::Task<> sync(CloudFile file);
+    // The common case without a wait: the file is as agreed on both sides (`stamp`, taken a
+    // moment before, is the agreed one). False when it needs `sync`.
+    bool upToDate(const CloudFile& file, const std::optional<Stamp>& stamp);
     // Saves the state when it changed. Entries of files this run wrote go in only once those
     // files are durable (one flush for all of them).
     QCoro::Task<> commit();
@@ -66,6 +66,8 @@ private:
     void _bind(const QString& path, const SyncEntry& entry);
     void _unbind(const QString& path);
     void _ensureFolder(const QString& folder);
+    // The index of paths by item, made when a file first needs it (most runs never do).
+    const QHash<QString, QString>& _paths();
 
     HttpSyncRemote& _remote;
     LocalFiles& _local;
@@ -73,7 +75,7 @@ private:
     SyncReport& _report;
     QSet<QString> _cloudPaths; // paths of every cloud file of the run
     StopTest _stop;
-    QHash<QString, QString> _pathOfItem; // workspace id + "/" + item id → a path tied to it
+    std::optional<QHash<QString, QString>> _pathOfItem; // item id → a path tied to it
     QList<std::pair<QString, SyncEntry>> _pending; // entries of files written, not yet durable
     QSet<QString> _ensured;
 };
@@ -81,7 +83,24 @@ private:
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>& trees,
     const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths);
 
+// A workspace's tree read with nothing left out, and the local stamp of each of its files
+// as listed then (none where the file was not listed): see ReadAlready.
+struct ReadTree {
+    CloudTree tree;
+    QList<std::optional<Stamp>> stamps; // by index of `tree.files`
+};
+
+// What the upload half of a sync read and then left as it was (see unchangedReads): the
+// state its plans were made from, and its workspaces' trees by workspace id. The download of
+// the same sync works from them instead of reading them again; a stamp listed then stands in
+// for a fresh look (a file changed since is found changed by the next sync, and nothing is
+// ever replaced without a fresh hash).
+struct ReadAlready {
+    std::shared_ptr<SyncState> state;
+    QHash<QString, ReadTree> trees;
+};
+
 QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, HttpSyncRemote& remote, QString root,
-    QSet<QString> offIds, QList<SyncWorkspace> wanted);
+    QSet<QString> offIds, QList<SyncWorkspace> wanted, ReadAlready read = {});
 
 } // namespace pellara::drive

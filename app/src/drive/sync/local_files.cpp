@@ -138,6 +138,38 @@ std::optional<Stamp> LocalFiles::stamp(const QString& rel) const
     return Stamp { qint64(st.st_size), ms };
 }
 
+QCoro::Task<QList<std::optional<Stamp>>> LocalFiles::stamps(QStringList rels) const
+{
+    const QString base = root;
+    QFuture<QList<std::optional<Stamp>>> work = QtConcurrent::run([base, rels] {
+        QList<std::optional<Stamp>> out;
+        out.reserve(rels.size());
+        QString openFolder;
+        int dir = -1;
+        for (const QString& rel : rels) {
+            const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
+            const QString folder = rel.left(slash);
+            if (dir < 0 || folder != openFolder) {
+                if (dir >= 0)
+                    ::close(dir);
+                openFolder = folder;
+                dir = ::open(native(base + QLatin1Char('/') + folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+            struct stat st { };
+            if (dir < 0 || ::fstatat(dir, native(rel.mid(slash + 1)).constData(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+                out.append(std::nullopt);
+                continue;
+            }
+            out.append(Stamp { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 });
+        }
+        if (dir >= 0)
+            ::close(dir);
+        return out;
+    });
+    QList<std::optional<Stamp>> found = co_await settled(std::move(work));
+    co_return found;
+}
+
 void LocalFiles::ensureFolder(const QString& rel) const
 {
     QString prefix = root;

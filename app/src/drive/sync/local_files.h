@@ -50,6 +50,8 @@ public:
     // FileSystemError "não foi possível ler o arquivo".
     QCoro::Task<std::optional<QString>> hash(QString rel) const;
     std::optional<Stamp> stamp(const QString& rel) const;
+    // The stamps of many files at once, off the UI thread (each stat beside its folder).
+    QCoro::Task<QList<std::optional<Stamp>>> stamps(QStringList rels) const;
     // Creates each missing folder of `rel`; FileSystemError "já existe algo que não é uma
     // pasta" naming the prefix that is something else.
     void ensureFolder(const QString& rel) const;

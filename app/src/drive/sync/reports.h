@@ -18,6 +18,13 @@ struct CloudFile {
     bool operator==(const CloudFile&) const = default;
 };
 
+} // namespace pellara::drive
+
+// Relocatable: a long list of files grows in place instead of being copied whole.
+Q_DECLARE_TYPEINFO(pellara::drive::CloudFile, Q_RELOCATABLE_TYPE);
+
+namespace pellara::drive {
+
 struct SyncReport {
     int downloaded = 0;
     int moved = 0;

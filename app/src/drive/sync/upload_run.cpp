@@ -24,13 +24,38 @@ namespace pellara::drive {
 
 namespace {
 
+struct Listed {
+    QString rel;
+    Stamp stamp;
+    bool operator<(const Listed& other) const { return rel < other.rel; }
+};
+
+} // namespace
+
+} // namespace pellara::drive
+
+// Relocatable: a long listing grows in place instead of being copied whole.
+Q_DECLARE_TYPEINFO(pellara::drive::Listed, Q_RELOCATABLE_TYPE);
+
+namespace pellara::drive {
+
+namespace {
+
 struct Listing {
-    QStringList files;
+    QList<Listed> files; // sorted by path
     QStringList unreadable; // path + ": " + why
     std::exception_ptr failure; // the worker's error, rethrown on the UI thread
 };
 
-void walk(const QString& root, const QString& rel, Listing& out)
+Stamp stampOf(const struct stat& st)
+{
+    return { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 };
+}
+
+// Lists `rel` and its folders, with each regular file's stamp (one fstatat beside its folder,
+// no walk of the whole path). The result shares the texts of the paths `state` (when given,
+// and unchanged meanwhile) holds.
+void walk(const QString& root, const QString& rel, const SyncState* state, Listing& out)
 {
     const QString path = root + QLatin1Char('/') + rel;
     const QByteArray native = QFile::encodeName(path);
@@ -47,11 +72,12 @@ void walk(const QString& root, const QString& rel, Listing& out)
         const QString name = QFile::decodeName(bytes);
         if (neverUpload(name))
             continue;
+        struct stat st { };
         unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st { };
-            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        if (type == DT_UNKNOWN || type == DT_REG) {
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since it was listed
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
         if (type != DT_DIR && type != DT_REG)
             continue; // links and everything else
@@ -59,10 +85,15 @@ void walk(const QString& root, const QString& rel, Listing& out)
             out.unreadable.append(rel + QLatin1Char('/') + name + QStringLiteral(": o nome não é UTF-8 válido"));
             continue;
         }
-        if (type == DT_DIR)
-            folders.append(rel + QLatin1Char('/') + name);
-        else
-            out.files.append(rel + QLatin1Char('/') + name);
+        QString child = rel + QLatin1Char('/') + name;
+        if (type == DT_DIR) {
+            folders.append(child);
+            continue;
+        }
+        if (state)
+            if (const auto* known = state->files.findPair(child))
+                child = known->first;
+        out.files.append({ child, stampOf(st) });
     }
     const int error = errno;
     ::closedir(dir);
@@ -70,17 +101,18 @@ void walk(const QString& root, const QString& rel, Listing& out)
         throw FileSystemError(
             QStringLiteral("não foi possível listar a pasta"), path, QString::fromLocal8Bit(std::strerror(error)));
     for (const QString& folder : folders)
-        walk(root, folder, out);
+        walk(root, folder, state, out);
 }
 
-QCoro::Task<Listing> listLocal(QString root, QString folder)
+QCoro::Task<Listing> listLocal(QString root, QString folder, std::shared_ptr<const SyncState> state = {})
 {
-    QFuture<Listing> listing = QtConcurrent::run([root, folder] {
+    // The state is read from the worker while nobody changes it (it is only planned from).
+    QFuture<Listing> listing = QtConcurrent::run([root, folder, state] {
         Listing out;
         if (!QFileInfo(root + QLatin1Char('/') + folder).isDir())
             return out;
         try {
-            walk(root, folder, out);
+            walk(root, folder, state.get(), out);
         } catch (...) {
             out.failure = std::current_exception();
         }
@@ -257,45 +289,78 @@ bool neverUpload(const QString& name)
 
 QCoro::Task<QStringList> localFilesUnder(QString root, QString folder)
 {
-    Listing listing = co_await listLocal(root, folder);
-    co_return listing.files;
+    const Listing listing = co_await listLocal(root, folder);
+    QStringList files;
+    files.reserve(listing.files.size());
+    for (const Listed& file : listing.files)
+        files.append(file.rel);
+    co_return files;
 }
 
-QCoro::Task<std::optional<UploadPlan>> planUploads(
-    QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state)
+namespace {
+
+// Whether the workspace has anything to compare with: its folder and an entry of it.
+const QString* plannedFolder(const SyncWorkspace& workspace, const SyncState& state)
 {
     const QString* folder = state.workspaces.find(workspace.id);
-    bool anyEntry = false;
+    if (!folder)
+        return nullptr;
     for (const auto& [path, entry] : state.files)
-        if (entry.workspaceId == workspace.id) {
-            anyEntry = true;
-            break;
-        }
-    if (!folder || !anyEntry)
-        co_return std::nullopt;
-    const QString folderName = *folder;
-    UploadPlan plan { workspace, folderName, std::move(tree), {}, {}, {}, {} };
+        if (entry.workspaceId == workspace.id)
+            return folder;
+    return nullptr;
+}
 
-    QHash<QString, const CloudFile*> byPath;
+QCoro::Task<UploadPlan> planFrom(
+    QString root, SyncWorkspace workspace, QString folderName, CloudTree tree, const SyncState& state, Listing listing)
+{
+    UploadPlan plan { workspace, folderName, std::move(tree), {}, {}, {}, {}, {}, {} };
+    plan.stamps.resize(plan.tree.files.size());
+
     QHash<QString, const CloudFile*> byId;
-    byPath.reserve(plan.tree.files.size());
     byId.reserve(plan.tree.files.size());
-    for (const CloudFile& file : plan.tree.files) {
-        byPath.insert(file.path, &file);
+    for (const CloudFile& file : std::as_const(plan.tree.files))
         byId.insert(file.id, &file);
-    }
+    // The cloud file at a path: a known file's own item is found through its id; the index by
+    // path is made only when another file needs it.
+    std::optional<QHash<QString, const CloudFile*>> byPath;
+    const auto cloudAt = [&](const QString& rel, const SyncEntry* entry) -> const CloudFile* {
+        if (entry)
+            if (const CloudFile* own = byId.value(entry->fileId); own && own->path == rel)
+                return own;
+        if (!byPath) {
+            byPath.emplace();
+            byPath->reserve(plan.tree.files.size());
+            for (const CloudFile& file : std::as_const(plan.tree.files))
+                byPath->insert(file.path, &file);
+        }
+        return byPath->value(rel);
+    };
     const qint64 cutoff = QDateTime::currentMSecsSinceEpoch() - 10000;
     LocalFiles local(root);
 
-    QHash<QString, QList<CloudFile>> vanished; // checksum → cloud files whose local file is gone
-    for (const auto& [path, entry] : state.files) {
-        if (entry.workspaceId != workspace.id)
-            continue;
-        const CloudFile* cloud = byId.value(entry.fileId);
-        if (!cloud || cloud->path != path || !cloudUnchanged(entry, *cloud) || cloud->size <= 0 || local.exists(path))
-            continue;
-        vanished[entry.checksum].append(*cloud);
-    }
+    plan.unreadable = std::move(listing.unreadable);
+    // Known files gone from here (candidates for renames and moves here), by checksum. Only
+    // a file without an entry can be one of them moved: they are looked for at the first.
+    std::optional<QHash<QString, QList<CloudFile>>> vanishedFiles;
+    const auto vanished = [&]() -> const QHash<QString, QList<CloudFile>>& {
+        if (vanishedFiles)
+            return *vanishedFiles;
+        vanishedFiles.emplace();
+        const auto listed = [&](const QString& path) {
+            return std::binary_search(listing.files.cbegin(), listing.files.cend(), Listed { path, {} });
+        };
+        for (const auto& [path, entry] : state.files) {
+            if (entry.workspaceId != workspace.id)
+                continue;
+            const CloudFile* cloud = byId.value(entry.fileId);
+            if (!cloud || cloud->path != path || !cloudUnchanged(entry, *cloud) || cloud->size <= 0 || listed(path)
+                || local.exists(path))
+                continue;
+            (*vanishedFiles)[entry.checksum].append(*cloud);
+        }
+        return *vanishedFiles;
+    };
 
     QList<QString> hashOrder;
     QHash<QString, QStringList> newByHash;
@@ -309,26 +374,25 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
             co_return std::nullopt;
         }
     };
-    Listing listing = co_await listLocal(root, folderName);
-    plan.unreadable = std::move(listing.unreadable);
     QElapsedTimer slice;
     slice.start();
-    for (const QString& rel : std::as_const(listing.files)) {
+    for (const Listed& file : std::as_const(listing.files)) {
         if (slice.elapsed() >= uiSliceMs) {
             co_await nextTurn();
             slice.restart();
         }
-        const std::optional<Stamp> stamp = local.stamp(rel);
-        if (!stamp)
-            continue; // gone since the listing
-        const bool recent = stamp->modified > cutoff;
+        const QString& rel = file.rel;
+        const Stamp& stamp = file.stamp;
+        const bool recent = stamp.modified > cutoff;
         const SyncEntry* entry = state.files.find(rel);
-        if (recent && (entry || vanished.isEmpty()))
+        if (recent && (entry || vanished().isEmpty()))
             continue;
-        const CloudFile* cloud = byPath.value(rel);
+        const CloudFile* cloud = cloudAt(rel, entry);
+        if (cloud)
+            plan.stamps[cloud - plan.tree.files.constData()] = stamp;
         if (entry) {
             // Unchanged here: nothing to send, nothing to read.
-            if (stamp->size == entry->size && stamp->modified == entry->modified)
+            if (stamp.size == entry->size && stamp.modified == entry->modified)
                 continue;
             if (!cloud) {
                 // An edit of a file the cloud renamed or moved: it goes up as a file of its
@@ -355,7 +419,7 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
         const std::optional<QString> digest = co_await hashOf(rel);
         if (!digest || *digest == notAFile)
             continue;
-        if (recent && !vanished.contains(*digest))
+        if (recent && !vanished().contains(*digest))
             continue;
         if (!newByHash.contains(*digest))
             hashOrder.append(*digest);
@@ -363,7 +427,7 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
     }
     for (const QString& digest : hashOrder) {
         const QStringList& paths = newByHash[digest];
-        const QList<CloudFile> gone = vanished.value(digest);
+        const QList<CloudFile> gone = vanished().value(digest);
         if (gone.size() == 1 && paths.size() == 1)
             plan.moves.insert(paths.first(), gone.first());
         else
@@ -373,25 +437,49 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
     co_return plan;
 }
 
+} // namespace
+
+QCoro::Task<std::optional<UploadPlan>> planUploads(
+    QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state)
+{
+    const QString* folder = plannedFolder(workspace, state);
+    if (!folder)
+        co_return std::nullopt;
+    const QString folderName = *folder;
+    Listing listing = co_await listLocal(root, folderName);
+    UploadPlan plan = co_await planFrom(root, workspace, folderName, std::move(tree), state, std::move(listing));
+    co_return plan;
+}
+
 QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString root, QList<SyncWorkspace> wanted)
 {
-    const SyncState state = SyncState::load(root);
+    const auto state = std::make_shared<SyncState>(SyncState::load(root));
     QList<UploadPlan> plans;
     for (const SyncWorkspace& ws : wanted) {
-        const QString* folder = state.workspaces.find(ws.id);
+        // A workspace with nothing to compare with gets no plan: its tree is not even read.
+        const QString* folder = plannedFolder(ws, *state);
         if (!folder)
             continue;
         const QString folderName = *folder;
-        CloudTree tree = co_await readCloudTree(remote, ws.id, folderName, {}, knownPaths(state, ws.id));
-        std::optional<UploadPlan> plan = co_await planUploads(root, ws, std::move(tree), state);
-        if (plan)
-            plans.append(std::move(*plan));
+        // The local files are listed while the cloud's tree is read.
+        QCoro::Task<Listing> listing = listLocal(root, folderName, state);
+        CloudTree tree = co_await readCloudTree(remote, ws.id, folderName, {}, state.get());
+        Listing files = co_await std::move(listing);
+        UploadPlan plan = co_await planFrom(root, ws, folderName, std::move(tree), *state, std::move(files));
+        plan.state = state;
+        plans.append(std::move(plan));
     }
     co_return plans;
 }
 
 QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QList<UploadPlan> plans, StopTest stop)
 {
+    // Nothing to do is common and cheap: the state is not even read.
+    const bool idle = std::all_of(plans.cbegin(), plans.cend(), [](const UploadPlan& plan) {
+        return plan.newFiles.isEmpty() && plan.updates.isEmpty() && plan.moves.isEmpty() && plan.unreadable.isEmpty();
+    });
+    if (idle)
+        co_return UploadReport {};
     Uploader up { remote, LocalFiles(root), SyncState::load(root), {} };
     const auto failed = [&](const QString& name, const std::exception& e) {
         up.report.failures.append(name + QStringLiteral(": ") + describeError(e));
@@ -436,6 +524,20 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
         }
     }
     co_return up.report;
+}
+
+ReadAlready unchangedReads(const QList<UploadPlan>& plans, const UploadReport& report)
+{
+    ReadAlready read;
+    if (plans.isEmpty() || report.sent || report.updated || report.renamed || !report.failures.isEmpty())
+        return read;
+    read.state = plans.first().state;
+    for (const UploadPlan& plan : plans) {
+        if (plan.state != read.state)
+            return {};
+        read.trees.insert(plan.workspace.id, { plan.tree, plan.stamps });
+    }
+    return read;
 }
 
 } // namespace pellara::drive

@@ -27,6 +27,10 @@ struct UploadPlan {
     OrderedMap<CloudFile> moves; // new path → the cloud file moved or renamed there
     // Local files that could not be read, each as path + ": " + why: not sent, and said.
     QStringList unreadable;
+    // The state the plan was made from (shared by the plans of one planning), and the local
+    // stamp of each file of `tree` as listed for the plan (none where it was not listed).
+    std::shared_ptr<SyncState> state;
+    QList<std::optional<Stamp>> stamps;
 };
 
 bool neverUpload(const QString& name);
@@ -38,5 +42,9 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
     QString root, SyncWorkspace workspace, CloudTree tree, const SyncState& state);
 QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString root, QList<SyncWorkspace> wanted);
 QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QList<UploadPlan> plans, StopTest stop);
+// When the plans' run changed nothing and failed nowhere, the state they were made from and
+// their trees: still what the disk and the cloud held at planning, for the download that
+// follows (downloadWorkspaces); otherwise nothing.
+ReadAlready unchangedReads(const QList<UploadPlan>& plans, const UploadReport& report);
 
 } // namespace pellara::drive
