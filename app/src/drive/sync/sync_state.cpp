@@ -532,13 +532,16 @@ bool SyncState::_readWritten(const QByteArray& bytes)
     return true;
 }
 
-std::string SyncState::stateJson() const
+namespace {
+
+// The state's JSON text, appended to `out`; `spill(out)` is called whenever it passes a chunk
+// (it may empty `out`), so a large state need not be held whole.
+template <typename Spill> void writeState(const SyncState& state, std::string& out, Spill spill)
 {
-    std::string out;
-    out.reserve(size_t(files.size()) * 160 + 256);
+    constexpr size_t chunk = 1 << 20;
     out += "{\"workspaces\":{";
     bool first = true;
-    for (const auto& [id, folder] : workspaces) {
+    for (const auto& [id, folder] : state.workspaces) {
         if (!std::exchange(first, false))
             out += ',';
         appendQuoted(out, id);
@@ -547,7 +550,7 @@ std::string SyncState::stateJson() const
     }
     out += "},\"files\":{";
     first = true;
-    for (const auto& [path, e] : files) {
+    for (const auto& [path, e] : state.files) {
         if (!std::exchange(first, false))
             out += ',';
         appendQuoted(out, path);
@@ -562,15 +565,89 @@ std::string SyncState::stateJson() const
             appendNumber(out, n);
         }
         out += ']';
+        if (out.size() >= chunk)
+            spill(out);
     }
     out += "},\"ai_excluded\":[";
     first = true;
-    for (const QString& path : aiExcluded) {
+    for (const QString& path : state.aiExcluded) {
         if (!std::exchange(first, false))
             out += ',';
         appendQuoted(out, path);
+        if (out.size() >= chunk)
+            spill(out);
     }
     out += "]}";
+}
+
+// A file written whole beside itself and then renamed over: readers see the old content or
+// the new one. Throws FileSystemError.
+class WholeFile {
+public:
+    explicit WholeFile(QString file)
+        : _file(std::move(file))
+    {
+        const QString folder = QFileInfo(_file).path();
+        if (!QDir().mkpath(folder))
+            throw FileSystemError(QStringLiteral("não foi possível criar a pasta"), folder);
+        _temporary = QFile::encodeName(_file + QStringLiteral(".tmp"));
+        _fd = ::open(_temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (_fd < 0)
+            fail(_file, errno);
+    }
+    ~WholeFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    void write(const std::string& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(_fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                fail(_file, errno);
+            done += size_t(n);
+        }
+    }
+    // With `durable`, the file and its folder are fsynced on the way.
+    void commit(bool durable)
+    {
+        if (durable && ::fsync(_fd) != 0)
+            fail(_file, errno);
+        const int closed = ::close(_fd);
+        _fd = -1;
+        if (closed != 0)
+            fail(_file, errno);
+        if (::rename(_temporary.constData(), QFile::encodeName(_file).constData()) != 0)
+            fail(_file, errno);
+        if (!durable)
+            return;
+        const int dir = ::open(QFile::encodeName(QFileInfo(_file).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    QString _file;
+    QByteArray _temporary;
+    int _fd = -1;
+};
+
+} // namespace
+
+std::string SyncState::stateJson() const
+{
+    std::string out;
+    out.reserve(size_t(files.size()) * 160 + 256);
+    writeState(*this, out, [](std::string&) {});
     return out;
 }
 
@@ -585,8 +662,17 @@ void SyncState::save()
     if (_saved && *_saved == now)
         return;
     if (!_saved || _saved->workspaces != now.workspaces || _saved->files != now.files
-        || _saved->excluded != now.excluded)
-        _write(_file(), stateJson());
+        || _saved->excluded != now.excluded) {
+        // Written as it is made, a chunk at a time: a large state is never held twice.
+        WholeFile file(_file());
+        std::string chunk;
+        writeState(*this, chunk, [&](std::string& out) {
+            file.write(out);
+            out.clear();
+        });
+        file.write(chunk);
+        file.commit(true);
+    }
     const QString excludedFile = root + QStringLiteral("/.pellara/ai-excluded.json");
     if (!_saved || _saved->excluded != now.excluded || !QFileInfo::exists(excludedFile)) {
         std::string json = "{\"paths\":[";
@@ -605,40 +691,9 @@ void SyncState::save()
 
 void SyncState::_write(const QString& file, const std::string& json, bool durable)
 {
-    const QString folder = QFileInfo(file).path();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("não foi possível criar a pasta"), folder);
-    const QByteArray temporary = QFile::encodeName(file + QStringLiteral(".tmp"));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        fail(file, errno);
-    size_t done = 0;
-    while (done < json.size()) {
-        const ssize_t n = ::write(fd, json.data() + done, json.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(file, error);
-        }
-        done += size_t(n);
-    }
-    if (durable && ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(file, error);
-    }
-    ::close(fd);
-    if (::rename(temporary.constData(), QFile::encodeName(file).constData()) != 0)
-        fail(file, errno);
-    if (!durable)
-        return;
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    WholeFile whole(file);
+    whole.write(json);
+    whole.commit(durable);
 }
 
 QString SyncState::folderFor(const QString& workspaceId, const QString& label)
