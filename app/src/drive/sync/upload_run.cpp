@@ -125,12 +125,35 @@ QCoro::Task<Listing> listLocal(QString root, QString folder, std::shared_ptr<con
     co_return out;
 }
 
+// The state is saved during an upload run at most this often (and at its end): a crash
+// loses entries the next sync finds again (the cloud holds what was sent).
+constexpr qint64 uploadSaveIntervalMs = 2000;
+
 // What one run does with one plan.
 struct Uploader {
+    Uploader(HttpUploadRemote& remote, QString root, std::shared_ptr<SyncState> state)
+        : remote(remote)
+        , local(std::move(root))
+        , shared(std::move(state))
+        , state(*shared)
+    {
+        sinceSave.start();
+    }
+
     HttpUploadRemote& remote;
     LocalFiles local;
-    SyncState state;
+    std::shared_ptr<SyncState> shared;
+    SyncState& state;
     UploadReport report;
+    QElapsedTimer sinceSave;
+
+    void saveSoon()
+    {
+        if (sinceSave.elapsed() < uploadSaveIntervalMs)
+            return;
+        state.save();
+        sinceSave.restart();
+    }
 
     QCoro::Task<std::optional<QString>> parentOf(UploadPlan& plan, QString path)
     {
@@ -162,7 +185,7 @@ struct Uploader {
         const SyncEntry moved = *entry;
         state.files.remove(cloud.path);
         state.files.insert(newPath, moved);
-        state.save();
+        saveSoon();
     }
 
     // After an upload whose answer never came: the item it made, when the folder now holds
@@ -249,7 +272,7 @@ struct Uploader {
         state.files.insert(rel,
             { uploaded->item.id, plan.workspace.id, cloudSum.isEmpty() ? uploaded->sentDigest : cloudSum, stamp->size,
                 stamp->modified, uploaded->item.sizeBytes, changedAt(uploaded->item) });
-        state.save();
+        saveSoon();
         // Only a version known to hold what was sent replaces the old one.
         if (replacing && co_await holds(plan, uploaded->item, uploaded->sentDigest))
             co_await retire(plan, replacing->id);
@@ -480,7 +503,14 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
     });
     if (idle)
         co_return UploadReport {};
-    Uploader up { remote, LocalFiles(root), SyncState::load(root), {} };
+    // The state the plans were made from is the one on disk: it is worked on, not read again.
+    std::shared_ptr<SyncState> planned = plans.first().state;
+    for (const UploadPlan& plan : plans)
+        if (plan.state != planned)
+            planned.reset();
+    if (!planned || planned->root != root)
+        planned = std::make_shared<SyncState>(SyncState::load(root));
+    Uploader up(remote, root, std::move(planned));
     const auto failed = [&](const QString& name, const std::exception& e) {
         up.report.failures.append(name + QStringLiteral(": ") + describeError(e));
     };
@@ -522,6 +552,11 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
                 failed(path, e);
             }
         }
+    }
+    try {
+        up.state.save();
+    } catch (const std::exception& e) {
+        up.report.failures.append(describeError(e));
     }
     co_return up.report;
 }
