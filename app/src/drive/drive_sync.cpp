@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace pellara::drive {
 
@@ -149,7 +150,9 @@ QCoro::Task<> DriveSync::_run()
                         _offIds.append(id.toString());
             }
         }
-        _loadPaths();
+        co_await _loadPaths();
+        if (!self)
+            co_return;
         _statusText = QStringLiteral("Verificando a nuvem…");
         _notify();
         const int generation = _generation;
@@ -215,7 +218,9 @@ QCoro::Task<> DriveSync::_run()
         co_return;
     if (failure)
         _statusText = QStringLiteral("Não foi possível sincronizar: ") + textForm(failure);
-    _loadPaths();
+    co_await _loadPaths();
+    if (!self)
+        co_return;
     if (expired)
         co_await _expire();
 }
@@ -259,12 +264,21 @@ QCoro::Task<DriveSync::UploadOutcome> DriveSync::_upload(QString token, int gene
     co_return outcome;
 }
 
-void DriveSync::_loadPaths()
+QCoro::Task<> DriveSync::_loadPaths()
 {
-    const SyncState state = SyncState::load(_root);
-    _paths.clear();
-    for (auto it = state.files.begin(); it != state.files.end(); ++it)
-        _paths.insert(it->second.fileId, it->first);
+    QPointer<DriveSync> self(this);
+    const QString root = _root;
+    QFuture<QHash<QString, QString>> reading = QtConcurrent::run([root] {
+        const SyncState state = SyncState::load(root);
+        QHash<QString, QString> paths;
+        paths.reserve(state.files.size());
+        for (const auto& [path, entry] : state.files)
+            paths.insert(entry.fileId, path); // a later path of the same id wins
+        return paths;
+    });
+    QHash<QString, QString> paths = co_await settled(std::move(reading));
+    if (self)
+        _paths = std::move(paths);
 }
 
 QList<SyncWorkspace> DriveSync::_wanted() const

@@ -84,7 +84,8 @@ public:
         ReadAlready read;
     };
     QCoro::Task<UploadOutcome> _upload(QString token, int generation);
-    void _loadPaths();
+    // Reads the state off the UI thread into `paths`.
+    QCoro::Task<> _loadPaths();
     QList<SyncWorkspace> _wanted() const;
     QString _offFile() const;
     QString _uploadFile() const;

@@ -7,6 +7,7 @@
 #include "drive/sync/names.h"
 
 #include <QFileInfo>
+#include <QtConcurrent>
 
 #include <vector>
 
@@ -87,6 +88,14 @@ struct FileQueue {
 };
 
 } // namespace
+
+QCoro::Task<std::shared_ptr<SyncState>> loadState(QString root)
+{
+    QFuture<std::shared_ptr<SyncState>> reading
+        = QtConcurrent::run([root] { return std::make_shared<SyncState>(SyncState::load(root)); });
+    std::shared_ptr<SyncState> state = co_await settled(std::move(reading));
+    co_return state;
+}
 
 FileSyncer::FileSyncer(HttpSyncRemote& remote, LocalFiles& local, SyncState& state, SyncReport& report,
     QSet<QString> cloudPaths, StopTest stop)
@@ -394,9 +403,9 @@ QCoro::Task<SyncReport> downloadWorkspaces(StopTest stop, Progress progress, Htt
     LocalFiles local(root);
     // The state the upload half planned from is the one on disk while it changed nothing.
     const bool planned = read.state && read.state->root == root;
-    SyncState state = !planned ? SyncState::load(root)
-        : read.state.use_count() == 1 ? std::move(*read.state)
-                                       : SyncState(*read.state);
+    if (!planned)
+        read.state = co_await loadState(root);
+    SyncState state = read.state.use_count() == 1 ? std::move(*read.state) : SyncState(*read.state);
     read.state.reset();
     QHash<QString, ReadTree>& current = read.trees;
     if (!planned)

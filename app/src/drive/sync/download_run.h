@@ -83,6 +83,9 @@ private:
 void _findRemoved(SyncState& state, const LocalFiles& local, SyncReport& report, const QList<CloudTree>& trees,
     const QSet<QString>& workspaceIds, const QSet<QString>& cloudPaths);
 
+// `SyncState::load` off the UI thread (a large state takes a while to read).
+QCoro::Task<std::shared_ptr<SyncState>> loadState(QString root);
+
 // A workspace's tree read with nothing left out, and the local stamp of each of its files
 // as listed then (none where the file was not listed): see ReadAlready.
 struct ReadTree {

@@ -476,7 +476,7 @@ QCoro::Task<std::optional<UploadPlan>> planUploads(
 
 QCoro::Task<QList<UploadPlan>> planWorkspaces(HttpUploadRemote& remote, QString root, QList<SyncWorkspace> wanted)
 {
-    const auto state = std::make_shared<SyncState>(SyncState::load(root));
+    const std::shared_ptr<SyncState> state = co_await loadState(root);
     QList<UploadPlan> plans;
     for (const SyncWorkspace& ws : wanted) {
         // A workspace with nothing to compare with gets no plan: its tree is not even read.
@@ -509,7 +509,7 @@ QCoro::Task<UploadReport> runUploads(HttpUploadRemote& remote, QString root, QLi
         if (plan.state != planned)
             planned.reset();
     if (!planned || planned->root != root)
-        planned = std::make_shared<SyncState>(SyncState::load(root));
+        planned = co_await loadState(root);
     Uploader up(remote, root, std::move(planned));
     const auto failed = [&](const QString& name, const std::exception& e) {
         up.report.failures.append(name + QStringLiteral(": ") + describeError(e));
