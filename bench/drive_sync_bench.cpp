@@ -40,9 +40,13 @@ QCoro::Task<Outcome> runOnce(HttpUploadRemote& remote, QString root, bool upload
     Outcome out;
     QElapsedTimer timer;
     timer.start();
+    // What the upload half read and left unchanged the download works from, as the
+    // coordinator hands it on.
+    ReadAlready read;
     if (upload) {
         const QList<UploadPlan> plans = co_await planWorkspaces(remote, root, wanted);
         out.up = co_await runUploads(remote, root, plans, never);
+        read = unchangedReads(plans, out.up);
         out.upMs = double(timer.nsecsElapsed()) / 1e6;
         std::fprintf(stderr, "envio em %.0f ms\n", out.upMs);
         timer.restart();
@@ -54,7 +58,7 @@ QCoro::Task<Outcome> runOnce(HttpUploadRemote& remote, QString root, bool upload
                 stderr, "download: %d de %d arquivos em %.0f ms\n", done, total, double(timer.nsecsElapsed()) / 1e6);
     };
     const QSet<QString> nothingOff;
-    out.down = co_await downloadWorkspaces(never, progress, remote, root, nothingOff, wanted);
+    out.down = co_await downloadWorkspaces(never, progress, remote, root, nothingOff, wanted, std::move(read));
     out.downMs = double(timer.nsecsElapsed()) / 1e6;
     co_return out;
 }

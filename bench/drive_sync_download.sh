@@ -2,11 +2,11 @@
 # A first download of FILES files of 1 MiB (default 1,000 in 10 folders) from the drive service
 # stand-in into an empty drive folder, against curl fetching the same files from the same
 # stand-in with `--parallel --parallel-max P`, in the same run: curl at the download run's
-# parallelism (PARALLEL, the files it fetches at once: 1 today) and at 8. Each round starts
+# parallelism (PARALLEL, the files it fetches at once: 8) and at 8. Each round starts
 # from empty folders; the best round of each counts. Prints the ratios (target ≤ 1.20 against
 # curl at the same parallelism).
 #   bench/drive_sync_download.sh [FILES]     (or DRIVE_SYNC_FILES; DRIVE_SYNC_MIB=1,
-#                                            DRIVE_SYNC_PARALLEL=1, DRIVE_SYNC_RUNS=3)
+#                                            DRIVE_SYNC_PARALLEL=8, DRIVE_SYNC_RUNS=3)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
@@ -21,7 +21,7 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/drive-sync-download.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 PYTHONPATH="$here" python3 - "$build/bin" "$work" "$files" "${DRIVE_SYNC_MIB:-1}" \
-  "${DRIVE_SYNC_PARALLEL:-1}" "${DRIVE_SYNC_RUNS:-3}" <<'PY'
+  "${DRIVE_SYNC_PARALLEL:-8}" "${DRIVE_SYNC_RUNS:-3}" <<'PY'
 import hashlib, json, os, shutil, sys
 import drive_sync_world as world
 
