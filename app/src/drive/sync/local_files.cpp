@@ -46,6 +46,28 @@ QString systemText(int error)
     throw FileSystemError(QString::fromUtf8(message), path, systemText(error));
 }
 
+// A download's file and running hash; its chunks are written one after another.
+struct Sink {
+    int fd = -1;
+    Sha256 sha;
+
+    // 0 once `bytes` are written and hashed, else the errno.
+    int write(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            done += n;
+        }
+        sha.add(bytes);
+        return 0;
+    }
+};
+
 int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
 {
     return type == FTW_DP ? ::rmdir(path) : ::unlink(path);
@@ -197,55 +219,59 @@ QCoro::Task<Received> LocalFiles::receive(ByteStream& stream, std::function<bool
     const QString path
         = full(QStringLiteral(".pellara/tmp/%1-%2.part").arg(QCoreApplication::applicationPid()).arg(counter));
     ++counter;
-    int fd = -1;
     if (const int error = injected(FileOp::openWrite, path))
         fail("não foi possível gravar o arquivo", path, error);
-    fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
+    // The file and its running hash, shared with the worker that writes and hashes each chunk
+    // while the next one arrives (so the UI thread only moves bytes).
+    auto sink = std::make_shared<Sink>();
+    sink->fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (sink->fd < 0)
         fail("não foi possível gravar o arquivo", path, errno);
-    const auto cleanup = [&] {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        ::unlink(native(path).constData());
-    };
+    QFuture<int> writing; // errno of the chunk being written, 0 once it is
+    std::exception_ptr failure;
+    QString digest;
     try {
-        Sha256 sha;
         qint64 count = 0;
         for (;;) {
-            const std::optional<QByteArray> chunk = co_await stream.next();
+            std::optional<QByteArray> chunk = co_await stream.next();
+            if (writing.isValid()) {
+                QFuture<int> written = std::exchange(writing, QFuture<int>());
+                if (const int error = co_await settled(std::move(written)))
+                    fail("não foi possível gravar o arquivo", path, error);
+            }
             if (!chunk)
                 break;
             if (stop())
                 throw SyncCancelled();
-            int error = injected(FileOp::write, path);
-            qsizetype done = 0;
-            while (!error && done < chunk->size()) {
-                const ssize_t n = ::write(fd, chunk->constData() + done, size_t(chunk->size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    error = errno;
-                else
-                    done += n;
-            }
-            if (error)
+            if (const int error = injected(FileOp::write, path))
                 fail("não foi possível gravar o arquivo", path, error);
-            sha.add(*chunk);
             count += chunk->size();
+            writing = QtConcurrent::run([sink, bytes = std::move(*chunk)] { return sink->write(bytes); });
         }
-        const QString digest = sha.hex();
+        digest = sink->sha.hex();
         if (checksum.isEmpty() ? count != size : digest != checksum)
             throw FormatError(QStringLiteral("o conteúdo baixado não confere com o da nuvem"));
-        const int closed = ::close(fd);
-        fd = -1;
+        const int closed = ::close(std::exchange(sink->fd, -1));
         if (closed != 0)
             fail("não foi possível gravar o arquivo", path, errno);
-        co_return Received { path, digest };
     } catch (...) {
-        cleanup();
-        throw;
+        failure = std::current_exception();
     }
+    if (failure) {
+        // The chunk still being written ends before the file goes.
+        if (writing.isValid()) {
+            QFuture<int> written = std::exchange(writing, QFuture<int>());
+            try {
+                co_await settled(std::move(written));
+            } catch (...) {
+            }
+        }
+        if (sink->fd >= 0)
+            ::close(std::exchange(sink->fd, -1));
+        ::unlink(native(path).constData());
+        std::rethrow_exception(failure);
+    }
+    co_return Received { path, digest };
 }
 
 void LocalFiles::replaceWith(const QString& temporary, const QString& rel) const
