@@ -200,9 +200,13 @@ void ExplorerPageState::_setListing(QFuture<QList<FileEntry>> listing)
 
 QFuture<QList<FileEntry>> ExplorerPageState::_fetch()
 {
+    // A search nobody will see stops: the walk of a large folder would go on for seconds.
+    if (!_searching.isFinished())
+        _searching.cancel();
+    _searching = {};
     const QString& path = currentTab().path;
     if (!_query.isEmpty())
-        return _searchFn(path, _query);
+        return _searching = _searchFn(path, _query);
     return _list(path);
 }
 

@@ -222,6 +222,7 @@ private:
     int _queryTab = 0; // the tab whose box holds _query
     FileSelection _selection;
     SharedFuture<QList<FileEntry>> _listing;
+    QFuture<QList<FileEntry>> _searching; // the running search, cancelled by the next fetch
     FileOperations _operations;
 };
 

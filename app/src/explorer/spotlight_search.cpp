@@ -1,5 +1,6 @@
 #include "explorer/spotlight_search.h"
 
+#include "core/async.h"
 #include "core/natural_order.h"
 #include "core/path_bytes.h"
 #include "platform/system_layer.h"
@@ -59,11 +60,20 @@ QList<FileEntry> entriesOf(const QStringList& paths, int limit)
 
 QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& query)
 {
-    return systemLayer().searchByName(folder, query).then(QtFuture::Launch::Async, [](const QStringList& paths) {
+    QFuture<QStringList> walk = systemLayer().searchByName(folder, query);
+    QFuture<QList<FileEntry>> results = walk.then(QtFuture::Launch::Async, [](const QStringList& paths) {
         QList<FileEntry> entries = entriesOf(paths);
         NaturalOrder().sort(entries);
         return entries;
     });
+    // Cancelling a continuation does not reach the future it follows: the results' cancel is
+    // passed on to the walk by hand.
+    auto* watcher = new QFutureWatcher<QList<FileEntry>>();
+    auto guard = std::make_shared<detail::ExitGuard<QList<FileEntry>>>(watcher);
+    QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [walk]() mutable { walk.cancel(); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, guard] { watcher->deleteLater(); });
+    watcher->setFuture(results);
+    return results;
 }
 
 } // namespace pellara

@@ -1,9 +1,9 @@
 #include "platform/linux_search.h"
 
-#include "platform/run_async.h"
-
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace pellara {
 
@@ -11,23 +11,30 @@ QFuture<QStringList> LinuxSearch::searchByName(const QString& folder, const QStr
 {
     // Names at every level match, dotfiles included (the views hide them unless hidden files
     // are shown); the walk never follows links and does not go down into hidden folders, whose
-    // caches and histories would spend the time budget on what nobody looks for there.
-    return runAsync([folder, name] {
+    // caches and histories would spend the time budget on what nobody looks for there. A
+    // cancelled search stops at the next entry and gives no result.
+    return QtConcurrent::run([folder, name](QPromise<QStringList>& promise) {
         QStringList found;
+        const auto done = [&] {
+            if (!promise.isCanceled())
+                promise.addResult(found);
+        };
         if (name.isEmpty())
-            return found;
+            return done();
         QElapsedTimer clock;
         clock.start();
         QStringList pending { folder };
         while (!pending.isEmpty() && clock.elapsed() <= searchTimeLimitMs) {
             QDirIterator it(pending.takeFirst(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
             while (it.hasNext()) {
+                if (promise.isCanceled())
+                    return;
                 const QString path = it.next();
                 const QFileInfo info = it.fileInfo();
                 if (it.fileName().contains(name, Qt::CaseInsensitive)) {
                     found << path;
                     if (found.size() >= searchLimit)
-                        return found;
+                        return done();
                 }
                 if (info.isDir() && !info.isSymLink() && !it.fileName().startsWith(QLatin1Char('.')))
                     pending << path;
@@ -35,7 +42,7 @@ QFuture<QStringList> LinuxSearch::searchByName(const QString& folder, const QStr
                     break;
             }
         }
-        return found;
+        done();
     });
 }
 

@@ -334,3 +334,27 @@ TEST(UserFolders, FollowTheDesktopsUserDirsAndFallBackToHome)
     EXPECT_EQ(rows.at(2).label, QStringLiteral("Mesa"));
     EXPECT_EQ(rows.at(2).folder, folders.desktop);
 }
+
+// A newer query, or leaving the results, cancels the search still running.
+TEST(PageSearch, ANewerFetchCancelsTheRunningSearch)
+{
+    RecordingTerminals terminals;
+    QList<std::shared_ptr<QPromise<QList<FileEntry>>>> searches;
+    ExplorerPageState state([](const QString&) { return readyFuture(QList<FileEntry>()); },
+        [&](const QString&, const QString&) {
+            searches << std::make_shared<QPromise<QList<FileEntry>>>();
+            searches.last()->start();
+            return searches.last()->future();
+        },
+        terminals, [] {});
+    state.start();
+    state.search("pa");
+    state.search("pag");
+    ASSERT_EQ(searches.size(), 2);
+    EXPECT_TRUE(searches[0]->isCanceled());
+    EXPECT_FALSE(searches[1]->isCanceled());
+    state.navigate("/tmp");
+    EXPECT_TRUE(searches[1]->isCanceled());
+    for (const auto& promise : std::as_const(searches))
+        promise->finish();
+}

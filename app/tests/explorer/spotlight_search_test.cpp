@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,8 +23,11 @@ class SearchLayer : public SystemSearch {
 public:
     QStringList found;
     QString failure;
+    std::shared_ptr<QPromise<QStringList>> running; // a walk that has not ended, when set
     QFuture<QStringList> searchByName(const QString&, const QString&) const override
     {
+        if (running)
+            return running->future();
         if (!failure.isEmpty())
             return failedFuture<QStringList>(AppError(failure));
         return readyFuture(QStringList(found));
@@ -112,3 +117,15 @@ TEST_F(Search, TheToolsFailureFailsTheSearch)
         EXPECT_EQ(e.message(), QStringLiteral("find: falhou"));
     }
 }
+
+TEST_F(Search, CancellingTheResultsStopsTheWalk)
+{
+    layer.running = std::make_shared<QPromise<QStringList>>();
+    layer.running->start();
+    QFuture<QList<FileEntry>> results = spotlightSearch(dir.path(), "f");
+    results.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layer.running->isCanceled(); }));
+    layer.running->finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return results.isFinished(); }));
+}
+
