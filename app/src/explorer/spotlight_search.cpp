@@ -29,6 +29,14 @@ QByteArray linkText(const QByteArray& path)
 
 } // namespace
 
+QString searchSummary(qsizetype count, const QString& query, const QString& folderTitle)
+{
+    const QString what = count == 0 ? QStringLiteral("Nenhum resultado")
+        : count == 1                ? QStringLiteral("1 resultado")
+                                    : QStringLiteral("%1 resultados").arg(count);
+    return QStringLiteral("%1 para '%2' em %3").arg(what, query, folderTitle);
+}
+
 QList<FileEntry> entriesOf(const QStringList& paths, int limit)
 {
     QList<FileEntry> out;

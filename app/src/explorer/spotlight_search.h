@@ -14,6 +14,10 @@ inline constexpr int spotlightLimit = 500;
 // UI thread.
 QFuture<QList<FileEntry>> spotlightSearch(const QString& folder, const QString& query);
 
+// The line above search results: "12 resultados para 'pagar' em Documentos", "1 resultado …",
+// "Nenhum resultado …".
+QString searchSummary(qsizetype count, const QString& query, const QString& folderTitle);
+
 // The entries of `paths` that still exist (links followed), at most `limit` of them.
 QList<FileEntry> entriesOf(const QStringList& paths, int limit = spotlightLimit);
 

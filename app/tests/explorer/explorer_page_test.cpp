@@ -289,6 +289,31 @@ TEST_F(RealPage, SearchesAsTheUserTypes)
     EXPECT_EQ(page->state().searchQuery(), QStringLiteral("leia"));
 }
 
+// Above the results, a line says how many were found, for what and where; a folder has none.
+TEST_F(RealPage, ALineSaysWhatTheSearchFound)
+{
+    test::writeFile(home + "/Documents/Projetos/pagar luz.txt", "x");
+    test::writeFile(home + "/Documents/pagar água.txt", "x");
+    page->state().navigate(home + "/Documents");
+    settle();
+    EXPECT_EQ(page->filesPane()->summaryText(), QString());
+    const QString where = page->state().currentTab().title();
+    const std::pair<const char*, QString> cases[] = {
+        { "pagar", "2 resultados para 'pagar' em " + where },
+        { "luz", "1 resultado para 'luz' em " + where },
+        { "nada-parecido", "Nenhum resultado para 'nada-parecido' em " + where },
+    };
+    for (const auto& [query, line] : cases) {
+        page->searchBox()->setText(query);
+        QTest::keyClick(page->searchBox(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->summaryText() == line; }))
+            << query << ": " << page->filesPane()->summaryText().toStdString();
+    }
+    page->searchBox()->clear();
+    expectShown({ "Projetos", "notas \"um\".txt", "pagar água.txt" });
+    EXPECT_EQ(page->filesPane()->summaryText(), QString());
+}
+
 // A right-click on an empty folder opens the background menu, as on a view's empty area.
 TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
 {

@@ -129,3 +129,14 @@ TEST_F(Search, CancellingTheResultsStopsTheWalk)
     EXPECT_TRUE(QTest::qWaitFor([&] { return results.isFinished(); }));
 }
 
+
+TEST(SearchSummary, SaysHowManyForWhatAndWhere)
+{
+    const std::tuple<qsizetype, QString> cases[] = {
+        { 12, "12 resultados para 'pagar' em Documentos" },
+        { 1, "1 resultado para 'pagar' em Documentos" },
+        { 0, "Nenhum resultado para 'pagar' em Documentos" },
+    };
+    for (const auto& [count, line] : cases)
+        EXPECT_EQ(searchSummary(count, "pagar", "Documentos"), line);
+}

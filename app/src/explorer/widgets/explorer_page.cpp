@@ -268,8 +268,18 @@ FilesPane* ExplorerPage::_makePane()
     auto* pane = new FilesPane(
         tab.path, _state->viewMode(), _state->hiddenShown(), _state->selection(), std::move(actions), columns);
     pane->setListing(_state->listing());
-    pane->setSearching(!_state->searchQuery().isEmpty());
+    pane->setSearch(_searchShown());
     return pane;
+}
+
+std::optional<FilesPane::Search> ExplorerPage::_searchShown() const
+{
+    if (_state->searchQuery().isEmpty())
+        return std::nullopt;
+    const ExplorerTab& tab = _state->currentTab();
+    return FilesPane::Search { .root = tab.path,
+        .summary = [query = _state->searchQuery(), title = tab.title()](
+                       qsizetype shown) { return searchSummary(shown, query, title); } };
 }
 
 void ExplorerPage::_onListing()
@@ -278,14 +288,14 @@ void ExplorerPage::_onListing()
         return; // the first listing: the pane is made with it
     // The folder already shown (reload, search) keeps its state; another folder or tab
     // resets the pane.
-    _pane->setSearching(!_state->searchQuery().isEmpty());
     const QString identity = _state->paneIdentity();
     if (identity == _paneIdentity) {
         _pane->setListing(_state->listing());
-        return;
+    } else {
+        _paneIdentity = identity;
+        _pane->reset(_state->currentTab().path, _state->listing());
     }
-    _paneIdentity = identity;
-    _pane->reset(_state->currentTab().path, _state->listing());
+    _pane->setSearch(_searchShown());
 }
 
 void ExplorerPage::_renderWorkArea()

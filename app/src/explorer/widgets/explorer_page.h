@@ -69,6 +69,7 @@ private:
     void _renderSectionPage();
     void _onListing();
     FilesPane* _makePane();
+    std::optional<FilesPane::Search> _searchShown() const;
     void _openFile(const FileEntry& entry, bool inApp);
     void _renderDetails();
 

@@ -2,6 +2,7 @@
 
 #include "files/entry_model.h"
 #include "files/file_selection.h"
+#include "files/file_views.h"
 #include "files/item_pictures.h"
 #include "files/widgets/file_item_views.h"
 #include "files/widgets/file_row_delegates.h"
@@ -26,6 +27,7 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     , _columnsStyle(columnsStyle)
     , _model(new EntryModel(this))
     , _stack(new QStackedWidget(this))
+    , _summary(new QLabel(this))
 {
     if (!actions.takeFocus)
         actions.takeFocus = [this] {
@@ -38,6 +40,12 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _summary->setObjectName(QStringLiteral("searchSummary"));
+    _summary->setTextFormat(Qt::PlainText);
+    _summary->setContentsMargins(12, 6, 12, 6);
+    _summary->hide();
+    layout->addWidget(_summary);
     layout->addWidget(_stack);
 
     _progress = new QWidget(_stack);
@@ -176,10 +184,27 @@ QString FilesPane::messageText() const
     return _message->text();
 }
 
-void FilesPane::setSearching(bool searching)
+void FilesPane::setSearch(std::optional<Search> search)
 {
+    _search = std::move(search);
     static_cast<detail::EmptyFolder*>(_empty)->setText(
-        searching ? QStringLiteral("Nenhum resultado") : QStringLiteral("Pasta vazia"));
+        _search ? QStringLiteral("Nenhum resultado") : QStringLiteral("Pasta vazia"));
+    _update();
+}
+
+QString FilesPane::summaryText() const
+{
+    return _summary->isHidden() ? QString() : _summary->text();
+}
+
+void FilesPane::_showSummary()
+{
+    const bool shown = _search && _state->status() == FilesPaneState::Status::ready;
+    if (shown) {
+        const QList<FileEntry>& found = _state->listing();
+        _summary->setText(_search->summary(_state->showHidden() ? found.size() : withoutHidden(found).size()));
+    }
+    _summary->setVisible(shown);
 }
 
 QString FilesPane::emptyText() const
@@ -189,6 +214,7 @@ QString FilesPane::emptyText() const
 
 void FilesPane::_update()
 {
+    _showSummary();
     switch (_state->status()) {
     case FilesPaneState::Status::pending:
         _stack->setCurrentWidget(_progress);

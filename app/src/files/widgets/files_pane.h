@@ -7,7 +7,9 @@
 #include "files/files_pane_state.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -46,9 +48,17 @@ public:
     // The shown state, for tests: "pending", "failed", "empty" or "items".
     QString shownState() const;
     QString messageText() const;
-    // The empty state says "Nenhum resultado" for a search, "Pasta vazia" for a folder.
-    void setSearching(bool searching);
+    // Search results under `root` rather than a folder: a line above them says what is listed
+    // (`summary` of the number shown), and the empty state says "Nenhum resultado" rather than
+    // "Pasta vazia".
+    struct Search {
+        QString root;
+        std::function<QString(qsizetype shown)> summary;
+    };
+    void setSearch(std::optional<Search> search);
     QString emptyText() const;
+    // The line above search results, empty while none are shown.
+    QString summaryText() const;
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -56,6 +66,7 @@ protected:
 
 private:
     void _update();
+    void _showSummary();
     // Gives the keyboard focus to the shown face after reset() asked for it.
     void _focusIfAsked();
     void _syncSelection();
@@ -66,6 +77,8 @@ private:
     bool _columnsStyle;
     EntryModel* _model;
     QStackedWidget* _stack;
+    QLabel* _summary;
+    std::optional<Search> _search;
     QWidget* _progress;
     QLabel* _message;
     QWidget* _empty;
