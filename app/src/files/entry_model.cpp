@@ -39,6 +39,15 @@ void EntryModel::setEntries(const QList<FileEntry>& entries)
     }
 }
 
+void EntryModel::setSearchRoot(std::optional<QString> root)
+{
+    if (root == _searchRoot)
+        return;
+    _searchRoot = std::move(root);
+    if (!_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(_entries.size() - 1)));
+}
+
 void EntryModel::pictureChanged(int row)
 {
     if (row < 0 || row >= _entries.size())
@@ -62,7 +71,10 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const
         return e.name;
     case Qt::AccessibleTextRole: {
         // One row as a screen reader reads it: name, kind, size and date.
-        QStringList parts { e.name, kindOf(e) };
+        QStringList parts { e.name };
+        if (const QString folder = _searchRoot ? folderWithin(*_searchRoot, e.path) : QString(); !folder.isEmpty())
+            parts << QStringLiteral("em %1").arg(folder);
+        parts << kindOf(e);
         if (!e.isDir)
             parts << formatBytes(e.size);
         if (e.modified.isValid())
@@ -72,6 +84,8 @@ QVariant EntryModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
     case PathRole:
         return e.path;
+    case FolderRole:
+        return _searchRoot ? folderWithin(*_searchRoot, e.path) : QString();
     case DepthRole:
         return _depth ? _depth(e) : 0;
     case OpenRole:

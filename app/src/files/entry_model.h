@@ -7,13 +7,15 @@
 
 #include <QAbstractListModel>
 #include <functional>
+#include <optional>
 
 namespace pellara {
 
 class EntryModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { EntryRole = Qt::UserRole + 1, DepthRole, OpenRole, PathRole };
+        // FolderRole: a search result's folder relative to the searched root (empty otherwise).
+    enum Role { EntryRole = Qt::UserRole + 1, DepthRole, OpenRole, PathRole, FolderRole };
 
     explicit EntryModel(QObject* parent = nullptr)
         : QAbstractListModel(parent)
@@ -28,6 +30,9 @@ public:
         _open = std::move(open);
     }
 
+    // Search results under `root`: each row tells its folder. None: a folder's own listing.
+    void setSearchRoot(std::optional<QString> root);
+
     const QList<FileEntry>& entries() const { return _entries; }
     const FileEntry& at(int row) const { return _entries.at(row); }
     // The picture of `row` has arrived: that row alone is repainted.
@@ -41,6 +46,7 @@ private:
     QList<FileEntry> _entries;
     std::function<int(const FileEntry&)> _depth;
     std::function<bool(const FileEntry&)> _open;
+    std::optional<QString> _searchRoot;
 };
 
 } // namespace pellara

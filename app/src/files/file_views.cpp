@@ -81,6 +81,17 @@ QList<FileEntry> withoutHidden(const QList<FileEntry>& entries)
     return out;
 }
 
+QString folderWithin(const QString& root, const QString& path)
+{
+    const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
+    const QString base = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if (folder == root || folder + QLatin1Char('/') == base)
+        return {};
+    if (folder.startsWith(base))
+        return folder.mid(base.size());
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+
 QList<FileEntry> withoutNested(const QList<FileEntry>& entries)
 {
     QStringList folders;

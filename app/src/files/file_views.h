@@ -30,6 +30,10 @@ QList<FileEntry> withoutNested(const QList<FileEntry>& entries);
 // Folders from root (or "/" when path is outside root) down to the parent of path.
 QStringList ancestorsOf(const QString& root, const QString& path);
 
+// The folder of a search result as shown beside its name: relative to the searched `root`
+// ("Projetos/2026"), empty for what lies in `root` itself.
+QString folderWithin(const QString& root, const QString& path);
+
 // What a double click on an entry does.
 enum class OpenTarget { imageViewer, quickLook, open };
 OpenTarget openTargetOf(const FileEntry& entry);

@@ -6,6 +6,7 @@
 #include "explorer/widgets/search_box.h"
 #include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
+#include "files/entry_model.h"
 #include "files/file_clipboard.h"
 #include "files/file_operations.h"
 #include "files/file_views.h"
@@ -18,6 +19,7 @@
 #include "ui/name_dialog.h"
 #include "ui/tool_button.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -312,6 +314,26 @@ TEST_F(RealPage, ALineSaysWhatTheSearchFound)
     page->searchBox()->clear();
     expectShown({ "Projetos", "notas \"um\".txt", "pagar água.txt" });
     EXPECT_EQ(page->filesPane()->summaryText(), QString());
+}
+
+// Each result tells its folder within the searched one, for the eye and for a screen reader.
+TEST_F(RealPage, SearchResultsShowTheirFolder)
+{
+    test::writeFile(home + "/Documents/Projetos/pagar luz.txt", "x");
+    test::writeFile(home + "/pagar água.txt", "x");
+    page->searchBox()->setText("pagar");
+    QTest::keyClick(page->searchBox(), Qt::Key_Return);
+    expectShown({ "pagar água.txt", "pagar luz.txt" });
+    auto* view = static_cast<QAbstractItemView*>(page->filesPane()->itemView());
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    EXPECT_EQ(model->index(0, 0).data(EntryModel::FolderRole).toString(), QString());
+    EXPECT_EQ(model->index(1, 0).data(EntryModel::FolderRole).toString(), QStringLiteral("Documents/Projetos"));
+    EXPECT_TRUE(
+        model->index(1, 0).data(Qt::AccessibleTextRole).toString().startsWith("pagar luz.txt, em Documents/Projetos, "));
+    page->searchBox()->clear();
+    expectShown({ "Documents", "só ocultos", "leia.md", "pagar água.txt" });
+    EXPECT_EQ(model->index(0, 0).data(EntryModel::FolderRole).toString(), QString());
 }
 
 // A right-click on an empty folder opens the background menu, as on a view's empty area.

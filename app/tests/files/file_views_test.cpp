@@ -138,3 +138,18 @@ TEST(FileViews, DoubleClickTargets)
     EXPECT_EQ(openTargetOf(file("/d/notas.txt")), OpenTarget::open);
     EXPECT_EQ(openTargetOf(file("/d/fotos.png", true)), OpenTarget::open);
 }
+
+TEST(FileViews, FolderWithinTheSearchedRoot)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        { "/home/ana/Documentos", "/home/ana/Documentos/pagar.txt", "" },
+        { "/home/ana/Documentos", "/home/ana/Documentos/Projetos/pagar.txt", "Projetos" },
+        { "/home/ana/Documentos", "/home/ana/Documentos/Projetos/2026/pagar", "Projetos/2026" },
+        { "/home/ana/Documentos/", "/home/ana/Documentos/Projetos/pagar", "Projetos" },
+        { "/", "/etc/pagar.conf", "etc" },
+        { "/", "/pagar", "" },
+        { "/home/ana/Doc", "/home/ana/Documentos/pagar", "/home/ana/Documentos" },
+    };
+    for (const auto& [root, path, folder] : cases)
+        EXPECT_EQ(folderWithin(root, path), folder) << path.toStdString();
+}

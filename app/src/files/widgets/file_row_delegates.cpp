@@ -89,7 +89,22 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     p->setFont(f);
     const QFontMetrics m(f);
     p->setPen(c.onSurface);
-    p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft, m.elidedText(e.name, Qt::ElideRight, g.name.width()));
+    const QString name = m.elidedText(e.name, Qt::ElideRight, g.name.width());
+    p->drawText(g.name, Qt::AlignVCenter | Qt::AlignLeft, name);
+    // A search result's folder follows its name, dimmed, in what room is left.
+    const QString folder = index.data(EntryModel::FolderRole).toString();
+    const int gap = 8;
+    const int folderLeft = g.name.left() + m.horizontalAdvance(name) + gap;
+    if (!folder.isEmpty() && folderLeft < g.name.right() - gap) {
+        QFont small = f;
+        small.setPixelSize(12);
+        p->setFont(small);
+        p->setPen(c.onSurfaceVariant);
+        const QRect room(folderLeft, g.name.top(), g.name.right() - folderLeft, g.name.height());
+        p->drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(small).elidedText(folder, Qt::ElideMiddle, room.width()));
+        p->setFont(f);
+    }
     if (_columnsStyle) {
         if (e.isDir)
             paintMaterialIcon(*p, QRectF(r.right() - sidePadding - 18, r.top() + 6, 18, 18),

@@ -187,6 +187,7 @@ QString FilesPane::messageText() const
 void FilesPane::setSearch(std::optional<Search> search)
 {
     _search = std::move(search);
+    _model->setSearchRoot(_search ? std::optional(_search->root) : std::nullopt);
     static_cast<detail::EmptyFolder*>(_empty)->setText(
         _search ? QStringLiteral("Nenhum resultado") : QStringLiteral("Pasta vazia"));
     _update();
