@@ -10,6 +10,7 @@ enum class FileAction {
     airdrop,
     rename,
     copy,
+    copyPath,
     cut,
     trash,
     deletePermanently,

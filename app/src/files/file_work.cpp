@@ -8,6 +8,7 @@
 #include "files/undo_stack.h"
 #include "platform/system_layer.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace pellara {
@@ -31,6 +32,16 @@ template <typename T> std::optional<T> answerOf(const QFuture<std::optional<T>>&
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// A folder opens in itself, a file in its folder (which, in search results, is not the pane's),
+// nothing chosen in the pane's folder.
+QString terminalFolderOf(const QList<FileEntry>& chosen, const QString& folder)
+{
+    if (chosen.size() != 1)
+        return folder;
+    const FileEntry& e = chosen.first();
+    return e.isDir ? e.path : QFileInfo(e.path).path();
 }
 
 } // namespace
@@ -113,8 +124,12 @@ void FileWork::run(FileAction action)
             _hooks.open(chosen.first());
         break;
     case FileAction::openTerminal:
-        if (_hooks.openTerminal)
-            _hooks.openTerminal(chosen.size() == 1 && chosen.first().isDir ? chosen.first().path : _hooks.folder());
+        if (_hooks.openTerminal && chosen.size() <= 1)
+            _hooks.openTerminal(terminalFolderOf(chosen, _hooks.folder()));
+        break;
+    case FileAction::copyPath:
+        if (_hooks.copyPaths)
+            _hooks.copyPaths(chosen.isEmpty() ? QStringList { _hooks.folder() } : pathsOf(chosen));
         break;
     case FileAction::preview:
         if (!chosen.isEmpty() && _hooks.preview) {

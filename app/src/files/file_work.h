@@ -27,6 +27,7 @@ struct FileWorkHooks {
     std::function<QList<FileEntry>()> chosen; // selected, without nested entries
     std::function<void(const FileEntry&)> open; // the page's _open
     std::function<void(const QString&)> openTerminal;
+    std::function<void(const QStringList&)> copyPaths; // puts the paths on the clipboard as text
     std::function<void(const QStringList& paths, qsizetype index)> preview;
     std::function<void()> takeFocus;
     // Fetches the current folder again without clearing the selection; ends when the pane

@@ -36,6 +36,7 @@ FilesPaneState::FilesPaneState(
     hooks.chosen = [this] { return chosen(); };
     hooks.open = _actions.open;
     hooks.openTerminal = _actions.openTerminal;
+    hooks.copyPaths = _actions.copyPaths;
     hooks.preview = [this](const QStringList& paths, qsizetype index) {
         if (_actions.quickLook)
             _actions.quickLook(paths, index);
@@ -214,6 +215,7 @@ const QList<FilesPaneState::ActionKey>& FilesPaneState::actionKeys()
         { Qt::Key_O, Qt::ControlModifier, FileAction::open, true },
         { Qt::Key_Down, Qt::ControlModifier, FileAction::open, true },
         { Qt::Key_C, Qt::ControlModifier, FileAction::copy, true },
+        { Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, FileAction::copyPath, false },
         { Qt::Key_X, Qt::ControlModifier, FileAction::cut, true },
         { Qt::Key_V, Qt::ControlModifier, FileAction::paste, true },
         { Qt::Key_A, Qt::ControlModifier, FileAction::selectAll, true },
@@ -235,6 +237,8 @@ QString FilesPaneState::keyHint(FileAction action)
         return QStringLiteral("F2");
     case FileAction::copy:
         return QStringLiteral("Ctrl+C");
+    case FileAction::copyPath:
+        return QStringLiteral("Ctrl+Shift+C");
     case FileAction::cut:
         return QStringLiteral("Ctrl+X");
     case FileAction::paste:

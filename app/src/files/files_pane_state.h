@@ -35,6 +35,7 @@ struct FilesPaneActions {
     FileOperations* operations = nullptr;
     std::function<QFuture<void>()> refresh;
     std::function<void(const QString&)> openTerminal;
+    std::function<void(const QStringList&)> copyPaths; // to the system clipboard, as text
     decltype(FileWorkHooks::askName) askName;
     decltype(FileWorkHooks::menu) menu;
     decltype(FileWorkHooks::confirm) confirm;

@@ -354,7 +354,7 @@ TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
             entries << a->text().section('\t', 0, 0);
-    for (const char* expected : { "Nova pasta", "Novo arquivo", "Colar", "Abrir terminal aqui" })
+    for (const char* expected : { "Nova pasta", "Novo arquivo", "Colar", "Abrir no terminal", "Copiar caminho" })
         EXPECT_TRUE(entries.contains(QString::fromUtf8(expected)))
             << expected << " in " << entries.join(", ").toStdString();
     menu->close();

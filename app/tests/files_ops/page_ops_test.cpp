@@ -7,8 +7,10 @@
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
 #include "files/file_clipboard.h"
+#include "files/file_selection.h"
 #include "files/undo_stack.h"
 #include "files/widgets/files_pane.h"
+#include "terminal/terminal_manager.h"
 #include "test_support.h"
 #include "ui/draggable_entry.h"
 #include "ui/confirm_dialog.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -281,6 +284,48 @@ TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
     EXPECT_TRUE(drawn().contains(".oculto"));
     key(Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(drawn().contains(".oculto"));
+}
+
+// "Copiar caminho" puts the chosen paths (or the folder's) on the clipboard; "Abrir no
+// terminal" opens a terminal in the chosen folder, a file's folder or the pane's folder.
+TEST_F(PageOpsTest, TheMenuCopiesPathsAndOpensTerminals)
+{
+    const QString folder = at("caminhos");
+    QDir(folder).mkpath("sub");
+    writeFile(folder + "/a.txt", "a");
+    writeFile(folder + "/b.txt", "b");
+    page->state().setViewMode(ViewMode::list);
+    go(folder);
+    FileSelection& selection = page->state().selection();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    selection.set({ folder + "/a.txt", folder + "/b.txt" });
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clipboard->text(), folder + "/a.txt\n" + folder + "/b.txt");
+    selection.clear();
+    pane().state().run(FileAction::copyPath);
+    EXPECT_EQ(clipboard->text(), folder);
+    // Copying a path is not a copy of the files: nothing to paste.
+    EXPECT_FALSE(FileClipboard::instance().hasPaths());
+
+    auto* terminals = dynamic_cast<TerminalManager*>(&page->state().terminals());
+    ASSERT_NE(terminals, nullptr);
+    const struct {
+        QStringList chosen;
+        QString folder;
+    } cases[] = {
+        { { folder + "/sub" }, folder + "/sub" },
+        { { folder + "/a.txt" }, folder },
+        { {}, folder },
+    };
+    for (const auto& c : cases) {
+        selection.set(c.chosen);
+        const int before = terminals->count();
+        pane().state().run(FileAction::openTerminal);
+        ASSERT_EQ(terminals->count(), before + 1) << c.chosen.join(", ").toStdString();
+        EXPECT_EQ(terminals->active()->folder, c.folder) << c.chosen.join(", ").toStdString();
+    }
+    terminals->dispose();
 }
 
 enum class Leave { navigate, closeTab };

@@ -38,20 +38,22 @@ TEST(FileMenu, EntriesForEachChoice)
     };
     const QList<Case> cases = {
         { "background", true, false, 0,
-            { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Selecionar tudo\tCtrl+A" } },
-        { "background, clipboard full", true, true, 0,
-            { "Abrir terminal aqui", "Nova pasta\tCtrl+Shift+N", "Novo arquivo", "Colar\tCtrl+V",
+            { "Abrir no terminal", "Copiar caminho\tCtrl+Shift+C", "Nova pasta\tCtrl+Shift+N", "Novo arquivo",
                 "Selecionar tudo\tCtrl+A" } },
+        { "background, clipboard full", true, true, 0,
+            { "Abrir no terminal", "Copiar caminho\tCtrl+Shift+C", "Nova pasta\tCtrl+Shift+N", "Novo arquivo",
+                "Colar\tCtrl+V", "Selecionar tudo\tCtrl+A" } },
         { "one file", false, false, 1,
-            { "Abrir\tEnter", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C", "Recortar\tCtrl+X",
-                "Mover para a Lixeira\tDelete", "Excluir permanentemente\tShift+Delete", "---" } },
-        { "one folder, clipboard full", true, true, 1,
-            { "Abrir\tEnter", "Abrir terminal aqui", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C",
-                "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete", "Excluir permanentemente\tShift+Delete", "---",
-                "Colar\tCtrl+V" } },
-        { "three items", false, false, 3,
-            { "Pré-visualizar\tEspaço", "Copiar\tCtrl+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete",
+            { "Abrir\tEnter", "Abrir no terminal", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C",
+                "Copiar caminho\tCtrl+Shift+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete",
                 "Excluir permanentemente\tShift+Delete", "---" } },
+        { "one folder, clipboard full", true, true, 1,
+            { "Abrir\tEnter", "Abrir no terminal", "Pré-visualizar\tEspaço", "Renomear\tF2", "Copiar\tCtrl+C",
+                "Copiar caminho\tCtrl+Shift+C", "Recortar\tCtrl+X", "Mover para a Lixeira\tDelete",
+                "Excluir permanentemente\tShift+Delete", "---", "Colar\tCtrl+V" } },
+        { "three items", false, false, 3,
+            { "Pré-visualizar\tEspaço", "Copiar\tCtrl+C", "Copiar caminho\tCtrl+Shift+C", "Recortar\tCtrl+X",
+                "Mover para a Lixeira\tDelete", "Excluir permanentemente\tShift+Delete", "---" } },
     };
     for (const Case& c : cases) {
         QMenu menu;
@@ -71,7 +73,8 @@ TEST(FileMenu, EachEntryCarriesItsAction)
         if (!a->isSeparator())
             byLabel.insert(a->text().section(u'\t', 0, 0), FileAction(a->data().toInt()));
     EXPECT_EQ(byLabel.value("Abrir"), FileAction::open);
-    EXPECT_EQ(byLabel.value("Abrir terminal aqui"), FileAction::openTerminal);
+    EXPECT_EQ(byLabel.value("Abrir no terminal"), FileAction::openTerminal);
+    EXPECT_EQ(byLabel.value("Copiar caminho"), FileAction::copyPath);
     EXPECT_EQ(byLabel.value("Renomear"), FileAction::rename);
     EXPECT_EQ(byLabel.value("Mover para a Lixeira"), FileAction::trash);
     EXPECT_EQ(byLabel.value("Excluir permanentemente"), FileAction::deletePermanently);

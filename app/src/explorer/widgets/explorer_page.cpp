@@ -27,7 +27,9 @@
 #include "ui/theme.h"
 #include "ui/tool_button.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -253,6 +255,7 @@ FilesPane* ExplorerPage::_makePane()
     actions.operations = &_state->operations();
     actions.refresh = [this] { return QFuture<void>(_state->refresh()); };
     actions.openTerminal = [this](const QString& folder) { _state->openTerminalInFolder(folder); };
+    actions.copyPaths = [](const QStringList& paths) { QGuiApplication::clipboard()->setText(paths.join(u'\n')); };
     actions.askName = [this](const QString& button, const QString& name, bool isFolder, const QString& title) {
         return askName(window(), button, name, isFolder, title);
     };

@@ -34,13 +34,14 @@ void fillFileMenu(QMenu& menu, bool folderContext, bool clipboardHasPaths, int c
         action->setData(int(e.action));
     };
     add(one, { "Abrir", FileAction::open });
-    add(folderContext, { "Abrir terminal aqui", FileAction::openTerminal });
+    add(folderContext || one, { "Abrir no terminal", FileAction::openTerminal });
     add(some, { "Pré-visualizar", FileAction::preview });
 #ifdef Q_OS_MACOS
     add(some, { "Enviar por AirDrop", FileAction::airdrop });
 #endif
     add(one, { "Renomear", FileAction::rename });
     add(some, { "Copiar", FileAction::copy });
+    add(true, { "Copiar caminho", FileAction::copyPath });
     add(some, { "Recortar", FileAction::cut });
     add(some, { "Mover para a Lixeira", FileAction::trash });
     add(some, { "Excluir permanentemente", FileAction::deletePermanently });
