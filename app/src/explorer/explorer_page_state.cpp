@@ -37,9 +37,11 @@ UserFolders userFoldersOf(const QString& home, QString configHome)
             dirs.insert(m.captured(1), value);
         }
     }
-    auto folder = [&](const char* key, const char* fallback) {
+    auto folder = [&](const char* key, const char* fallback) -> std::optional<QString> {
         const QString path = dirs.value(QString::fromLatin1(key), home + QLatin1Char('/') + QLatin1String(fallback));
-        return QDir::isAbsolutePath(path) && QFileInfo(path).isDir() ? QDir::cleanPath(path) : home;
+        if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+            return std::nullopt;
+        return QDir::cleanPath(path);
     };
     return { folder("XDG_DESKTOP_DIR", "Desktop"), folder("XDG_DOCUMENTS_DIR", "Documents"),
         folder("XDG_DOWNLOAD_DIR", "Downloads") };
@@ -56,12 +58,18 @@ QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folde
     auto section = [](const char* label, SidebarIcon icon, Dest dest) {
         return SidebarEntry { QString::fromUtf8(label), icon, dest, {} };
     };
-    return {
+    QList<SidebarEntry> rows = {
         heading("Favoritos"),
         folder("Início", SidebarIcon::home, home),
-        folder("Mesa", SidebarIcon::desktop, folders.desktop),
-        folder("Documentos", SidebarIcon::documents, folders.documents),
-        folder("Downloads", SidebarIcon::downloads, folders.downloads),
+    };
+    auto user = [&](const char* label, SidebarIcon icon, const std::optional<QString>& path) {
+        if (path)
+            rows.append(folder(label, icon, *path));
+    };
+    user("Mesa", SidebarIcon::desktop, folders.desktop);
+    user("Documentos", SidebarIcon::documents, folders.documents);
+    user("Downloads", SidebarIcon::downloads, folders.downloads);
+    rows.append({
         heading("Locais"),
         folder("Este computador", SidebarIcon::computer, QStringLiteral("/")),
         section("Lixeira", SidebarIcon::trash, Dest::trash),
@@ -73,7 +81,8 @@ QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folde
         section("Docker", SidebarIcon::docker, Dest::docker),
         section("Simuladores", SidebarIcon::simulators, Dest::simulators),
         section("Variáveis de ambiente", SidebarIcon::env, Dest::env),
-    };
+    });
+    return rows;
 }
 
 QString ExplorerTab::title() const

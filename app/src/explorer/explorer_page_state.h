@@ -50,19 +50,20 @@ struct SidebarEntry {
     bool isHeading() const { return !dest.has_value(); }
 };
 
-// The user's own folders behind "Mesa", "Documentos" and "Downloads".
+// The user's own folders behind "Mesa", "Documentos" and "Downloads"; none for one that
+// does not exist.
 struct UserFolders {
-    QString desktop;
-    QString documents;
-    QString downloads;
+    std::optional<QString> desktop;
+    std::optional<QString> documents;
+    std::optional<QString> downloads;
 };
 
 // The desktop's user folders from `configHome`/user-dirs.dirs (so "Área de Trabalho" on a
-// Portuguese desktop); one that is not configured, not absolute or not an existing folder is
-// `home` itself. `configHome` empty: $XDG_CONFIG_HOME, else home + "/.config".
+// Portuguese desktop), else the usual English names under `home`; one that is not absolute or
+// not an existing folder is none. `configHome` empty: $XDG_CONFIG_HOME, else home + "/.config".
 UserFolders userFoldersOf(const QString& home, QString configHome = {});
 
-// The 15 rows for this home folder and its user folders.
+// The rows for this home folder and its user folders; a missing user folder has no row.
 QList<SidebarEntry> sidebarRowsFor(const QString& home, const UserFolders& folders);
 
 struct ExplorerTab {

@@ -45,6 +45,14 @@ protected:
         fetches.clear();
     }
     const ExplorerTab& tab() const { return state->currentTab(); }
+    int rowOf(const QString& label) const
+    {
+        const QList<SidebarEntry>& rows = state->sidebarRows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i).label == label)
+                return i;
+        return -1;
+    }
     QStringList fetches;
     RecordingTerminals terminals;
     int driveStarts = 0;
@@ -86,7 +94,7 @@ TEST_F(Page, SameFolderInFilesDoesNothingButFromAnotherSectionIsRecorded)
     state->navigate("/Users/demo");
     EXPECT_TRUE(tab().back.isEmpty());
     EXPECT_TRUE(fetches.isEmpty());
-    state->onSidebar(8); // Pellara Drive
+    state->onSidebar(rowOf("Pellara Drive"));
     EXPECT_EQ(state->section(), Dest::drive);
     state->navigate("/Users/demo");
     EXPECT_EQ(state->section(), Dest::files);
@@ -204,25 +212,27 @@ TEST_F(Page, SearchIsClearedBySelectingATabButKeptByNewTab)
 
 TEST_F(Page, SidebarHeadingsAndSections)
 {
+    // The home folder (/Users/demo) does not exist here: no user folders' rows.
     const QList<SidebarEntry>& rows = state->sidebarRows();
-    ASSERT_EQ(rows.size(), 16);
-    EXPECT_EQ(rows.at(7).label, QStringLiteral("Lixeira"));
-    EXPECT_EQ(rows.at(7).dest, Dest::trash);
-    EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15 }));
-    state->onSidebar(10); // "Recursos"
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows.at(4).label, QStringLiteral("Lixeira"));
+    EXPECT_EQ(rows.at(4).dest, Dest::trash);
+    EXPECT_EQ(state->selectableRows(), (QList<int> { 1, 3, 4, 5, 6, 8, 9, 10, 11, 12 }));
+    state->onSidebar(rowOf("Recursos"));
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->section(), Dest::files);
     EXPECT_TRUE(fetches.isEmpty());
-    state->onSidebar(11); // Espaço
+    state->onSidebar(rowOf("Espaço"));
     EXPECT_EQ(state->section(), Dest::space);
     EXPECT_EQ(tab().path, QStringLiteral("/Users/demo"));
-    state->onSidebar(2); // Mesa
+    const int computer = rowOf("Este computador");
+    state->onSidebar(computer);
     EXPECT_EQ(state->section(), Dest::files);
-    EXPECT_EQ(tab().path, userFoldersOf(QStringLiteral("/Users/demo")).desktop);
+    EXPECT_EQ(tab().path, QStringLiteral("/"));
     EXPECT_EQ(tab().back, QStringList { "/Users/demo" });
-    EXPECT_EQ(state->selectedRow(), 2);
+    EXPECT_EQ(state->selectedRow(), computer);
     state->navigate("/tmp");
-    EXPECT_EQ(state->selectedRow(), 2);
+    EXPECT_EQ(state->selectedRow(), computer);
 }
 
 TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
@@ -255,7 +265,7 @@ TEST_F(Page, LayoutsRememberTheirLastFilesLayout)
 
 TEST_F(Page, TerminalsOpenAndShowThemselves)
 {
-    state->onSidebar(9); // Servidores
+    state->onSidebar(rowOf("Servidores"));
     state->openTerminal("web-1", "ssh web-1");
     EXPECT_EQ(terminals.calls, (QStringList { "add /Users/demo stay", "rename 0 web-1", "send 0 ssh web-1\r" }));
     EXPECT_EQ(state->section(), Dest::files);
@@ -315,7 +325,7 @@ TEST(TreeRoot, FromTheSelectedRowOrTheLongestSidebarFolder)
         EXPECT_EQ(treeRoot(rows, QString::fromUtf8(c.path), c.selected), QString::fromUtf8(c.root)) << c.path;
 }
 
-TEST(UserFolders, FollowTheDesktopsUserDirsAndFallBackToHome)
+TEST(UserFolders, FollowTheDesktopsUserDirsAndLeaveOutMissingOnes)
 {
     QTemporaryDir dir;
     const QString home = dir.path();
@@ -329,10 +339,24 @@ TEST(UserFolders, FollowTheDesktopsUserDirsAndFallBackToHome)
     const UserFolders folders = userFoldersOf(home, config);
     EXPECT_EQ(folders.desktop, home + QStringLiteral("/Área de Trabalho"));
     EXPECT_EQ(folders.documents, home + QStringLiteral("/Documentos"));
-    EXPECT_EQ(folders.downloads, home); // configured, but not there
-    const QList<SidebarEntry> rows = sidebarRowsFor(home, folders);
-    EXPECT_EQ(rows.at(2).label, QStringLiteral("Mesa"));
-    EXPECT_EQ(rows.at(2).folder, folders.desktop);
+    EXPECT_EQ(folders.downloads, std::nullopt); // configured, but not there
+    QStringList labels;
+    for (const SidebarEntry& row : sidebarRowsFor(home, folders))
+        labels << row.label;
+    EXPECT_EQ(labels.mid(0, 5), (QStringList { "Favoritos", "Início", "Mesa", "Documentos", "Locais" }));
+    EXPECT_EQ(sidebarRowsFor(home, folders).at(2).folder, folders.desktop);
+
+    // Without user-dirs.dirs: the English names, where they exist.
+    QTemporaryDir bare;
+    QDir(bare.path()).mkpath(QStringLiteral("Downloads"));
+    const UserFolders plain = userFoldersOf(bare.path(), bare.path() + "/config");
+    EXPECT_EQ(plain.desktop, std::nullopt);
+    EXPECT_EQ(plain.documents, std::nullopt);
+    EXPECT_EQ(plain.downloads, bare.path() + QStringLiteral("/Downloads"));
+    labels.clear();
+    for (const SidebarEntry& row : sidebarRowsFor(bare.path(), plain))
+        labels << row.label;
+    EXPECT_EQ(labels.mid(0, 4), (QStringList { "Favoritos", "Início", "Downloads", "Locais" }));
 }
 
 // A newer query, or leaving the results, cancels the search still running.

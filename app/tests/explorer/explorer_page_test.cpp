@@ -437,6 +437,19 @@ TEST_F(RealPage, TheNewMenuPopsUpWithoutWaiting)
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<NameDialog*>(); }));
 }
 
+// The sidebar offers only the user folders that exist: this home has Documents alone, and
+// its row opens it.
+TEST_F(RealPage, TheSidebarLeavesOutMissingUserFolders)
+{
+    Sidebar* sidebar = page->sidebar();
+    QStringList labels;
+    for (const SidebarEntry& row : sidebar->rows())
+        labels << row.label;
+    EXPECT_EQ(labels.mid(0, 4), (QStringList { "Favoritos", "Início", "Documentos", "Locais" }));
+    QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rowRect(2).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == home + "/Documents"; }));
+}
+
 // A folder opened with the mouse from a crumb, a sidebar row, "+" or a tab gives the keys to
 // the new rows at once; a field being typed in keeps them.
 TEST_F(RealPage, TheFilesTakeTheKeysAfterAFolderIsOpenedWithTheMouse)

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
             break;
         }
         case 12: // a sidebar row, clicked
-            page->sidebar()->activate(int(random.bounded(15)));
+            page->sidebar()->activate(int(random.bounded(int(s.sidebarRows().size()))));
             break;
         case 13:
             window.resize(1000 + int(random.bounded(400)), 560 + int(random.bounded(300)));

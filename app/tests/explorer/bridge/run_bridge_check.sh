@@ -7,7 +7,7 @@ window=$1
 check=$2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/Documents"
+mkdir -p "$home/Desktop" "$home/Documents" "$home/Downloads"
 export HOME=$home XDG_RUNTIME_DIR=$home/run
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 exec "$(dirname "$0")/../../../../tests/support/xvfb_session.sh" dbus-run-session -- bash -c '
