@@ -111,6 +111,11 @@ FileOperations::Id FileOperations::undo()
     return run([this](Id id) { return _undoNewest(id); });
 }
 
+FileOperations::Id FileOperations::undo(Id operation)
+{
+    return run([this, operation](Id) { return _undoOf(operation); });
+}
+
 // Each step below is recorded as soon as it is done, through references taken before the
 // first await (the clipboard and the undo history outlive this queue); the queue itself is
 // checked after every step, and an operation stops there once it is gone.
@@ -184,6 +189,15 @@ QCoro::Task<QStringList> FileOperations::_drop(Id id, QStringList paths, QString
 {
     co_await _transfer(id, std::move(paths), std::move(folder), true, false);
     co_return {}; // a drop selects nothing
+}
+
+QCoro::Task<QStringList> FileOperations::_undoOf(Id operation)
+{
+    if (_undo.newestStepsOf(operation) == 0) {
+        Q_EMIT message(QStringLiteral("Nada a desfazer: essa ação já foi desfeita ou outra veio depois."));
+        co_return {};
+    }
+    co_return co_await _undoNewest(0);
 }
 
 QCoro::Task<QStringList> FileOperations::_undoNewest(Id)

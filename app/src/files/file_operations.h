@@ -53,6 +53,8 @@ public:
     Id drop(const QStringList& paths, const QString& folder);
     // Reverses the newest undo entry (at the time it runs) and reports what it did.
     Id undo();
+    // Reverses what `operation` did, only while its entry is still the newest; else says so.
+    Id undo(Id operation);
     // Any other operation.
     Id run(Operation operation);
 
@@ -79,6 +81,7 @@ private:
     QCoro::Task<QStringList> _transfer(Id id, QStringList paths, QString destination, bool move, bool fromClipboard);
     QCoro::Task<QStringList> _drop(Id id, QStringList paths, QString folder);
     QCoro::Task<QStringList> _undoNewest(Id id);
+    QCoro::Task<QStringList> _undoOf(Id operation);
 
     FileClipboard& _clipboard;
     UndoStack& _undo;

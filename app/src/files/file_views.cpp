@@ -1,5 +1,6 @@
 #include "files/file_views.h"
 
+#include "core/format_bytes.h"
 #include "files/file_ops.h"
 
 #include <QRegularExpression>
@@ -136,6 +137,23 @@ OpenTarget openTargetOf(const FileEntry& entry)
             return OpenTarget::quickLook;
     }
     return OpenTarget::open;
+}
+
+QString selectionSummary(const QList<FileEntry>& chosen)
+{
+    if (chosen.size() < 2)
+        return {};
+    QString text = QStringLiteral("%1 selecionados").arg(chosen.size());
+    qint64 bytes = 0;
+    bool files = false;
+    for (const FileEntry& e : chosen)
+        if (!e.isDir) {
+            files = true;
+            bytes += e.size;
+        }
+    if (files)
+        text += QStringLiteral(" · ") + formatBytes(bytes);
+    return text;
 }
 
 } // namespace pellara

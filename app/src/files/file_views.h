@@ -34,6 +34,10 @@ QStringList ancestorsOf(const QString& root, const QString& path);
 // ("Projetos/2026"), empty for what lies in `root` itself.
 QString folderWithin(const QString& root, const QString& path);
 
+// The status line of a choice of several: "3 selecionados · 4.2 MB" (the size of the files
+// among them), "2 selecionados" for folders alone; empty for one entry or none.
+QString selectionSummary(const QList<FileEntry>& chosen);
+
 // What a double click on an entry does.
 enum class OpenTarget { imageViewer, quickLook, open };
 OpenTarget openTargetOf(const FileEntry& entry);

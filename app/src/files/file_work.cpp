@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <utility>
 
 namespace pellara {
 
@@ -89,6 +90,13 @@ QString FileWork::eraseQuestion(const QList<FileEntry>& chosen)
     if (chosen.size() == 1)
         return QStringLiteral("Excluir permanentemente “%1”?").arg(chosen.first().name);
     return QStringLiteral("Excluir permanentemente %1 itens?").arg(chosen.size());
+}
+
+QString FileWork::trashedMessage(const QList<FileEntry>& trashed)
+{
+    if (trashed.size() == 1)
+        return QStringLiteral("“%1” movido para a Lixeira").arg(trashed.first().name);
+    return QStringLiteral("%1 itens movidos para a Lixeira").arg(trashed.size());
 }
 
 void FileWork::_erase(const QList<FileEntry>& chosen)
@@ -180,6 +188,8 @@ void FileWork::run(FileAction action)
         if (chosen.isEmpty())
             return;
         _work(_operations.trash(pathsOf(chosen)));
+        _trashing = _running;
+        _trashed = chosen;
         break;
     case FileAction::deletePermanently:
         if (chosen.isEmpty())
@@ -209,6 +219,10 @@ void FileWork::_finished(FileOperations::Id id, const QStringList& select)
     const bool mine = id != 0 && id == _running;
     if (mine)
         _running = 0;
+    if (id != 0 && id == _trashing) {
+        _trashing = 0;
+        _offerUndo(id, std::exchange(_trashed, {}));
+    }
     // Whoever started it, the disk has changed under the current folder's rows.
     QFuture<void> refreshed = _hooks.refresh ? _hooks.refresh() : readyFuture();
     if (!mine)
@@ -220,10 +234,29 @@ void FileWork::_finished(FileOperations::Id id, const QStringList& select)
     });
 }
 
+void FileWork::_offerUndo(FileOperations::Id id, const QList<FileEntry>& trashed)
+{
+    // After a failure its message stays; what did go is undone with Ctrl+Z.
+    if (!_hooks.offer || _operations.undoStack().newestStepsOf(id) != trashed.size())
+        return;
+    _hooks.offer(trashedMessage(trashed), QStringLiteral("Desfazer"),
+        [self = QPointer(this), operations = QPointer(&_operations), id] {
+            if (!operations)
+                return;
+            const FileOperations::Id undoing = operations->undo(id);
+            if (self && !self->busy())
+                self->_work(undoing);
+        });
+}
+
 void FileWork::_paste()
 {
-    if (!_operations.clipboard().hasPaths())
+    const FileClipboard& clipboard = _operations.clipboard();
+    if (!clipboard.hasPaths())
         return;
+    // The hint of the copy or cut is done with.
+    if (_hooks.withdraw)
+        _hooks.withdraw(clipboardMessage(clipboard.paths().size(), clipboard.cut()));
     _work(_operations.paste(_hooks.folder()));
 }
 

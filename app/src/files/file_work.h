@@ -34,6 +34,10 @@ struct FileWorkHooks {
     // has the new listing.
     std::function<QFuture<void>()> refresh;
     std::function<void(const QString&)> message;
+    // A message with one action (a button labelled `label` that runs `action`).
+    std::function<void(const QString& text, const QString& label, std::function<void()> action)> offer;
+    // Hides `text` when it is the message still shown.
+    std::function<void(const QString& text)> withdraw;
     // The name dialog: ends with the typed name, or none when cancelled.
     std::function<QFuture<std::optional<QString>>(
         const QString& buttonLabel, const QString& initialName, bool isFolder, const QString& title)>
@@ -78,6 +82,8 @@ public:
     // The question before a permanent deletion: "Excluir permanentemente “nome”?" or
     // "Excluir permanentemente 3 itens?".
     static QString eraseQuestion(const QList<FileEntry>& chosen);
+    // "“nome” movido para a Lixeira" or "3 itens movidos para a Lixeira".
+    static QString trashedMessage(const QList<FileEntry>& trashed);
 
 Q_SIGNALS:
     // An operation of this pane has ended, been refreshed and its result selected.
@@ -88,11 +94,15 @@ private:
     void _focus() const;
     void _finished(FileOperations::Id id, const QStringList& select);
     void _erase(const QList<FileEntry>& chosen);
+    void _offerUndo(FileOperations::Id id, const QList<FileEntry>& trashed);
 
     FileSelection& _selection;
     FileWorkHooks _hooks;
     FileOperations& _operations;
     FileOperations::Id _running = 0;
+    // This pane's newest Trash and what it moved, for its message with "Desfazer".
+    FileOperations::Id _trashing = 0;
+    QList<FileEntry> _trashed;
 };
 
 } // namespace pellara

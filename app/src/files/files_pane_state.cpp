@@ -55,6 +55,8 @@ FilesPaneState::FilesPaneState(
         };
     }
     hooks.message = _actions.message;
+    hooks.offer = _actions.offer;
+    hooks.withdraw = _actions.withdraw;
     hooks.askName = _actions.askName;
     hooks.menu = _actions.menu;
     hooks.confirm = _actions.confirm;

@@ -40,6 +40,8 @@ struct FilesPaneActions {
     decltype(FileWorkHooks::menu) menu;
     decltype(FileWorkHooks::confirm) confirm;
     std::function<void(const QString&)> message;
+    decltype(FileWorkHooks::offer) offer;
+    decltype(FileWorkHooks::withdraw) withdraw;
 };
 
 class FilesPaneState : public QObject {

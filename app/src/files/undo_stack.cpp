@@ -34,6 +34,11 @@ void UndoStack::record(quint64 operation, const UndoStep& step)
     _owners.last() = operation;
 }
 
+qsizetype UndoStack::newestStepsOf(quint64 operation) const
+{
+    return operation != 0 && !_owners.isEmpty() && _owners.last() == operation ? _entries.last().size() : 0;
+}
+
 QCoro::Task<QString> UndoStack::undo()
 {
     if (_entries.isEmpty())

@@ -36,6 +36,8 @@ public:
     // Reverses the newest entry, newest step first, and gives the message to show.
     // The entry is gone even when a step fails; the steps already reversed stay reversed.
     QCoro::Task<QString> undo();
+    // The steps of the newest entry when it is `operation`'s (not 0), else none.
+    qsizetype newestStepsOf(quint64 operation) const;
     bool isEmpty() const { return _entries.isEmpty(); }
     qsizetype size() const { return _entries.size(); }
     const QList<QList<UndoStep>>& entries() const { return _entries; }

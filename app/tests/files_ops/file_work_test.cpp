@@ -64,6 +64,9 @@ protected:
             return laterDo(&timers, [this] { visible = entries(folder); });
         };
         hooks.message = [this](const QString& m) { messages.append(m); };
+        hooks.offer = [this](const QString& text, const QString& label, std::function<void()> action) {
+            offers.append({ text + " / " + label, std::move(action) });
+        };
         hooks.askName = [this](const QString& button, const QString& initial, bool isFolder, const QString& title) {
             asked.append(QStringList { button, initial, isFolder ? "pasta" : "arquivo", title });
             return later(&timers, answer);
@@ -115,6 +118,7 @@ protected:
 
     QString folder;
     QList<FileEntry> visible;
+    QList<std::pair<QString, std::function<void()>>> offers;
     QStringList previewPaths;
     qsizetype previewIndex = -1;
     FileSelection selection;
@@ -337,6 +341,35 @@ TEST_F(FileWorkTest, OnlyTheNewestFiftyOperationsCanBeUndone)
     ops->run(FileAction::undo);
     expectNothingStarted();
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// The "Desfazer" of a Trash's message undoes that Trash only while nothing came after it.
+TEST_F(FileWorkTest, TheUndoOfATrashMessageUndoesThatTrashOnly)
+{
+    writeFile(at("a.txt"), "a");
+    writeFile(at("b.txt"), "b");
+    select({ "a.txt" });
+    runAndWait(FileAction::trash);
+    select({ "b.txt" });
+    runAndWait(FileAction::trash);
+    ASSERT_EQ(offers.size(), 2);
+    EXPECT_EQ(offers.at(0).first, QStringLiteral("“a.txt” movido para a Lixeira / Desfazer"));
+    EXPECT_TRUE(names(work()).isEmpty());
+
+    messages.clear();
+    offers.at(0).second(); // no longer the newest
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList { "Nada a desfazer: essa ação já foi desfeita ou outra veio depois." });
+    EXPECT_TRUE(names(work()).isEmpty());
+    EXPECT_EQ(undo.size(), 2);
+
+    offers.at(1).second();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && names(work()) == QStringList { "b.txt" }; }));
+    EXPECT_EQ(undo.size(), 1);
+    offers.at(1).second(); // already undone
+    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && messages.size() == 3; }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Nada a desfazer: essa ação já foi desfeita ou outra veio depois."));
+    EXPECT_EQ(undo.size(), 1);
 }
 
 TEST_F(FileWorkTest, DropMovesEveryDraggedItem)

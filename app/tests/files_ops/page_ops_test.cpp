@@ -13,6 +13,7 @@
 #include "terminal/terminal_manager.h"
 #include "test_support.h"
 #include "ui/draggable_entry.h"
+#include "ui/message_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/name_dialog.h"
 
@@ -284,6 +285,65 @@ TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
     EXPECT_TRUE(drawn().contains(".oculto"));
     key(Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(drawn().contains(".oculto"));
+}
+
+// Several chosen: the line under the rows counts them and adds the files' size. A Trash says
+// what went, with "Desfazer" bringing it all back; the paste hint goes once the paste runs.
+TEST_F(PageOpsTest, TheUserSeesWhatIsChosenTrashedAndPasted)
+{
+    const QString folder = at("retorno");
+    QDir(folder).mkpath("pasta");
+    QDir(folder).mkpath("destino");
+    writeFile(folder + "/a.txt", "a");
+    writeFile(folder + "/b.txt", "bb");
+    writeFile(folder + "/c.txt", "c");
+    page->state().setViewMode(ViewMode::list);
+    go(folder);
+    FileSelection& selection = page->state().selection();
+    MessageBar& bar = MessageBar::instance();
+
+    const struct {
+        QStringList chosen;
+        QString line;
+    } cases[] = {
+        { { "a.txt", "b.txt", "c.txt" }, "3 selecionados · 4 B" },
+        { { "pasta", "destino" }, "2 selecionados" },
+        { { "pasta", "b.txt" }, "2 selecionados · 2 B" },
+        { { "a.txt" }, "" },
+        { {}, "" },
+    };
+    for (const auto& c : cases) {
+        QStringList paths;
+        for (const QString& name : c.chosen)
+            paths << folder + "/" + name;
+        selection.set(paths);
+        EXPECT_EQ(pane().selectionText(), c.line) << c.chosen.join(", ").toStdString();
+    }
+
+    // Delete: the bar says what went and offers "Desfazer", which brings it all back.
+    selection.set({ folder + "/a.txt", folder + "/b.txt" });
+    key(Qt::Key_Delete);
+    expectRowsAndSelection({});
+    EXPECT_EQ(bar.text(), QStringLiteral("2 itens movidos para a Lixeira"));
+    EXPECT_EQ(bar.actionLabel(), QStringLiteral("Desfazer"));
+    const qsizetype entries = page->state().operations().undoStack().size();
+    bar.runAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names(folder).contains("a.txt") && names(folder).contains("b.txt"); }));
+    expectRowsAndSelection({});
+    EXPECT_EQ(page->state().operations().undoStack().size(), entries - 1);
+    selection.set({ folder + "/c.txt" });
+    key(Qt::Key_Delete);
+    expectRowsAndSelection({});
+    EXPECT_EQ(bar.text(), QStringLiteral("“c.txt” movido para a Lixeira"));
+
+    // Copy shows the hint; the paste takes it away.
+    selection.set({ folder + "/a.txt" });
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(bar.text(), FileWork::clipboardMessage(1, false));
+    go(folder + "/destino");
+    key(Qt::Key_V, Qt::ControlModifier);
+    expectRowsAndSelection({ folder + "/destino/a.txt" });
+    EXPECT_NE(bar.text(), FileWork::clipboardMessage(1, false));
 }
 
 // "Copiar caminho" puts the chosen paths (or the folder's) on the clipboard; "Abrir no

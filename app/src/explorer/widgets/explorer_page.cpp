@@ -263,6 +263,13 @@ FilesPane* ExplorerPage::_makePane()
         return showFileMenu(this, at, folderContext, clipboardHasPaths, chosen);
     };
     actions.message = [](const QString& text) { MessageBar::instance().show(text); };
+    actions.offer = [](const QString& text, const QString& label, std::function<void()> action) {
+        MessageBar::instance().show(text, MessageAction { label, std::move(action) });
+    };
+    actions.withdraw = [](const QString& text) {
+        if (MessageBar::instance().text() == text)
+            MessageBar::instance().hide();
+    };
     actions.confirm = [this](const QString& title, const QString& text, const QString& confirmText) {
         return confirm(window(), title, text, confirmText);
     };

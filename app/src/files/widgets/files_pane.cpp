@@ -7,6 +7,7 @@
 #include "files/widgets/file_item_views.h"
 #include "files/widgets/file_row_delegates.h"
 #include "files/widgets/file_view_ops.h"
+#include "ui/page_parts.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -46,7 +47,13 @@ FilesPane::FilesPane(QString path, ViewMode mode, bool showHidden, FileSelection
     _summary->setContentsMargins(12, 6, 12, 6);
     _summary->hide();
     layout->addWidget(_summary);
-    layout->addWidget(_stack);
+    layout->addWidget(_stack, 1);
+    _selectionLine = mutedLabel(QString(), this);
+    _selectionLine->setObjectName(QStringLiteral("selectionLine"));
+    _selectionLine->setContentsMargins(12, 4, 12, 4);
+    _selectionLine->setTextFormat(Qt::PlainText);
+    _selectionLine->hide();
+    layout->addWidget(_selectionLine);
 
     _progress = new QWidget(_stack);
     {
@@ -216,6 +223,8 @@ QString FilesPane::emptyText() const
 void FilesPane::_update()
 {
     _showSummary();
+    if (_state->status() != FilesPaneState::Status::ready)
+        _selectionLine->hide();
     switch (_state->status()) {
     case FilesPaneState::Status::pending:
         _stack->setCurrentWidget(_progress);
@@ -279,6 +288,16 @@ void FilesPane::_syncSelection()
     }
     for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(_list), static_cast<QAbstractItemView*>(_grid) })
         view->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+    const QString summary
+        = _state->status() == FilesPaneState::Status::ready ? selectionSummary(_state->chosen()) : QString();
+    _selectionLine->setText(summary);
+    _selectionLine->setAccessibleName(summary);
+    _selectionLine->setVisible(!summary.isEmpty());
+}
+
+QString FilesPane::selectionText() const
+{
+    return _selectionLine->isHidden() ? QString() : _selectionLine->text();
 }
 
 void FilesPane::showEvent(QShowEvent* event)

@@ -59,6 +59,9 @@ public:
     QString emptyText() const;
     // The line above search results, empty while none are shown.
     QString summaryText() const;
+    // The line under the rows while several entries are chosen ("3 selecionados · 12 KB");
+    // empty while it is hidden.
+    QString selectionText() const;
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -81,6 +84,7 @@ private:
     std::optional<Search> _search;
     QWidget* _progress;
     QLabel* _message;
+    QLabel* _selectionLine;
     QWidget* _empty;
     QWidget* _listPage;
     QWidget* _header;
