@@ -15,7 +15,8 @@ bool canZoom(const FileEntry& entry)
     return !entry.isDir && !entry.broken && pattern.match(entry.name).hasMatch();
 }
 
-DetailsView describeDetails(const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count)
+DetailsView describeDetails(
+    const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count, const QString& chosen)
 {
     DetailsView view;
     if (single) {
@@ -45,6 +46,8 @@ DetailsView describeDetails(const std::optional<FileEntry>& single, const QStrin
     view.picture = DetailsView::Picture::brand;
     view.name = folderTitle;
     view.rows.append({ QStringLiteral("Itens"), QString::number(count) });
+    if (!chosen.isEmpty())
+        view.rows.append({ QStringLiteral("Seleção"), chosen });
     return view;
 }
 

@@ -35,8 +35,10 @@ struct DetailsView {
 };
 
 // `single` is the selection's one entry (none with zero or several selected); `count` the
-// number of entries in the listing, hidden ones included.
-DetailsView describeDetails(const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count);
+// number of entries in the listing, hidden ones included; `chosen`, without a single entry,
+// what several chosen entries amount to ("3 selecionados · 4 KB"), a row "Seleção".
+DetailsView describeDetails(
+    const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count, const QString& chosen = {});
 
 inline constexpr int detailsStartWidth = 260;
 // The panel's width for a stored width in a window this wide: 220 … (window − 640 kept in 260 … 1400).

@@ -39,6 +39,10 @@ TEST(DescribeDetails, NoSingleEntryDescribesTheFolder)
     EXPECT_EQ(v.picture, DetailsView::Picture::brand);
     EXPECT_EQ(v.name, QStringLiteral("Documentos"));
     EXPECT_EQ(v.rows, (QList<DetailsRow> { { QStringLiteral("Itens"), QStringLiteral("12") } }));
+    const DetailsView several = describeDetails(std::nullopt, QStringLiteral("Documentos"), 12, "3 selecionados · 4 B");
+    EXPECT_EQ(several.rows,
+        (QList<DetailsRow> { { QStringLiteral("Itens"), QStringLiteral("12") },
+            { QStringLiteral("Seleção"), QStringLiteral("3 selecionados · 4 B") } }));
 }
 
 TEST(DescribeDetails, APreviewedFileAndOtherEntries)

@@ -44,7 +44,8 @@ TEST(PageViewers, DetailsFollowTheSelectionAndFilesOpenInTheViewer)
     ASSERT_TRUE(page->detailsPane()->preview());
     EXPECT_EQ(page->detailsPane()->preview()->entry().name, QStringLiteral("leia.md"));
     page->state().selection().set({ home + "/leia.md", home + "/pasta" });
-    EXPECT_EQ(page->detailsPane()->texts().first(), title); // several: the folder
+    // Several: the folder, and what the chosen amount to (the files' size, 7 B).
+    EXPECT_EQ(page->detailsPane()->texts(), (QStringList { title, "Itens", "3", "Seleção", "2 selecionados · 7 B" }));
 
     QTest::mouseClick(page->toolbar()->button(QStringLiteral("Painel de detalhes")), Qt::LeftButton);
     EXPECT_FALSE(side->isVisible());

@@ -172,9 +172,9 @@ DetailsPane::DetailsPane(QWidget* parent)
 }
 
 void DetailsPane::setInput(const std::optional<FileEntry>& single, const QList<FileEntry>& listing,
-    const QString& folderTitle, qsizetype count)
+    const QString& folderTitle, qsizetype count, const QString& chosen)
 {
-    DetailsView next = describeDetails(single, folderTitle, count);
+    DetailsView next = describeDetails(single, folderTitle, count, chosen);
     // The same content keeps its preview (and for example revealed values).
     if (next.mode == DetailsView::Mode::preview && _preview && _preview->key() == previewKey(*next.entry)
         && _preview->kind() == *next.kind) {

@@ -53,10 +53,11 @@ class DetailsPane : public QWidget {
 public:
     explicit DetailsPane(QWidget* parent = nullptr);
 
-    // Redraws for the selection's single entry (or none), the listing, the folder's title and
-    // the number of listed entries. A preview of unchanged content is kept as it is.
+    // Redraws for the selection's single entry (or none), the listing, the folder's title, the
+    // number of listed entries and what several chosen ones amount to (describeDetails). A
+    // preview of unchanged content is kept as it is.
     void setInput(const std::optional<FileEntry>& single, const QList<FileEntry>& listing, const QString& folderTitle,
-        qsizetype count);
+        qsizetype count, const QString& chosen = {});
 
     const DetailsView& view() const { return _view; }
     ContentPreview* preview() const { return _preview; }

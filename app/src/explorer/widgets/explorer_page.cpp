@@ -12,6 +12,7 @@
 #include "explorer/widgets/sidebar.h"
 #include "explorer/widgets/tab_strip.h"
 #include "files/file_selection.h"
+#include "files/file_views.h"
 #include "files/widgets/columns_view.h"
 #include "files/widgets/file_menu.h"
 #include "files/widgets/file_name_dialog.h"
@@ -434,7 +435,9 @@ void ExplorerPage::_renderDetails()
     if (!shown)
         return;
     const QList<FileEntry> listing = _pane ? _pane->state().listing() : QList<FileEntry>();
-    _detailsPane->setInput(_state->selection().single(listing), listing, _state->currentTab().title(), listing.size());
+    const QString chosen = _pane ? selectionSummary(_pane->state().chosen()) : QString();
+    _detailsPane->setInput(
+        _state->selection().single(listing), listing, _state->currentTab().title(), listing.size(), chosen);
 }
 
 void ExplorerPage::_openFile(const FileEntry& entry, bool inApp)
