@@ -4,6 +4,8 @@
 // the title and the OSC 7 folder, and the input side (keys, text, paste, mouse) whose bytes
 // go to the output callback. No widget: the view reads cells and draws them.
 
+#include "terminal/vterm_input_guard.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QRgb>
@@ -137,8 +139,6 @@ Q_SIGNALS:
 
 private:
     friend struct TerminalCallbacks;
-    QByteArray _guardInput(const QByteArray& bytes);
-    void _noteCsi(char final);
     bool _penIsDefault() const;
     void _pushScrollback(TerminalLine&& line);
     qsizetype _scrollPlainLines(const QByteArray& bytes);
@@ -166,22 +166,7 @@ private:
     int _mouseMode = 0;
     QString _title;
     QString _folder;
-    // Where the input stands in libvterm's reading of it (see _guardInput).
-    enum class CsiScan { none, escape, escapeIntermediate, arguments, controlString, controlStringEscape };
-    CsiScan _csi = CsiScan::none;
-    int _csiSeparators = 0;
-    bool _csiIntermediate = false;
-    char _escIntermediate = 0; // of an ESC sequence
-    QByteArray _csiParams;
-    int _utf8Left = 0; // continuation bytes still to come
-    char32_t _utf8Code = 0;
-    bool _repeatable = false; // the last thing drawn is surely a glyph at least one column wide
-    struct Modes {
-        bool autowrap = true;
-        bool origin = false;
-        bool sideMargins = false;
-        bool fullScrollRegion = true;
-    } _modes;
+    VtermInputGuard _guard { defaultRows };
 };
 
 } // namespace pellara
