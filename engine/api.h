@@ -42,7 +42,8 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 // Largest POST body a handler decodes; a longer one fails decoding.
 inline constexpr size_t kMaxBody = 65536;
 
-// Appends `text` as a JSON string literal (with the escapes described above).
+// The hand-written encoder, for the listing (far larger than any other answer) and the
+// encoder below. Appends `text` as a JSON string literal (with the escapes described above).
 void appendJSONString(std::string& out, std::string_view text);
 void appendJSONInt(std::string& out, long long value);
 void appendJSONDouble(std::string& out, double value);
@@ -51,7 +52,8 @@ inline void appendJSONBool(std::string& out, bool value)
     out += value ? "true" : "false";
 }
 
-// Compact encoding of a decoded value (strings through appendJSONString).
+// Compact encoding of a value (strings through appendJSONString): how answers made from the
+// records' `toJson` are written.
 std::string encodeJSON(const Json& value);
 
 // Sets Content-Type application/json, the status, and the body plus one line feed.

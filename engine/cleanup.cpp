@@ -207,30 +207,20 @@ void removeAt(int dirfd, const std::string& name, const std::string& shown, std:
 
 } // namespace
 
-void appendJSON(std::string& out, const CleanupTarget& t)
+Json toJson(const CleanupTarget& t)
 {
-    out += "{\"id\":";
-    appendJSONString(out, t.id);
-    out += ",\"label\":";
-    appendJSONString(out, t.label);
-    out += ",\"path\":";
-    appendJSONString(out, t.path);
-    out += '}';
+    return { { "id", t.id }, { "label", t.label }, { "path", t.path } };
 }
 
-void appendJSON(std::string& out, const Item& i)
+Json toJson(const Item& i)
 {
-    out += "{\"name\":";
-    appendJSONString(out, i.name);
-    out += ",\"path\":";
-    appendJSONString(out, i.path);
-    out += ",\"isDir\":";
-    appendJSONBool(out, i.isDir);
-    out += ",\"sizeBytes\":";
-    appendJSONInt(out, i.sizeBytes);
-    out += ",\"category\":";
-    appendJSONString(out, i.category);
-    out += '}';
+    return {
+        { "name", i.name },
+        { "path", i.path },
+        { "isDir", i.isDir },
+        { "sizeBytes", i.sizeBytes },
+        { "category", i.category },
+    };
 }
 
 const std::vector<TargetRow>& linuxTargetRows()

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
+
 namespace engine {
 
 struct CleanupTarget {
@@ -22,8 +24,9 @@ struct Item {
     std::string category;
 };
 
-void appendJSON(std::string& out, const CleanupTarget& target);
-void appendJSON(std::string& out, const Item& item);
+// The targets and scan routes' records, keys in their fixed order.
+Json toJson(const CleanupTarget& target);
+Json toJson(const Item& item);
 
 // Where a target's folder comes from.
 enum class TargetBase {

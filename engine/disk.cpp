@@ -54,25 +54,18 @@ bool digitOrDot(char c)
 
 } // namespace
 
-void appendJSON(std::string& out, const Disk& d)
+Json toJson(const Disk& d)
 {
-    out += "{\"filesystem\":";
-    appendJSONString(out, d.filesystem);
-    out += ",\"totalBytes\":";
-    appendJSONInt(out, d.totalBytes);
-    out += ",\"usedBytes\":";
-    appendJSONInt(out, d.usedBytes);
-    out += ",\"freeBytes\":";
-    appendJSONInt(out, d.freeBytes);
-    out += ",\"usedRatio\":";
-    appendJSONDouble(out, d.usedRatio);
-    out += ",\"mountedOn\":";
-    appendJSONString(out, d.mountedOn);
-    out += ",\"name\":";
-    appendJSONString(out, d.name);
-    out += ",\"kind\":";
-    appendJSONString(out, d.kind);
-    out += '}';
+    return {
+        { "filesystem", d.filesystem },
+        { "totalBytes", d.totalBytes },
+        { "usedBytes", d.usedBytes },
+        { "freeBytes", d.freeBytes },
+        { "usedRatio", d.usedRatio },
+        { "mountedOn", d.mountedOn },
+        { "name", d.name },
+        { "kind", d.kind },
+    };
 }
 
 using W = ClassifyRule::When;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api.h"
+
 namespace engine {
 
 struct Disk {
@@ -20,7 +22,8 @@ struct Disk {
     std::string kind;
 };
 
-void appendJSON(std::string& out, const Disk& disk);
+// The disks route's record, keys in their fixed order (a ratio that is not a number as null).
+Json toJson(const Disk& disk);
 
 // One row of the naming table; the first row whose condition holds decides.
 struct ClassifyRule {

@@ -72,99 +72,68 @@ const Json* field(const Json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-void appendCategory(std::string& out, const DockerCategory& c)
+template <class T, class F> Json listOf(const std::vector<T>& list, F each)
 {
-    out += "{\"type\":";
-    appendJSONString(out, c.type);
-    out += ",\"totalCount\":";
-    appendJSONInt(out, c.totalCount);
-    out += ",\"activeCount\":";
-    appendJSONInt(out, c.activeCount);
-    out += ",\"sizeBytes\":";
-    appendJSONInt(out, c.sizeBytes);
-    out += ",\"reclaimableBytes\":";
-    appendJSONInt(out, c.reclaimableBytes);
-    out += '}';
-}
-
-template <class T, class F> void appendList(std::string& out, const std::vector<T>& list, F each)
-{
-    out += '[';
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            out += ',';
-        each(out, list[i]);
-    }
-    out += ']';
+    Json out = Json::array();
+    for (const T& item : list)
+        out.push_back(each(item));
+    return out;
 }
 
 } // namespace
 
-void appendJSON(std::string& out, const DockerUsage& u)
+Json toJson(const DockerUsage& u)
 {
-    out += "{\"installed\":";
-    appendJSONBool(out, u.installed);
-    out += ",\"daemonRunning\":";
-    appendJSONBool(out, u.daemonRunning);
-    out += ",\"appRunning\":";
-    appendJSONBool(out, u.appRunning);
-    out += ",\"diskImagePath\":";
-    appendJSONString(out, u.diskImagePath);
-    out += ",\"dataFolder\":";
-    appendJSONString(out, u.dataFolder);
-    out += ",\"actualBytes\":";
-    appendJSONInt(out, u.actualBytes);
-    out += ",\"apparentBytes\":";
-    appendJSONInt(out, u.apparentBytes);
-    out += ",\"breakdown\":";
-    if (u.breakdown)
-        appendList(out, *u.breakdown, appendCategory);
-    else
-        out += "null";
-    out += '}';
+    return {
+        { "installed", u.installed },
+        { "daemonRunning", u.daemonRunning },
+        { "appRunning", u.appRunning },
+        { "diskImagePath", u.diskImagePath },
+        { "dataFolder", u.dataFolder },
+        { "actualBytes", u.actualBytes },
+        { "apparentBytes", u.apparentBytes },
+        { "breakdown",
+            !u.breakdown ? Json()
+                         : listOf(*u.breakdown,
+                             [](const DockerCategory& c) -> Json {
+                                 return {
+                                     { "type", c.type },
+                                     { "totalCount", c.totalCount },
+                                     { "activeCount", c.activeCount },
+                                     { "sizeBytes", c.sizeBytes },
+                                     { "reclaimableBytes", c.reclaimableBytes },
+                                 };
+                             }) },
+    };
 }
 
-void appendJSON(std::string& out, const DockerInventory& inv)
+Json toJson(const DockerInventory& inv)
 {
-    out += "{\"images\":";
-    appendList(out, inv.images, [](std::string& o, const DockerImage& i) {
-        o += "{\"repository\":";
-        appendJSONString(o, i.repository);
-        o += ",\"tag\":";
-        appendJSONString(o, i.tag);
-        o += ",\"sizeBytes\":";
-        appendJSONInt(o, i.sizeBytes);
-        o += ",\"containers\":";
-        appendJSONInt(o, i.containers);
-        o += ",\"createdSince\":";
-        appendJSONString(o, i.createdSince);
-        o += '}';
-    });
-    out += ",\"containers\":";
-    appendList(out, inv.containers, [](std::string& o, const DockerContainer& c) {
-        o += "{\"name\":";
-        appendJSONString(o, c.name);
-        o += ",\"image\":";
-        appendJSONString(o, c.image);
-        o += ",\"status\":";
-        appendJSONString(o, c.status);
-        o += ",\"sizeBytes\":";
-        appendJSONInt(o, c.sizeBytes);
-        o += '}';
-    });
-    out += ",\"volumes\":";
-    appendList(out, inv.volumes, [](std::string& o, const DockerVolume& v) {
-        o += "{\"name\":";
-        appendJSONString(o, v.name);
-        o += ",\"sizeBytes\":";
-        appendJSONInt(o, v.sizeBytes);
-        o += ",\"links\":";
-        appendJSONInt(o, v.links);
-        o += '}';
-    });
-    out += ",\"buildCacheBytes\":";
-    appendJSONInt(out, inv.buildCacheBytes);
-    out += '}';
+    return {
+        { "images",
+            listOf(inv.images,
+                [](const DockerImage& i) -> Json {
+                    return {
+                        { "repository", i.repository },
+                        { "tag", i.tag },
+                        { "sizeBytes", i.sizeBytes },
+                        { "containers", i.containers },
+                        { "createdSince", i.createdSince },
+                    };
+                }) },
+        { "containers",
+            listOf(inv.containers,
+                [](const DockerContainer& c) -> Json {
+                    return { { "name", c.name }, { "image", c.image }, { "status", c.status },
+                        { "sizeBytes", c.sizeBytes } };
+                }) },
+        { "volumes",
+            listOf(inv.volumes,
+                [](const DockerVolume& v) -> Json {
+                    return { { "name", v.name }, { "sizeBytes", v.sizeBytes }, { "links", v.links } };
+                }) },
+        { "buildCacheBytes", inv.buildCacheBytes },
+    };
 }
 
 const DockerLayout& linuxDockerLayout()

@@ -41,8 +41,9 @@ struct DockerInventory {
     int64_t buildCacheBytes = 0;
 };
 
-void appendJSON(std::string& out, const DockerUsage& usage);
-void appendJSON(std::string& out, const DockerInventory& inventory);
+// The routes' answers, keys in their fixed order.
+Json toJson(const DockerUsage& usage);
+Json toJson(const DockerInventory& inventory);
 
 // Where Docker lives on a platform: the application's marker, the settings files with
 // their keys, the fallback data folders (relative to home), the virtual disk names.

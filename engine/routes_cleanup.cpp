@@ -8,15 +8,12 @@ namespace engine {
 
 namespace {
 
-template <class T> std::string jsonList(const std::vector<T>& list)
+template <class T> Json jsonList(const std::vector<T>& list)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            out += ',';
-        appendJSON(out, list[i]);
-    }
-    return out + "]";
+    Json out = Json::array();
+    for (const T& item : list)
+        out.push_back(toJson(item));
+    return out;
 }
 
 void handleTargets(const httplib::Request&, httplib::Response& res)
@@ -75,7 +72,7 @@ void handleDisks(const httplib::Request&, httplib::Response& res)
     if (!list.disks)
         writeError(res, 500, list.error);
     else
-        writeJSON(res, 200, list.disks->empty() ? std::string("null") : jsonList(*list.disks));
+        writeJSON(res, 200, list.disks->empty() ? Json() : jsonList(*list.disks));
 }
 
 } // namespace

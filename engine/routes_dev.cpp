@@ -14,23 +14,17 @@ void writeFreed(httplib::Response& res, const DockerResult& r)
         writeError(res, r.status, r.error);
         return;
     }
-    std::string out = "{\"freedBytes\":";
-    appendJSONInt(out, r.freedBytes);
-    writeJSON(res, 200, out + "}");
+    writeJSON(res, 200, Json { { "freedBytes", r.freedBytes } });
 }
 
 void handleDockerUsage(const httplib::Request&, httplib::Response& res)
 {
-    std::string out;
-    appendJSON(out, GetDockerUsage(homeFolder()));
-    writeJSON(res, 200, std::move(out));
+    writeJSON(res, 200, toJson(GetDockerUsage(homeFolder())));
 }
 
 void handleInventory(const httplib::Request&, httplib::Response& res)
 {
-    std::string out;
-    appendJSON(out, GetDockerInventory());
-    writeJSON(res, 200, std::move(out));
+    writeJSON(res, 200, toJson(GetDockerInventory()));
 }
 
 void handleReset(const httplib::Request& req, httplib::Response& res)
@@ -46,14 +40,10 @@ void handleReset(const httplib::Request& req, httplib::Response& res)
 
 void handleRuntimes(const httplib::Request&, httplib::Response& res)
 {
-    const auto list = ListRuntimes();
-    std::string out = "[";
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            out += ',';
-        appendJSON(out, list[i]);
-    }
-    writeJSON(res, 200, out + "]");
+    Json list = Json::array();
+    for (const SimRuntime& r : ListRuntimes())
+        list.push_back(toJson(r));
+    writeJSON(res, 200, list);
 }
 
 void handleDeleteRuntime(const httplib::Request& req, httplib::Response& res)

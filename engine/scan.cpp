@@ -17,42 +17,31 @@
 
 namespace engine {
 
-void appendJSON(std::string& out, const Entry& e)
+Json toJson(const Entry& e)
 {
-    out += "{\"name\":";
-    appendJSONString(out, e.name);
-    out += ",\"path\":";
-    appendJSONString(out, e.path);
-    out += ",\"isDir\":";
-    appendJSONBool(out, e.isDir);
-    out += ",\"size\":";
-    appendJSONInt(out, e.size);
-    out += ",\"modTime\":";
-    appendJSONInt(out, e.modTime);
-    out += '}';
+    return {
+        { "name", e.name },
+        { "path", e.path },
+        { "isDir", e.isDir },
+        { "size", e.size },
+        { "modTime", e.modTime },
+    };
 }
 
-void appendJSON(std::string& out, const Usage& u)
+Json toJson(const Usage& u)
 {
-    out += "{\"root\":";
-    appendJSONString(out, u.root);
-    out += ",\"totalBytes\":";
-    appendJSONInt(out, u.totalBytes);
-    out += ",\"files\":";
-    appendJSONInt(out, u.files);
-    out += ",\"largest\":";
-    if (!u.largest) {
-        out += "null";
-    } else {
-        out += '[';
-        for (size_t i = 0; i < u.largest->size(); ++i) {
-            if (i)
-                out += ',';
-            appendJSON(out, (*u.largest)[i]);
-        }
-        out += ']';
+    Json largest;
+    if (u.largest) {
+        largest = Json::array();
+        for (const Entry& e : *u.largest)
+            largest.push_back(toJson(e));
     }
-    out += '}';
+    return {
+        { "root", u.root },
+        { "totalBytes", u.totalBytes },
+        { "files", u.files },
+        { "largest", std::move(largest) },
+    };
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)
@@ -288,9 +277,7 @@ void handleUsage(const httplib::Request& req, httplib::Response& res)
     const auto r = std::from_chars(topText.data(), topText.data() + topText.size(), top);
     if (r.ec != std::errc() || r.ptr != topText.data() + topText.size() || top <= 0)
         top = 20;
-    std::string out;
-    appendJSON(out, ScanUsage(*path, static_cast<size_t>(std::min<long long>(top, 1LL << 40))));
-    writeJSON(res, 200, std::move(out));
+    writeJSON(res, 200, toJson(ScanUsage(*path, static_cast<size_t>(std::min<long long>(top, 1LL << 40)))));
 }
 
 } // namespace engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
+#include "api.h"
 
 namespace engine {
 
@@ -25,13 +25,15 @@ struct Usage {
     std::optional<std::vector<Entry>> largest; // nullopt: no file counted
 };
 
-void appendJSON(std::string& out, const Entry& entry);
-void appendJSON(std::string& out, const Usage& usage);
+// The usage route's answer, keys in their fixed order.
+Json toJson(const Entry& entry);
+Json toJson(const Usage& usage);
 
 // The folder's entries as the list route's JSON array (the `Entry` keys plus `isLink`,
 // `linkTarget` and `broken`), folders first, then by name bytes; error text on failure.
 // A link keeps its own size and time and is never followed further than its target's kind:
-// `isDir` is true for a link to a folder.
+// `isDir` is true for a link to a folder. Written straight into the answer, not through Json:
+// a listing holds up to hundreds of thousands of entries.
 struct Listing {
     std::string json;
     std::string error; // non-empty: the folder could not be read

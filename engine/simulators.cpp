@@ -8,26 +8,21 @@
 
 namespace engine {
 
-void appendJSON(std::string& out, const SimRuntime& r)
+Json toJson(const SimRuntime& r)
 {
-    const auto text = [&](const char* key, const std::string& value) {
-        out += key;
-        appendJSONString(out, value);
+    return {
+        { "identifier", r.identifier },
+        { "version", r.version },
+        { "build", r.build },
+        { "sizeBytes", r.sizeBytes },
+        { "deletable", r.deletable },
+        { "lastUsedAt", r.lastUsedAt },
+        { "mountPath", r.mountPath },
+        { "platformIdentifier", r.platformIdentifier },
+        { "state", r.state },
+        { "runtimeIdentifier", r.runtimeIdentifier },
+        { "platform", r.platform },
     };
-    text("{\"identifier\":", r.identifier);
-    text(",\"version\":", r.version);
-    text(",\"build\":", r.build);
-    out += ",\"sizeBytes\":";
-    appendJSONInt(out, r.sizeBytes);
-    out += ",\"deletable\":";
-    appendJSONBool(out, r.deletable);
-    text(",\"lastUsedAt\":", r.lastUsedAt);
-    text(",\"mountPath\":", r.mountPath);
-    text(",\"platformIdentifier\":", r.platformIdentifier);
-    text(",\"state\":", r.state);
-    text(",\"runtimeIdentifier\":", r.runtimeIdentifier);
-    text(",\"platform\":", r.platform);
-    out += '}';
 }
 
 std::string platformName(std::string_view id)

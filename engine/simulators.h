@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api.h"
+
 namespace engine {
 
 struct SimRuntime {
@@ -15,7 +17,8 @@ struct SimRuntime {
     std::string lastUsedAt, mountPath, platformIdentifier, state, runtimeIdentifier, platform;
 };
 
-void appendJSON(std::string& out, const SimRuntime& runtime);
+// The runtimes route's record, keys in their fixed order.
+Json toJson(const SimRuntime& runtime);
 
 std::string platformName(std::string_view platformIdentifier);
 std::vector<SimRuntime> ParseRuntimes(std::string_view output);

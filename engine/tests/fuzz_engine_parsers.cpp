@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& d : engine::ParseDF(input)) {
         if (d.usedRatio != d.usedRatio)
             std::abort();
-        std::string out;
-        engine::appendJSON(out, d);
+        (void)engine::encodeJSON(engine::toJson(d));
     }
     if (engine::ParseHumanSize(input) < 0)
         std::abort();
@@ -22,12 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto cats = engine::ParseSystemDF(input)) {
         engine::DockerUsage u;
         u.breakdown = *cats;
-        std::string out;
-        engine::appendJSON(out, u);
+        (void)engine::encodeJSON(engine::toJson(u));
     }
-    std::string out;
-    engine::appendJSON(out, engine::ParseInventory(input));
+    (void)engine::encodeJSON(engine::toJson(engine::ParseInventory(input)));
     for (const auto& r : engine::ParseRuntimes(input))
-        engine::appendJSON(out, r);
+        (void)engine::encodeJSON(engine::toJson(r));
     return 0;
 }
