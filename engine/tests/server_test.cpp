@@ -290,8 +290,9 @@ TEST_F(Listing, AnswersAreNotCompressedWhateverTheClientAccepts)
             EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size())) << what;
             const auto body = r.json();
             ASSERT_TRUE(body) << what;
-            if (c.target == list)
+            if (c.target == list) {
                 EXPECT_EQ(body->size(), 200u) << what;
+            }
         }
     }
 }
