@@ -1,6 +1,7 @@
 // The launcher and the client against the real engine binary: start-up, listing order,
-// access token, and names that are not UTF-8.
+// access token, names that are not UTF-8, and requests outliving their client.
 #include "core/app_error.h"
+#include "core/async.h"
 #include "core/path_bytes.h"
 #include "engine_client/engine_client.h"
 #include "engine_client/engine_launcher.h"
@@ -110,5 +111,26 @@ TEST(RealEngineTimeLimit, AHangingToolEndsInATimeOutMessage)
         EXPECT_EQ(e.message(), QStringLiteral("O serviço de arquivos não respondeu em 1 segundo."));
     }
     EXPECT_FALSE(engine.calls(QStringLiteral("docker")).isEmpty());
+    engine.release(QStringLiteral("docker"));
+}
+
+TEST(RealEngineClientGone, RequestsInFlightEndCancelled)
+{
+    // The client goes (its page closed) while the engine still works on a read and a POST:
+    // both futures end with CanceledError, and nothing runs on the client afterwards.
+    test::EngineFixture engine;
+    engine.addHangingTool(QStringLiteral("docker"));
+    engine.addTool(QStringLiteral("pgrep"), "", 1);
+    auto client = engine.client();
+    const QFuture<QJsonValue> requests[] = {
+        client->_get(QStringLiteral("/api/v1/docker/usage"), {}, EngineClient::Limit::slow),
+        client->_post(QStringLiteral("/api/v1/docker/prune"), "{}"),
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return engine.calls(QStringLiteral("docker")).size() == 2; }, 10000));
+    client.reset();
+    for (const QFuture<QJsonValue>& f : requests) {
+        ASSERT_TRUE(test::waitUntil([&] { return f.isFinished(); }));
+        EXPECT_THROW(resultOrError(f), CanceledError);
+    }
     engine.release(QStringLiteral("docker"));
 }
