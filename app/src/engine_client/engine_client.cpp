@@ -89,6 +89,19 @@ QJsonValue decodeOk(int status, const QByteArray& body)
     return QJsonValue();
 }
 
+// `read` of the decoded answer, both on the thread pool: parsing a listing of 100,000 entries,
+// making its records and sorting them would hold the UI thread for a good part of a second.
+// Whoever awaits the result comes back on its own thread (settled, whenFinished).
+template <typename Answer, typename Read> auto decodedOffThread(QFuture<Answer> answer, Read read)
+{
+    return answer.then(QtFuture::Launch::Async, [read](const Answer& a) { return read(decodeOk(a.status, a.body)); });
+}
+
+QJsonValue asItIs(const QJsonValue& value)
+{
+    return value;
+}
+
 } // namespace
 
 EngineClient::EngineClient(QString base, QString token, QObject* parent)
@@ -230,51 +243,59 @@ QCoro::Task<EngineClient::Response> EngineClient::_fetch(Request request)
     }
 }
 
+QFuture<EngineClient::Response> EngineClient::_answer(Request request)
+{
+    return taskFuture(_fetch(std::move(request)));
+}
+
 QFuture<QJsonValue> EngineClient::_get(const QString& path, const QMap<QString, QString>& query, Limit limit)
 {
-    return taskFuture(_fetch(Request { path, query, std::nullopt, _limitMs(limit) })).then([](const Response& r) {
-        return decodeOk(r.status, r.body);
-    });
+    return decodedOffThread(_answer({ path, query, std::nullopt, _limitMs(limit) }), asItIs);
 }
 
 QFuture<QJsonValue> EngineClient::_post(const QString& path, const QByteArray& jsonBody, Limit limit)
 {
-    return taskFuture(_fetch(Request { path, {}, jsonBody, _limitMs(limit) })).then([](const Response& r) {
-        return decodeOk(r.status, r.body);
-    });
+    return decodedOffThread(_answer({ path, {}, jsonBody, _limitMs(limit) }), asItIs);
 }
 
 QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
 {
     // The engine answers in byte order; every view shows the names as people read them.
-    return _get(QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } }).then([](const QJsonValue& json) {
-        QList<FileEntry> entries = listFromJson<FileEntry>(json);
-        NaturalOrder().sort(entries);
-        return entries;
-    });
+    return decodedOffThread(_answer({ QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } },
+                                std::nullopt, _limitMs(Limit::read) }),
+        [](const QJsonValue& json) {
+            QList<FileEntry> entries = listFromJson<FileEntry>(json);
+            NaturalOrder().sort(entries);
+            return entries;
+        });
 }
 
 QFuture<QList<CleanupTarget>> EngineClient::cleanupTargets()
 {
-    return _get(QStringLiteral("/api/v1/cleanup/targets")).then(listFromJson<CleanupTarget>);
+    return decodedOffThread(
+        _answer({ QStringLiteral("/api/v1/cleanup/targets"), {}, std::nullopt, _limitMs(Limit::read) }),
+        listFromJson<CleanupTarget>);
 }
 
 QFuture<QList<CleanupItem>> EngineClient::cleanupScan(const QString& id)
 {
-    return _get(QStringLiteral("/api/v1/cleanup/scan"), { { QStringLiteral("target"), id } }, Limit::slow)
-        .then(listFromJson<CleanupItem>);
+    return decodedOffThread(_answer({ QStringLiteral("/api/v1/cleanup/scan"), { { QStringLiteral("target"), id } },
+                                std::nullopt, _limitMs(Limit::slow) }),
+        listFromJson<CleanupItem>);
 }
 
 QFuture<void> EngineClient::cleanupRemove(const QString& path)
 {
     QJsonObject body { { QStringLiteral("path"), path }, { QStringLiteral("permanent"), false } };
-    return _post(QStringLiteral("/api/v1/cleanup/remove"), QJsonDocument(body).toJson(QJsonDocument::Compact))
-        .then([](const QJsonValue&) {});
+    return decodedOffThread(_answer({ QStringLiteral("/api/v1/cleanup/remove"), {},
+                                QJsonDocument(body).toJson(QJsonDocument::Compact), _limitMs(Limit::slow) }),
+        [](const QJsonValue&) {});
 }
 
 QFuture<QList<DiskInfo>> EngineClient::disks()
 {
-    return _get(QStringLiteral("/api/v1/disks")).then(listFromJson<DiskInfo>);
+    return decodedOffThread(
+        _answer({ QStringLiteral("/api/v1/disks"), {}, std::nullopt, _limitMs(Limit::read) }), listFromJson<DiskInfo>);
 }
 
 } // namespace pellara

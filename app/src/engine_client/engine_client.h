@@ -1,6 +1,7 @@
 #pragma once
 // App's one client of the engine's HTTP API: reads retried on connection failures, any
-// status but 200 turned into an error holding the answer's text, records decoded strictly.
+// status but 200 turned into an error holding the answer's text, records decoded strictly
+// on the thread pool (the futures finish there; await them with settled or whenFinished).
 // Every request has a time limit. A client of the process's engine asks its EngineSupervisor
 // to restart an engine found gone, and then tries that request once more.
 
@@ -81,6 +82,8 @@ private:
         int status = 0;
         QByteArray body;
     };
+    // The answer to `request`, its one attempt or its retries and restarts.
+    QFuture<Response> _answer(Request request);
     QCoro::Task<Response> _fetch(Request request);
     QCoro::Task<Response> _attempts(Endpoint endpoint, Request request);
     QFuture<Response> _send(const Endpoint& endpoint, const Request& request);
