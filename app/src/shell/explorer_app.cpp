@@ -50,7 +50,7 @@ ExplorerApp::ExplorerApp(QWidget* parent)
             if (page)
                 page->state().reload();
         });
-    // Update checks for the life of the main screen.
+    // The process's update offers and answers over this screen.
     new UpdatePrompt(this);
 }
 

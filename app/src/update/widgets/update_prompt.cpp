@@ -1,55 +1,36 @@
 #include "update/widgets/update_prompt.h"
 
-#include "platform/updater.h"
 #include "ui/message_bar.h"
-#include "update/update_dialog_state.h"
 #include "update/widgets/update_dialog.h"
-
-#include <QCoreApplication>
 
 namespace pellara {
 
-UpdatePrompt::UpdatePrompt(QWidget* window)
-    : UpdatePrompt(window, Updater().settings())
-{
-    // What an update cut short left behind (nobody waits for it).
-    Updater().clearLeftovers();
-}
-
-UpdatePrompt::UpdatePrompt(QWidget* window, const UpdateSettings& settings)
+UpdatePrompt::UpdatePrompt(QWidget* window, UpdateState& state)
     : QObject(window)
     , _window(window)
-    , _service(settings.releasesUrl, settings.siteRoots)
+    , _state(state)
 {
-    UpdateWatcher::Hooks hooks;
-    hooks.appVersion = [] { return Updater().appVersion(); };
-    _watcher = std::make_unique<UpdateWatcher>(_service, std::move(hooks));
-    connect(_watcher.get(), &UpdateWatcher::offer, this, &UpdatePrompt::_offer);
-    connect(_watcher.get(), &UpdateWatcher::say, this, [this](const QString& text) {
-        if (!_window)
-            return;
+    connect(&_state, &UpdateState::offered, this, &UpdatePrompt::_show);
+    connect(&_state, &UpdateState::say, this, [](const QString& text) {
         MessageBar::instance().hide();
         MessageBar::instance().show(text);
     });
-    _watcher->start();
+    // Once the window is up: the offer a window that went away was showing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (UpdateDialogState* open = _state.openOffer(); open && !_dialog)
+                _show(*open);
+        },
+        Qt::QueuedConnection);
 }
 
-UpdatePrompt::~UpdatePrompt() = default;
-
-void UpdatePrompt::_offer(const Release& release)
+void UpdatePrompt::_show(UpdateDialogState& offer)
 {
-    if (!_window) {
-        _watcher->dialogClosed();
-        return;
-    }
-    delete _state;
-    _state = new UpdateDialogState(release, _service,
-        { [](const QString& archive, const QString& version) { return Updater().install(archive, version); },
-            [] { QCoreApplication::exit(0); } },
-        this);
-    _dialog = new UpdateDialog(*_state, _window->window());
+    _dialog = new UpdateDialog(offer, _window->window());
     _dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(_dialog, &QDialog::finished, this, [this] { _watcher->dialogClosed(); });
+    // Closed by the user; a dialog that goes with its window leaves the offer open.
+    connect(_dialog, &QDialog::finished, &_state, &UpdateState::dialogClosed);
     _dialog->open();
 }
 

@@ -1,42 +1,30 @@
 #pragma once
-// The application's updates as the user meets them: owns the release site's client (set up
-// from the install folder's update settings) and the watcher for the life of the main
-// screen, opens the update dialog for each offer and shows the watcher's answers in the
-// message bar.
+// The application's updates as the user meets them over one window: the dialog for each of
+// the update state's offers (and for an offer still open when the prompt appears, whose
+// window went away), and the state's short answers in the message bar.
 
-#include "platform/update_settings.h"
-#include "update/update_service.h"
-#include "update/update_watcher.h"
+#include "update/update_state.h"
 #include "update/widgets/update_dialog.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 namespace pellara {
-
-class UpdateDialogState;
 
 class UpdatePrompt : public QObject {
     Q_OBJECT
 public:
-    // `window` parents the dialogs; checks start at once.
-    explicit UpdatePrompt(QWidget* window);
-    ~UpdatePrompt() override;
+    // `window` parents the prompt and the dialogs.
+    explicit UpdatePrompt(QWidget* window, UpdateState& state = UpdateState::instance());
 
-    UpdateWatcher& watcher() { return *_watcher; }
     UpdateDialog* dialog() const { return _dialog; }
 
 private:
-    UpdatePrompt(QWidget* window, const UpdateSettings& settings);
-    void _offer(const Release& release);
+    void _show(UpdateDialogState& offer);
 
-    QPointer<QWidget> _window;
-    UpdateService _service;
-    std::unique_ptr<UpdateWatcher> _watcher;
-    UpdateDialogState* _state = nullptr;
+    QWidget* _window;
+    UpdateState& _state;
     QPointer<UpdateDialog> _dialog;
 };
 
