@@ -5,19 +5,15 @@
 #include "core/app_error.h"
 #include "drive/sso_login.h"
 #include "drive_service_fixture.h"
+#include "keyring_session.h"
 #include "secret_reader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using pellara::test::str;
 
@@ -71,11 +67,8 @@ class SignIn : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        QProcess daemon;
-        daemon.start(QStringLiteral("sh"),
-            { QStringLiteral("-c"), QStringLiteral("printf pw | gnome-keyring-daemon --unlock --components=secrets") });
-        ASSERT_TRUE(daemon.waitForFinished(15000));
-        ASSERT_EQ(daemon.exitCode(), 0) << daemon.readAllStandardError().toStdString();
+        const std::string failure = pellara::test::startUnlockedKeyring();
+        ASSERT_TRUE(failure.empty()) << failure;
     }
     void SetUp() override
     {
@@ -270,35 +263,10 @@ TEST_F(SignIn, CancelTimeOutBrowserAndTokenFailures)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("PELLARA_KEYRING_SESSION")) {
-        // A private bus and home for this run; the daemon ends with the bus.
-        QTemporaryDir home;
-        home.setAutoRemove(false); // exec() follows; the inner run removes it
-        qputenv("PELLARA_KEYRING_SESSION", "1");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/.local/share"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + "/.cache"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/run"));
-        QDir().mkpath(home.path() + "/run");
-        QFile::setPermissions(
-            home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("PELLARA_KEYRING_HOME", QFile::encodeName(home.path()));
-        std::vector<char*> args = { const_cast<char*>("dbus-run-session"), const_cast<char*>("--") };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
-    int status = 0;
-    {
+    return pellara::test::runInKeyringSession(argc, argv, [&] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
-        status = RUN_ALL_TESTS();
-    }
-    QDir(QFile::decodeName(qgetenv("PELLARA_KEYRING_HOME"))).removeRecursively();
-    return status;
+        return RUN_ALL_TESTS();
+    });
 }
