@@ -10,7 +10,7 @@
 //                             waits for the page again: "longest-turn-ms peak-rss-KB";
 //  image-first-frame FILE   — opens the image viewer and exits at its first painted frame.
 #include "../app/tests/pdf/pdf_fixtures.h"
-#include "details/widgets/image_viewer_page.h"
+#include "image_viewer/widgets/image_viewer_page.h"
 #include "pdf/widgets/pdf_pages_canvas.h"
 #include "pdf/widgets/pdf_pages_view.h"
 #include "pdf/widgets/pdf_reader_page.h"

@@ -2,18 +2,11 @@
 
 #include "core/format_bytes.h"
 #include "files/file_views.h"
+#include "image_viewer/image_viewer_state.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace pellara {
-
-bool canZoom(const FileEntry& entry)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(\.(png|jpe?g|gif|webp|bmp)$)"), QRegularExpression::CaseInsensitiveOption);
-    return !entry.isDir && !entry.broken && pattern.match(entry.name).hasMatch();
-}
 
 DetailsView describeDetails(
     const std::optional<FileEntry>& single, const QString& folderTitle, qsizetype count, const QString& chosen)

@@ -12,9 +12,6 @@
 
 namespace pellara {
 
-// The formats the in-app image viewer opens: png, jpg, jpeg, gif, webp, bmp (files only).
-bool canZoom(const FileEntry& entry);
-
 struct DetailsRow {
     QString label;
     QString value;

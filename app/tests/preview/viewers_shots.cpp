@@ -3,7 +3,7 @@
 // details panel with an image and with a text file.
 #include "../pdf/pdf_fixtures.h"
 #include "details/widgets/details_pane.h"
-#include "details/widgets/image_viewer_page.h"
+#include "image_viewer/widgets/image_viewer_page.h"
 #include "pdf/widgets/pdf_reader_page.h"
 #include "preview/widgets/content_preview.h"
 #include "preview/widgets/file_viewer.h"

@@ -1,8 +1,8 @@
 #include "details/widgets/details_pane.h"
 
 #include "core/async.h"
-#include "details/image_decode.h"
-#include "details/widgets/image_viewer_page.h"
+#include "image_viewer/image_decode.h"
+#include "image_viewer/widgets/image_viewer_page.h"
 #include "files/widgets/thumbnail.h"
 #include "preview/opens_inside.h"
 #include "preview/widgets/content_preview.h"

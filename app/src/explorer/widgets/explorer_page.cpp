@@ -4,7 +4,7 @@
 #include "files/file_ops.h"
 
 #include "details/widgets/details_pane.h"
-#include "details/widgets/image_viewer_page.h"
+#include "image_viewer/widgets/image_viewer_page.h"
 #include "engine_client/engine_client.h"
 #include "explorer/spotlight_search.h"
 #include "explorer/widgets/files_toolbar.h"

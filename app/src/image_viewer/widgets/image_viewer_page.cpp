@@ -1,4 +1,4 @@
-#include "details/widgets/image_viewer_page.h"
+#include "image_viewer/widgets/image_viewer_page.h"
 
 #include "core/async.h"
 #include "ui/elided_label.h"

@@ -1,11 +1,18 @@
-#include "details/image_viewer_state.h"
+#include "image_viewer/image_viewer_state.h"
 
-#include "details/details_view.h"
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 
 namespace pellara {
+
+bool canZoom(const FileEntry& entry)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\.(png|jpe?g|gif|webp|bmp)$)"), QRegularExpression::CaseInsensitiveOption);
+    return !entry.isDir && !entry.broken && pattern.match(entry.name).hasMatch();
+}
 
 ImageViewerState::ImageViewerState(const QList<FileEntry>& list, const FileEntry& entry, QObject* parent)
     : QObject(parent)

@@ -11,6 +11,9 @@
 
 namespace pellara {
 
+// The formats the in-app image viewer opens: png, jpg, jpeg, gif, webp, bmp (files only).
+bool canZoom(const FileEntry& entry);
+
 class ImageViewerState : public QObject {
     Q_OBJECT
 public:

@@ -3,8 +3,8 @@
 // image in a pan-and-zoom surface. The rules live in ImageViewerState.
 
 #include "core/file_entry.h"
-#include "details/image_decode.h"
-#include "details/image_viewer_state.h"
+#include "image_viewer/image_decode.h"
+#include "image_viewer/image_viewer_state.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "details/image_decode.h"
+#include "image_viewer/image_decode.h"
 
 #include <QImageReader>
 #include <QtConcurrent>
