@@ -201,12 +201,12 @@ TEST_F(HostChannels, PreviewPanelDrawsPdfsAtTheShownSizeAndShowsBrokenOnesAsFile
     EXPECT_EQ(panel->currentKind(), QStringLiteral("pdf"));
     ASSERT_TRUE(panel->pdfView());
     pellara::PdfPagesCanvas* canvas = panel->pdfView()->canvas();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->renders().largestDrawn() > 0; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return canvas->renders().largestDrawn() > 0; }, 20000));
     const QSizeF view = QSizeF(canvas->viewport()->size()) * canvas->viewport()->devicePixelRatioF();
     EXPECT_LE(canvas->renders().largestDrawn(), qint64(view.width() * 1.25 + 2) * qint64(view.height() * 1.5 + 2));
 
     panel->next();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->currentKind() == QStringLiteral("file"); }, 20000))
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return panel->currentKind() == QStringLiteral("file"); }, 20000))
         << panel->currentKind().toStdString();
 }
 

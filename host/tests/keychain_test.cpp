@@ -32,7 +32,7 @@ void writeSecret(const QString& key, const QByteArray& data)
         message = job->errorString();
     });
     job->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return done; }, 10000));
     ASSERT_EQ(error, QKeychain::NoError) << message.toStdString();
 }
 

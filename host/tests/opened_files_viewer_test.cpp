@@ -7,6 +7,7 @@
 #include "pdf/widgets/pdf_reader_page.h"
 #include "preview/widgets/opened_files_watcher.h"
 #include "ui/viewer_dialog.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QProcess>
@@ -43,17 +44,17 @@ TEST(OpenedFilesViewer, PdfsFromALaterLaunchOpenInReaders)
     later.start(
         QStringLiteral(INSTANCE_PROBE), { dir.filePath(QStringLiteral("instance")), first, other, folder, second });
     // This process must keep serving its socket while the later one hands over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(later.readAllStandardOutput().trimmed(), "handed");
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return ViewerDialog::stack().size() == 2; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([] { return ViewerDialog::stack().size() == 2; }, 10000));
     const QList<ViewerDialog*> stack = ViewerDialog::stack();
     auto* bottom = qobject_cast<PdfReaderPage*>(stack.at(0)->content());
     auto* top = qobject_cast<PdfReaderPage*>(stack.at(1)->content());
     ASSERT_TRUE(bottom && top);
     // The documents are opened on a worker.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bottom->state().pageCount() == 2; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return top->state().pageCount() == 3; }, 10000)); // the last one on top
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return bottom->state().pageCount() == 2; }, 10000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return top->state().pageCount() == 3; }, 10000)); // the last one on top
     EXPECT_TRUE(top->openOutside());
     EXPECT_EQ(folders, QStringList { folder });
     for (ViewerDialog* d : stack)

@@ -2,6 +2,7 @@
 // executable's environment): it opens inside it, and a saved geometry from a larger screen
 // is brought back inside.
 #include "main_window.h"
+#include "test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>

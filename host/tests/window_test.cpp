@@ -70,7 +70,7 @@ TEST(HostWindow, TrayMenuTextsAndUpdateRequest)
         reply(pellara::MethodResult::success());
     });
     tray.menu()->actions().at(1)->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return requests == 1; }));
     EXPECT_TRUE(window.isVisible());
     app.setMethodCallHandler({});
 }

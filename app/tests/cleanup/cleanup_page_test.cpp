@@ -23,7 +23,7 @@ namespace {
 ConfirmDialog* openDialog()
 {
     ConfirmDialog* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)pellara::test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible())
                 found = d;
@@ -55,12 +55,12 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     page->resize(window.size());
     window.show();
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->diskTexts().size() == 1; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->diskTexts().size() == 1; }));
     EXPECT_EQ(page->diskTexts(), QStringList { "Disco do sistema|600.0 KB livres de 1000.0 KB" });
 
     QTest::mouseClick(chipNamed(*page, QStringLiteral("Caches do usuário")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("result"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("result"); }));
     EXPECT_TRUE(chipNamed(*page, QStringLiteral("Caches do usuário"))->isChecked());
     EXPECT_FALSE(page->trashButton()->isEnabled());
     // A click on the second row ticks it; "Selecionar tudo" turns indeterminate.
@@ -95,8 +95,8 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     dialog = openDialog();
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 2; }));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return page->shownState() == QLatin1String("result") && list->model()->rowCount() == 0; }));
     EXPECT_EQ(page->trashButton()->text(), QStringLiteral("Mover 0 para a Lixeira (0 B)"));
     EXPECT_FALSE(page->selectAll()->isEnabled());
@@ -114,7 +114,7 @@ TEST(CleanupPage, ChipsAreWholeOnASmallScreen)
     auto* page = new CleanupPage(CleanupState::of(*client), &window);
     page->resize(window.size());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
     QApplication::processEvents();
     const QList<QWidget*> chips = page->chips();
     ASSERT_GE(chips.size(), 4);
@@ -132,7 +132,7 @@ TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
     QWidget window;
     auto* page = new CleanupPage(CleanupState::of(*nothing), &window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(pellara::test::waitUntil([&] {
         const QStringList t = page->diskTexts();
         return t.size() == 1 && t[0].startsWith(QStringLiteral("Engine indisponível: "));
     }));
@@ -155,9 +155,9 @@ TEST(CleanupPage, RemovalGoesOnWhileThePageIsRebuilt)
     QWidget window;
     auto* page = new CleanupPage(state, &window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
     chipNamed(*page, QStringLiteral("Caches do usuário"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("result"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("result"); }));
     page->selectAll()->click();
     page->trashButton()->click();
     ConfirmDialog* dialog = openDialog();
@@ -174,10 +174,10 @@ TEST(CleanupPage, RemovalGoesOnWhileThePageIsRebuilt)
         buttonEnabled = page->trashButton()->isEnabled();
     });
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMeanwhile.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !shownMeanwhile.isEmpty(); }));
     QObject::disconnect(rebuild);
     EXPECT_EQ(shownMeanwhile, QStringLiteral("result|Movendo 1 de 3…"));
     EXPECT_FALSE(buttonEnabled);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 3; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.removing() && page->list()->model()->rowCount() == 0; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return QDir(engine.trashFiles()).entryList(QDir::Files).size() == 3; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !state.removing() && page->list()->model()->rowCount() == 0; }));
 }

@@ -30,7 +30,7 @@ protected:
     }
     bool settled(int limitMs = 20000)
     {
-        return QTest::qWaitFor(
+        return pellara::test::waitUntil(
             [&] {
                 return state->disksState() != LoadState::pending && state->scanState() != LoadState::pending
                     && !state->removing();
@@ -55,7 +55,7 @@ protected:
     void open()
     {
         state->open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->targets().isEmpty(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !state->targets().isEmpty(); }));
         ASSERT_TRUE(settled());
     }
     test::EngineFixture engine;
@@ -88,12 +88,12 @@ TEST_F(Cleanup, EngineDownFailsTheDisksAndLeavesNoChips)
     auto nothing = test::EngineFixture::clientOfNothing();
     CleanupState down(*nothing);
     down.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return down.disksState() == LoadState::failed; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return down.disksState() == LoadState::failed; }));
     EXPECT_FALSE(down.disksError().isEmpty());
     EXPECT_TRUE(down.targets().isEmpty());
     // The rest still works: a scan fails with its own error.
     down.scan(CleanupTarget { QStringLiteral("user-caches"), QStringLiteral("Caches do usuário") });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return down.scanState() == LoadState::failed; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return down.scanState() == LoadState::failed; }));
 }
 
 TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)

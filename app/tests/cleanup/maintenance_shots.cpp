@@ -32,7 +32,7 @@ QString suffix;
 
 template <typename Pred> void waitFor(Pred pred)
 {
-    (void)QTest::qWaitFor(pred, 10000);
+    (void)pellara::test::waitUntil(pred, 10000);
     QTest::qWait(120);
 }
 

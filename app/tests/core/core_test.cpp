@@ -73,7 +73,7 @@ TEST(Async, WhenFinishedCallsBackWhileItsContextLives)
                               [&](const QFuture<int>& f) { seen = pellara::resultOrError(f); });
         promise.addResult(7);
         promise.finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return seen != 0; }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return seen != 0; }));
     }
     EXPECT_EQ(seen, 7);
 }
@@ -92,7 +92,7 @@ TEST(Async, WhenFinishedNeverCallsAGoneContext)
     QObject probe;
     bool delivered = false;
     pellara::whenFinished(promise.future(), &probe, [&](const QFuture<int>&) { delivered = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return delivered; }));
     EXPECT_FALSE(called);
 }
 
@@ -113,7 +113,7 @@ TEST(Async, CoroutineStepsRunInOrderOnRealFutures)
     int sum = 0;
     pellara::detach([](QCoro::Task<int> t, int& out) -> QCoro::Task<> { out = co_await std::move(t); }(
         std::move(task), sum));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sum != 0; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return sum != 0; }));
     EXPECT_EQ(sum, 42);
 }
 
@@ -129,7 +129,7 @@ TEST(Async, SettledThrowsTheErrorAndACancellation)
         promise.future(), canceled));
     promise.future().cancel();
     promise.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty() && !canceled.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !failed.isEmpty() && !canceled.isEmpty(); }));
     EXPECT_EQ(failed, QStringLiteral("sem espaço"));
     EXPECT_EQ(canceled, QStringLiteral("Operação cancelada."));
 }

@@ -58,7 +58,7 @@ TEST_F(Details, FolderSummaryAndAPreviewKeptForUnchangedContent)
     pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2);
     ContentPreview* first = pane.preview();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->textual()->status() == TextualPreview::Status::shown; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return first->textual()->status() == TextualPreview::Status::shown; }, 5000));
     first->textual()->toggleValues();
     pane.setInput(entryOf(notes), listing, QStringLiteral("fotos"), 2); // a redraw: same content
     EXPECT_EQ(pane.preview(), first);
@@ -143,10 +143,10 @@ TEST_F(Details, EveryViewerControlIsNamedForAssistiveTechnology)
             d->requestClose();
     };
     auto* reader = openFileViewer(&window, entryOf(pdf));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->opening(); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !reader->opening(); }, 5000));
     check("PDF reader");
     auto* viewer = openFileViewer(&window, entryOf(env));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return viewer->findChild<TextualPreview*>()->status() == TextualPreview::Status::shown; }, 5000));
     check("file viewer");
     openImageViewer(&window, { photo }, photo);

@@ -25,7 +25,7 @@ namespace {
 ConfirmDialog* openDialog()
 {
     ConfirmDialog* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)pellara::test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible())
                 found = d;
@@ -75,7 +75,7 @@ protected:
         auto* page = new DockerPage(DockerState::of(*client), &window);
         page->resize(window.size());
         window.show();
-        (void)QTest::qWaitFor([&] { return page->shownState() != QLatin1String("pending"); });
+        (void)pellara::test::waitUntil([&] { return page->shownState() != QLatin1String("pending"); });
         return page;
     }
     test::EngineFixture engine;
@@ -131,7 +131,7 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
     ASSERT_TRUE(notices.wait());
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Liberado: 1.4 GB"));
     EXPECT_TRUE(engine.calls(QStringLiteral("docker")).contains(QStringLiteral("system prune -f")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("list"); })) << "reloaded";
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); })) << "reloaded";
 }
 
 TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
@@ -155,14 +155,14 @@ TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
     ASSERT_TRUE(notices.wait());
     EXPECT_EQ(notices.at(1).at(0).toString(), QStringLiteral("Liberado: 0 B"));
     // Cancelling asks nothing of the engine.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("list"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); }));
     const auto prunes = [&] { return engine.calls(QStringLiteral("docker")).count(QStringLiteral("system prune -f")); };
     EXPECT_EQ(prunes(), 1);
     page->pruneButton()->click();
     dialog = openDialog();
     ASSERT_TRUE(dialog);
     dialog->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !dialog; }));
     EXPECT_EQ(prunes(), 1);
 }
 
@@ -173,13 +173,13 @@ TEST_F(Docker, HangingDockerKeepsTheSpinnerAndSaysItWaits)
     DockerPage::slowHintMs = 0;
     auto* page = new DockerPage(DockerState::of(*client), &window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->slowHintShown(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->slowHintShown(); }));
     EXPECT_EQ(page->shownState(), QStringLiteral("pending"));
     // Leaving and coming back while Docker hangs is fine.
     delete page;
     page = new DockerPage(DockerState::of(*client), &window);
     engine.release(QStringLiteral("docker"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("list"); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); }, 20000));
     EXPECT_FALSE(page->slowHintShown());
     DockerPage::slowHintMs = 8000;
 }
@@ -198,7 +198,7 @@ TEST_F(Docker, EngineDownReplacesThePage)
 {
     auto nothing = test::EngineFixture::clientOfNothing();
     auto* page = new DockerPage(DockerState::of(*nothing), &window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("message"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("message"); }));
     EXPECT_TRUE(page->message().startsWith(QStringLiteral("Engine indisponível: ")));
 }
 
@@ -209,7 +209,7 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
     QWidget window;
     auto* page = new SimulatorsPage(SimulatorsState::of(*client), &window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() != QLatin1String("pending"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() != QLatin1String("pending"); }));
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
     EXPECT_EQ(page->message(), QStringLiteral("Nenhum runtime de simulador encontrado (Xcode instalado?)."));
 
@@ -222,7 +222,7 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
         "\nX\n;;\n  *) echo 'cannot delete' >&2; exit 2;;\nesac\n");
     delete page;
     page = new SimulatorsPage(SimulatorsState::of(*client), &window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownState() == QLatin1String("list"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); }));
     const QList<InfoRow*> rows = page->rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->title(), QStringLiteral("iOS 17.5 (21F79)"));
@@ -245,5 +245,5 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Falha: Exit status 2: cannot delete."));
     EXPECT_EQ(engine.calls(QStringLiteral("xcrun")).filter(QStringLiteral("delete")),
         QStringList { QStringLiteral("simctl runtime delete A-1") });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.calls(QStringLiteral("xcrun")).size() == 3; })) << "read again";
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return engine.calls(QStringLiteral("xcrun")).size() == 3; })) << "read again";
 }

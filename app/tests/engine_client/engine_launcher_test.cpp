@@ -59,7 +59,7 @@ qint64 parentOf(qint64 pid)
 
 bool waitUntil(const std::function<bool()>& condition, int limitMs)
 {
-    return QTest::qWaitFor(condition, limitMs);
+    return pellara::test::waitUntil(condition, limitMs);
 }
 
 // The real start of companions, except that a start counts as done only once the stand-in

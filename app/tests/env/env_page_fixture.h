@@ -63,7 +63,7 @@ public:
     QString nextNotice()
     {
         if (notices->count() <= seen)
-            (void)QTest::qWaitFor([&] { return notices->count() > seen; }, 20000);
+            (void)pellara::test::waitUntil([&] { return notices->count() > seen; }, 20000);
         return notices->count() > seen ? notices->at(seen++).at(0).toString() : QStringLiteral("<no notice>");
     }
     std::unique_ptr<QSignalSpy> notices;

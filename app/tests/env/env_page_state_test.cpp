@@ -2,6 +2,7 @@
 // the dialog's quoting, variables for the session's applications, and the PATH view's marks.
 #include "env/env_dialog_rules.h"
 #include "env_page_fixture.h"
+#include "test_support.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -158,7 +159,7 @@ TEST(EnvPageState, PathMarksMissingAndRepeatedFolders)
     const int shells = int(env.calls("login-shell").size());
     EXPECT_TRUE(env.state->addPathFolder("  ~/go/bin "));
     EXPECT_EQ(env.nextNotice(), EnvPageState::savedText);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.calls("login-shell").size() == shells + 1; })) << "asked again";
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return env.calls("login-shell").size() == shells + 1; })) << "asked again";
     EXPECT_EQ(test::readFile(env.file(".zshrc")), ("export PATH='" + env.home + "/go/bin':\"$PATH\"\n").toUtf8());
 
     test::writeFile(env.home + "/bin/login-shell", "#!/bin/sh\necho sem marcador\n", 0755);

@@ -10,6 +10,7 @@
 #include "ui/message_bar.h"
 #include "ui/page_buttons.h"
 #include "ui/tick_controls.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +24,7 @@ namespace {
 EnvDialog* openDialog()
 {
     EnvDialog* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)pellara::test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<EnvDialog*>(w); d && d->isVisible())
                 found = d;
@@ -45,7 +46,7 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     auto* page = new EnvPage(*env.state, &window);
     page->resize(window.size());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("EDITOR"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->row("EDITOR"); }));
     EXPECT_EQ(page->footnote(),
         QStringLiteral("Antes de cada alteração, o arquivo de antes é copiado para ") + env.home
             + "/.pellara-explorer/backups");
@@ -62,7 +63,7 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     EXPECT_FALSE(dialog->fileChooser()) << "an edited variable stays in its file";
     dialog->valueField()->setText(QStringLiteral("code --wait"));
     QTest::keyClick(dialog->valueField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("EDITOR") && page->row("EDITOR") != row; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->row("EDITOR") && page->row("EDITOR") != row; }));
     const QByteArray after
         = "# zsh\r\nalias ll='ls -l'\nexport EDITOR='code --wait'\nexport API_KEY=abc\r\nfoo() { x; }";
     EXPECT_EQ(test::readFile(env.file(".zshrc")), after);
@@ -71,12 +72,12 @@ TEST(EnvPage, EditThroughTheDialogChangesThatLineOnly)
     const QByteArray elsewhere = "export NEW=1\n" + after;
     test::writeFile(env.file(".zshrc"), elsewhere);
     page->row("EDITOR")->toggle()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(pellara::test::waitUntil([&] {
         return MessageBar::instance().text()
             == QStringLiteral("O arquivo mudou desde que esta tela abriu. Atualize e tente de novo.");
     }));
     EXPECT_EQ(test::readFile(env.file(".zshrc")), elsewhere);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("NEW"); })) << "read again";
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->row("NEW"); })) << "read again";
 }
 
 TEST(EnvPage, NewVariableSecretsAndTheNameError)
@@ -86,7 +87,7 @@ TEST(EnvPage, NewVariableSecretsAndTheNameError)
     window.resize(900, 600);
     auto* page = new EnvPage(*env.state, &window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.state->loaded(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return env.state->loaded(); }));
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
 
     page->newButton()->click();
@@ -103,7 +104,7 @@ TEST(EnvPage, NewVariableSecretsAndTheNameError)
     dialog->nameField()->setText(QStringLiteral("MY_TOKEN"));
     dialog->valueField()->setText(QStringLiteral("abc"));
     dialog->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->row("MY_TOKEN"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->row("MY_TOKEN"); }));
     EXPECT_EQ(test::readFile(env.file(".zprofile")), "export MY_TOKEN='abc'\n");
     EnvRow* row = page->row("MY_TOKEN");
     EXPECT_EQ(row->shownValue(), EnvRow::mask);
@@ -132,7 +133,7 @@ TEST(EnvPage, PathTabWithFiveHundredEntries)
     page->pathChip()->click();
     ASSERT_EQ(page->shownState(), QStringLiteral("path"));
     EXPECT_FALSE(page->newButton()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pathView()->shownState() == QLatin1String("list"); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->pathView()->shownState() == QLatin1String("list"); }, 20000));
     const QStringList rows = page->pathView()->rowTexts();
     ASSERT_EQ(rows.size(), 500);
     EXPECT_EQ(rows[0], QStringLiteral("1 ") + path[0]);
@@ -143,6 +144,6 @@ TEST(EnvPage, PathTabWithFiveHundredEntries)
 
     // "Pôr em primeiro" appends the folder to .zshrc.
     page->pathView()->promoteButtons().at(0)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(env.file(".zshrc")); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return QFile::exists(env.file(".zshrc")); }));
     EXPECT_EQ(test::readFile(env.file(".zshrc")), ("export PATH='" + path[2] + "':\"$PATH\"\n").toUtf8());
 }

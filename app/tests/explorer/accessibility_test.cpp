@@ -39,7 +39,7 @@ protected:
         page = new ExplorerPage(&window);
         page->resize(window.size());
         window.show();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(pellara::test::waitUntil(
             [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
     }
     QTemporaryDir dir;
@@ -147,7 +147,7 @@ TEST_F(AccessiblePage, EachFileRowReadsNameKindSizeAndDate)
 TEST_F(AccessiblePage, TheSidebarWorksFromTheKeyboard)
 {
     page->sidebar()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sidebar()->hasFocus(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->sidebar()->hasFocus(); }));
     // This home has no Desktop, Documents or Downloads: from "Início" down past the "Locais"
     // heading and "Este computador", "Lixeira" and "Pellara Drive" to "Servidores".
     for (int i = 0; i < 4; ++i)
@@ -281,7 +281,7 @@ TEST_F(AccessiblePage, EnterAndSpaceDoWhatAClickDoes)
     QTest::keyClicks(field, dir.path() + "/Projetos");
     QTest::keyClick(field, Qt::Key_Return);
     // The typed folder is checked off the UI thread first.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == dir.path() + "/Projetos"; }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return page->state().currentTab().path == dir.path() + "/Projetos"; }));
     EXPECT_EQ(focusedName(), QStringLiteral("Projetos"));
     // Left reaches the parent crumb; Enter opens it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);

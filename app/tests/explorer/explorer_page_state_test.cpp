@@ -67,7 +67,7 @@ TEST_F(Page, StartsAtHomeAndStartsTheDriveOnceAfterTheFirstListing)
     EXPECT_EQ(state->tabs().size(), 1);
     EXPECT_EQ(state->selectedRow(), 1);
     EXPECT_EQ(state->viewMode(), ViewMode::tree);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return driveStarts == 1; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return driveStarts == 1; }));
     state->reload();
     test::await(state->listing()); // the reload's listing has been handed out
     QCoreApplication::sendPostedEvents();

@@ -59,13 +59,13 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(pellara::test::waitUntil(
             [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
     }
     // Listings arrive asynchronously: wait for the expected names, then compare.
     void expectShown(const QStringList& names)
     {
-        (void)QTest::qWaitFor([&] { return shownNames() == names; });
+        (void)pellara::test::waitUntil([&] { return shownNames() == names; });
         EXPECT_EQ(shownNames(), names);
     }
     QStringList shownNames()
@@ -154,7 +154,7 @@ TEST_F(RealPage, ClickSelectsOnPressAndArrowsMove)
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames().contains("Projetos"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return shownNames().contains("Projetos"); }));
     EXPECT_EQ(shownNames().indexOf("Projetos"), 1);
 }
 
@@ -186,7 +186,7 @@ TEST_F(RealPage, TypedPathsResolveOrSayWhyTheyCannotOpen)
     };
     for (const auto& m : moves) {
         type(QString::fromUtf8(m.typed));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == m.folder; }))
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return page->state().currentTab().path == m.folder; }))
             << m.typed << " → " << page->state().currentTab().path.toStdString();
         settle();
     }
@@ -202,7 +202,7 @@ TEST_F(RealPage, TypedPathsResolveOrSayWhyTheyCannotOpen)
     for (const auto& r : refused) {
         MessageBar::instance().show(QString());
         type(r.typed);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::instance().text() == r.sentence; }))
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return MessageBar::instance().text() == r.sentence; }))
             << MessageBar::instance().text().toStdString();
         EXPECT_EQ(page->state().currentTab().path, home + "/só ocultos");
         EXPECT_EQ(page->state().currentTab().back, history);
@@ -269,7 +269,7 @@ TEST_F(RealPage, ClearingTheSearchBringsBackTheListing)
     QTest::keyClick(page->searchBox(), Qt::Key_Return);
     EXPECT_EQ(page->state().searchQuery(), QStringLiteral("nada-parecido"));
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
     EXPECT_EQ(page->filesPane()->emptyText(), QStringLiteral("Nenhum resultado"));
     page->searchBox()->clear();
     EXPECT_TRUE(page->state().searchQuery().isEmpty());
@@ -282,10 +282,10 @@ TEST_F(RealPage, SearchesAsTheUserTypes)
 {
     page->searchBox()->setFocus();
     QTest::keyClicks(page->searchBox(), "lei");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().searchQuery() == QLatin1String("lei"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().searchQuery() == QLatin1String("lei"); }));
     EXPECT_TRUE(page->searchBox()->hasFocus());
     QTest::keyClicks(page->searchBox(), "a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().searchQuery() == QLatin1String("leia"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().searchQuery() == QLatin1String("leia"); }));
     EXPECT_EQ(page->searchBox()->text(), QStringLiteral("leia"));
     QTest::keyClick(page->searchBox(), Qt::Key_Return); // the same query: nothing new
     EXPECT_EQ(page->state().searchQuery(), QStringLiteral("leia"));
@@ -308,7 +308,7 @@ TEST_F(RealPage, ALineSaysWhatTheSearchFound)
     for (const auto& [query, line] : cases) {
         page->searchBox()->setText(query);
         QTest::keyClick(page->searchBox(), Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->summaryText() == line; }))
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return page->filesPane()->summaryText() == line; }))
             << query << ": " << page->filesPane()->summaryText().toStdString();
     }
     page->searchBox()->clear();
@@ -341,7 +341,7 @@ TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
 {
     page->state().operations().clipboard().set({ home + "/leia.md" }, false);
     page->state().navigate(home + "/Documents/Projetos");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->filesPane()->shownState() == QLatin1String("empty"); }));
     EXPECT_EQ(page->filesPane()->emptyText(), QStringLiteral("Pasta vazia"));
     QWidget* empty = page->filesPane()->childAt(page->filesPane()->rect().center());
     ASSERT_NE(empty, nullptr);
@@ -349,7 +349,7 @@ TEST_F(RealPage, RightClickOnAnEmptyFolderOpensTheBackgroundMenu)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, empty->mapToGlobal(at));
     QApplication::sendEvent(empty, &event);
     QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
     QStringList entries;
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
@@ -371,7 +371,7 @@ TEST_F(RealPage, TheMenuKeyOpensTheMenuOfTheChosenItem)
         QContextMenuEvent::Keyboard, view->rect().center(), view->mapToGlobal(view->rect().center()));
     QApplication::sendEvent(view, &event);
     QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
     QStringList entries;
     for (QAction* a : menu->actions())
         entries << a->text().section('\t', 0, 0);
@@ -413,7 +413,7 @@ TEST_F(RealPage, IconGridColumnsFollowTheWidth)
                 * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible();
         grid->setFixedWidth(width);
         // The grid lays its columns out when it is resized to the new width.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->width() == width; })) << c.width;
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return grid->width() == width; })) << c.width;
         EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
     }
 }
@@ -431,10 +431,10 @@ TEST_F(RealPage, TheNewMenuPopsUpWithoutWaiting)
     QPointer<QMenu> gone(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(folder).center());
     NameDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }));
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("Nova pasta"));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull() && !window.findChild<NameDialog*>(); }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return gone.isNull() && !window.findChild<NameDialog*>(); }));
 }
 
 // The sidebar offers only the user folders that exist: this home has Documents alone, and
@@ -447,7 +447,7 @@ TEST_F(RealPage, TheSidebarLeavesOutMissingUserFolders)
         labels << row.label;
     EXPECT_EQ(labels.mid(0, 4), (QStringList { "Favoritos", "Início", "Documentos", "Locais" }));
     QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rowRect(2).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentTab().path == home + "/Documents"; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentTab().path == home + "/Documents"; }));
 }
 
 // A folder opened with the mouse from a crumb, a sidebar row, "+" or a tab gives the keys to
@@ -502,10 +502,10 @@ TEST_F(RealPage, TheFilesTakeTheKeysAfterAFolderIsOpenedWithTheMouse)
         sidebar->setFocus(Qt::MouseFocusReason); // the mouse was elsewhere
         const QString before = page->state().paneIdentity();
         c.click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().paneIdentity() != before; }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().paneIdentity() != before; }));
         settle();
         EXPECT_EQ(page->state().currentTab().path, c.opened);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->filesPane()->shownState() == QLatin1String("items"); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->filesPane()->shownState() == QLatin1String("items"); }));
         EXPECT_EQ(QApplication::focusWidget(), page->filesPane()->itemView());
         page->state().selection().clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

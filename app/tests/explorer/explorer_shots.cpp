@@ -21,7 +21,7 @@ using namespace pellara;
 
 static void settle(ExplorerPage& page)
 {
-    QTest::qWaitFor(
+    pellara::test::waitUntil(
         [&] { return page.filesPane() && page.filesPane()->shownState() != QLatin1String("pending"); }, 5000);
     QTest::qWait(150);
 }
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     // A new folder through the name dialog (drawn over the page), then its row selected.
     page->filesPane()->state().run(FileAction::newFolder);
     NameDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }, 5000);
+    pellara::test::waitUntil([&] { return (dialog = window.findChild<NameDialog*>()) && dialog->isVisible(); }, 5000);
     if (dialog) {
         QTest::qWait(100);
         QPixmap over = page->grab();
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         over.save(out + QStringLiteral("/name-dialog") + suffix);
         const QString made = s.currentTab().path + QStringLiteral("/") + dialog->field()->text();
         QTest::keyClick(dialog->field(), Qt::Key_Return);
-        QTest::qWaitFor([&] { return s.selection().paths() == QStringList { made }; }, 5000);
+        pellara::test::waitUntil([&] { return s.selection().paths() == QStringList { made }; }, 5000);
         shot(QStringLiteral("new-folder"));
     }
     s.selectTab(0);

@@ -30,14 +30,14 @@ TEST(PageViewers, DetailsFollowTheSelectionAndFilesOpenInTheViewer)
     auto* page = new ExplorerPage(&window);
     page->resize(window.size());
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return page->filesPane() && page->filesPane()->state().status() == FilesPaneState::Status::ready; }));
 
     DetailsSide* side = page->detailsSide();
     EXPECT_TRUE(side->isVisible());
     EXPECT_EQ(side->width(), 260);
     const QString title = page->state().currentTab().title();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detailsPane()->texts().value(2) == QStringLiteral("3"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->detailsPane()->texts().value(2) == QStringLiteral("3"); }));
     EXPECT_EQ(page->detailsPane()->texts(), (QStringList { title, "Itens", "3" })); // hidden entries counted
 
     page->state().selection().set({ home + "/leia.md" });

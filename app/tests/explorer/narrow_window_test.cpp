@@ -38,7 +38,7 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(pellara::test::waitUntil(
             [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); }));
     }
     // `w`'s rectangle in `ancestor`'s coordinates.
@@ -62,7 +62,7 @@ TEST_F(NarrowPage, TheCurrentFolderStaysWholeInTheBreadcrumb)
     // The toolbar may rebuild its controls on every redraw: look them up each time.
     QAbstractButton* last = nullptr;
     const QWidget* viewport = nullptr;
-    const bool whole = QTest::qWaitFor([&] {
+    const bool whole = pellara::test::waitUntil([&] {
         last = nullptr;
         auto* crumbs = page->toolbar()->findChild<Breadcrumb*>();
         viewport = crumbs ? crumbs->findChild<QScrollArea*>()->viewport() : nullptr;
@@ -97,7 +97,7 @@ TEST_F(NarrowPage, TheFirstCrumbStaysWholeOnASmallScreen)
     page->state().navigate(path);
     settle();
     const QString first = QStringLiteral("ana");
-    const bool whole = QTest::qWaitFor([&] {
+    const bool whole = pellara::test::waitUntil([&] {
         auto* crumbs = page->toolbar()->findChild<Breadcrumb*>();
         const QWidget* viewport = crumbs ? crumbs->findChild<QScrollArea*>()->viewport() : nullptr;
         if (!viewport || crumbs->crumbs().size() < 3)
@@ -158,7 +158,7 @@ TEST_F(NarrowPage, ANewTabPastTheStripIsScrolledIntoViewAndTheWheelScrolls)
         const QWidget* current = strip->tabWidgets().value(page->state().currentIndex());
         return current && viewport->rect().contains(rectIn(current, viewport));
     };
-    ASSERT_TRUE(QTest::qWaitFor(currentShown));
+    ASSERT_TRUE(pellara::test::waitUntil(currentShown));
     // The arrow that leads back is offered once tabs overflow.
     const QList<ToolButton*> arrows = strip->findChildren<ToolButton*>();
     const bool backArrow = std::any_of(arrows.begin(), arrows.end(), [](const ToolButton* b) {

@@ -124,9 +124,9 @@ TEST_F(Search, CancellingTheResultsStopsTheWalk)
     layer.running->start();
     QFuture<QList<FileEntry>> results = spotlightSearch(dir.path(), "f");
     results.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return layer.running->isCanceled(); }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return layer.running->isCanceled(); }));
     layer.running->finish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return results.isFinished(); }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return results.isFinished(); }));
 }
 
 

@@ -23,7 +23,7 @@ TEST(ViewSwitch, LeavingColumnsThenNavigatingKeepsThePageWhole)
     page->resize(window.size());
     window.show();
     auto settled = [&] {
-        return QTest::qWaitFor(
+        return pellara::test::waitUntil(
             [&] { return page->filesPane() && page->filesPane()->shownState() != QLatin1String("pending"); });
     };
     ASSERT_TRUE(settled());

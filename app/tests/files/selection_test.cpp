@@ -177,7 +177,7 @@ protected:
         state = std::make_unique<FilesPaneState>(QStringLiteral("/d"), ViewMode::tree, false, selection, actions);
         state->setListing(readyFuture(QList<FileEntry> { listed("pasta", true), listed("a.txt"), listed("b.txt"),
             listed(".oculto"), listed("scan.PNG"), listed("scan.HEIC") }));
-        (void)QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::ready; });
+        (void)pellara::test::waitUntil([&] { return state->status() == FilesPaneState::Status::ready; });
     }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -215,7 +215,7 @@ TEST_F(Pane, SideKeysByMode)
     const FileEntry folder = state->visible()[0];
     state->click(folder, false, false);
     press(Qt::Key_Right);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->tree().isOpen(folder); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state->tree().isOpen(folder); }));
     EXPECT_EQ(state->visible().size(), 6);
     press(Qt::Key_Left);
     EXPECT_FALSE(state->tree().isOpen(folder));
@@ -257,7 +257,7 @@ TEST_F(Pane, DoubleClickTargets)
 TEST_F(Pane, OnlyHiddenEntriesLeaveNothingVisible)
 {
     state->setListing(readyFuture(QList<FileEntry> { listed(".a"), listed(".b", true) }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->listing().size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state->listing().size() == 2; }));
     EXPECT_TRUE(state->visible().isEmpty());
     state->setShowHidden(true);
     EXPECT_EQ(state->visible().size(), 2);
@@ -269,7 +269,7 @@ TEST_F(Pane, AFailedListingCarriesTheErrorAndAStaleOneIsIgnored)
     slow.start();
     state->setListing(slow.future());
     state->setListing(failedFuture<QList<FileEntry>>(AppError(QStringLiteral("Pasta não encontrada"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->status() == FilesPaneState::Status::failed; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state->status() == FilesPaneState::Status::failed; }));
     // A watcher added after the pane's hears of the late listing after the pane did.
     QFutureWatcher<QList<FileEntry>> late;
     late.setFuture(slow.future());

@@ -67,7 +67,7 @@ TEST_F(ThumbnailTest, AFileWithPreviewsShowsItsThumbnail)
     QSignalSpy loaded(&thumb, &Thumbnail::loaded);
     EXPECT_TRUE(thumb.showsKindIcon());
     system.answer("thumbnail:/d/foto.png", png(QSize(40, 20), Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !loaded.isEmpty(); }));
     loaded.clear();
     EXPECT_EQ(thumb.image().size(), QSize(40, 20));
     EXPECT_EQ(system.calls, QStringList { "thumbnail:/d/foto.png" });
@@ -95,10 +95,10 @@ TEST_F(ThumbnailTest, FallsBackToTheSystemIconThenToTheKindIcon)
         EXPECT_EQ(thumb.size(), QSize(22, 22));
         if (c.calls.size() == 2) {
             system.answer(c.calls[0], "not an image");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending(c.calls[1]); }));
+            ASSERT_TRUE(pellara::test::waitUntil([&] { return system.pending(c.calls[1]); }));
         }
         system.answer(c.calls.last(), png(QSize(128, 128), Qt::blue));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !loaded.isEmpty(); }));
         loaded.clear();
         EXPECT_EQ(system.calls, c.calls);
         EXPECT_EQ(thumb.image().size(), QSize(128, 128));
@@ -112,7 +112,7 @@ TEST_F(ThumbnailTest, NothingLoadedShowsTheKindIconInItsColour)
     Thumbnail fileThumb(thumbEntry("/d/notas.txt"), 72, false);
     system.fail("icon:/d/pasta");
     system.fail("icon:/d/notas.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.calls.size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return system.calls.size() == 2; }));
     QTest::qWait(0);
     EXPECT_TRUE(folderThumb.showsKindIcon());
     EXPECT_TRUE(fileThumb.showsKindIcon());
@@ -126,13 +126,13 @@ TEST_F(ThumbnailTest, TheOldPictureStaysUntilTheNewOneIsReady)
     Thumbnail thumb(thumbEntry("/d/foto.png", false, 1000), 72, true);
     QSignalSpy loaded(&thumb, &Thumbnail::loaded);
     system.answer("thumbnail:/d/foto.png", png(QSize(30, 30), Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !loaded.isEmpty(); }));
     loaded.clear();
 
     thumb.setEntry(thumbEntry("/d/foto.png", false, 2000), 72, true); // touched: a new key
     EXPECT_EQ(thumb.image().size(), QSize(30, 30));
     system.answer("thumbnail:/d/foto.png", png(QSize(50, 50), Qt::green));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !loaded.isEmpty(); }));
     loaded.clear();
     EXPECT_EQ(thumb.image().size(), QSize(50, 50));
 }
@@ -145,7 +145,7 @@ TEST_F(ThumbnailTest, RowsOfOneKindShareOneIconRequest)
     QSignalSpy secondLoaded(&second, &Thumbnail::loaded);
     EXPECT_EQ(system.calls, QStringList { "icon:/d/a.JPG" });
     system.answer("icon:/d/a.JPG", png(QSize(16, 16), Qt::blue));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstLoaded.isEmpty() && !secondLoaded.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !firstLoaded.isEmpty() && !secondLoaded.isEmpty(); }));
     EXPECT_EQ(first.image().size(), QSize(16, 16));
     EXPECT_EQ(second.image().size(), QSize(16, 16));
 }

@@ -146,7 +146,7 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
         pane.resize(800, 600);
         pane.setListing(readyFuture(QList<FileEntry>(listing)));
         pane.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !system.calls.isEmpty(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !system.calls.isEmpty(); }));
         QCoreApplication::processEvents();
         auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
         ASSERT_NE(view, nullptr);
@@ -174,8 +174,8 @@ TEST_F(ViewPicturesTest, OnlyPaintedRowsAskForPictures)
             continue;
         }
         // The grid lays its cells out in batches: the end is where the last one is placed.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->visualRect(model.index(int(listing.size()) - 1)).isValid(); }));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return view->visualRect(model.index(int(listing.size()) - 1)).isValid(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
             return calledPaths(c.method).contains(listing.last().path);
         }));
@@ -193,13 +193,13 @@ TEST_F(ViewPicturesTest, AnArrivedPictureRepaintsItsRowAndIsDrawn)
     pane.resize(700, 300);
     pane.setListing(readyFuture(QList<FileEntry>(listing)));
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.calls.size() == 3; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return system.calls.size() == 3; }));
     auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
     ASSERT_NE(view, nullptr);
     QSignalSpy changed(view->model(), &QAbstractItemModel::dataChanged);
 
     system.answer("icon:/d/b.md", png(Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !changed.isEmpty(); }));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 1);
@@ -233,7 +233,7 @@ TEST_F(ViewPicturesTest, ALatePictureForAnotherFolderIsDropped)
     EXPECT_TRUE(pictures.picture(model.index(0)).isNull());
 
     system.answer("thumbnail:/b/z.png", png(Qt::green));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !changed.isEmpty(); }));
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 0);
     const QImage shown = pictures.picture(model.index(0));
@@ -252,10 +252,10 @@ TEST_F(ViewPicturesTest, AFailedThumbnailFallsBackToTheIconThenToNothing)
     system.answer("thumbnail:/a/doc.pdf", "not an image");
     system.fail("thumbnail:/a/nada.bin");
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return system.pending("icon:/a/doc.pdf") && system.pending("icon:/a/nada.bin"); }));
+        pellara::test::waitUntil([&] { return system.pending("icon:/a/doc.pdf") && system.pending("icon:/a/nada.bin"); }));
     system.answer("icon:/a/doc.pdf", png(Qt::blue));
     system.answer("icon:/a/nada.bin", "still not an image");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return changed.size() == 2; }));
     EXPECT_EQ(pictures.picture(model.index(0)).pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_TRUE(pictures.picture(model.index(1)).isNull()); // the kind icon is drawn
     EXPECT_EQ(system.calls.size(), 4); // nothing asked again
@@ -275,7 +275,7 @@ TEST_F(ViewPicturesTest, AncestorColumnsAskForTheirRowsIcons)
     columns.resize(900, 400);
     columns.show("/", "/d", false, nullptr);
     columns.QWidget::show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.calls.size() == 4; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return system.calls.size() == 4; }));
     EXPECT_TRUE(calledPaths("icon") == (QSet<QString> { "/item0.e0", "/item1.e1", "/item2.e2", "/d" }))
         << system.calls.join(' ').toStdString();
     EXPECT_TRUE(calledPaths("thumbnail").isEmpty());
@@ -287,9 +287,9 @@ TEST_F(ViewPicturesTest, APictureWhoseContextGoesEndsWithoutOne)
 {
     auto context = std::make_unique<QObject>();
     QFuture<QImage> picture = loadItemPicture(pictureEntry("/d/a.txt"), false, 44, context.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return system.pending("icon:/d/a.txt"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return system.pending("icon:/d/a.txt"); }));
     context.reset();
     system.answer("icon:/d/a.txt", png(Qt::red));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picture.isFinished(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return picture.isFinished(); }));
     EXPECT_EQ(picture.resultCount(), 0);
 }

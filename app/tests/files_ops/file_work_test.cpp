@@ -252,7 +252,7 @@ TEST_F(FileWorkTest, RenameOntoAnExistingNameChangesNothing)
     select({ "a.txt" });
     const int focused = focus;
     ops->run(FileAction::rename);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focus > focused; })); // the answer was taken
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return focus > focused; })); // the answer was taken
     expectNothingStarted();
     answer = "a.txt";
     runAndWait(FileAction::rename);
@@ -358,16 +358,16 @@ TEST_F(FileWorkTest, TheUndoOfATrashMessageUndoesThatTrashOnly)
 
     messages.clear();
     offers.at(0).second(); // no longer the newest
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && !messages.isEmpty(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return operations.idle() && !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList { "Nada a desfazer: essa ação já foi desfeita ou outra veio depois." });
     EXPECT_TRUE(names(work()).isEmpty());
     EXPECT_EQ(undo.size(), 2);
 
     offers.at(1).second();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && names(work()) == QStringList { "b.txt" }; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return operations.idle() && names(work()) == QStringList { "b.txt" }; }));
     EXPECT_EQ(undo.size(), 1);
     offers.at(1).second(); // already undone
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle() && messages.size() == 3; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return operations.idle() && messages.size() == 3; }));
     EXPECT_EQ(messages.last(), QStringLiteral("Nada a desfazer: essa ação já foi desfeita ou outra veio depois."));
     EXPECT_EQ(undo.size(), 1);
 }
@@ -457,7 +457,7 @@ TEST_F(FileWorkTest, ContextMenuSelectsAndDescribesTheChoice)
     // The picked action runs.
     menuPick = FileAction::selectAll;
     ops->menu({}, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return selection.paths().size() == 3; }, 10000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return selection.paths().size() == 3; }, 10000));
 }
 
 TEST_F(FileWorkTest, PreviewHandsOverSiblingsOrExactlyTheChosen)
@@ -504,7 +504,7 @@ TEST_F(FileWorkTest, ATrashGoesOnWhenThePaneThatStartedItIsGone)
     ops->run(FileAction::trash);
     ASSERT_TRUE(ops->busy());
     ops.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operations.idle(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return operations.idle(); }));
     EXPECT_TRUE(names(work()).isEmpty());
     EXPECT_EQ(trashFiles(), files);
     ASSERT_EQ(undo.size(), 1);
@@ -523,12 +523,12 @@ TEST_F(FileWorkTest, EachStepIsRecordedWhenItIsDone)
     gate.holdAfter(1);
     auto queue = std::make_unique<FileOperations>(clipboard, undo);
     queue->trash({ at("a.txt"), at("b.txt"), at("c.txt") });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; })); // a.txt done, b.txt asked for
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return gate.waiting() == 1; })); // a.txt done, b.txt asked for
     ASSERT_EQ(undo.size(), 1);
     EXPECT_EQ(undo.entries().last().size(), 1);
     queue.reset();
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return undo.entries().last().size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return undo.entries().last().size() == 2; }));
     // Recorded and stopped in one go: c.txt is never asked for.
     EXPECT_EQ(trashFiles(), QStringList({ "a.txt", "b.txt" }));
     EXPECT_EQ(names(work()), QStringList({ "c.txt" }));
@@ -550,7 +550,7 @@ TEST_F(FileWorkTest, OperationsRunInOrderAndNeverEndInsideTheRequest)
     const FileOperations::Id created = operations.create(work(), "c", true);
     EXPECT_TRUE(ended.isEmpty());
     EXPECT_TRUE(operations.isPending(same));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 3; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return ended.size() == 3; }));
     EXPECT_EQ(ended, QList<FileOperations::Id>({ same, renamed, created }));
     EXPECT_EQ(names(work()), QStringList({ "b.txt", "c" }));
     // The newest first: the folder, then the rename.

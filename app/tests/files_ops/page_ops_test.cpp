@@ -54,7 +54,7 @@ protected:
     FilesPane& pane() { return *page->filesPane(); }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane().shownState() != QLatin1String("pending"); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return pane().shownState() != QLatin1String("pending"); }));
     }
     void go(const QString& folder)
     {
@@ -82,9 +82,9 @@ protected:
     // `selected` is selected.
     void expectRowsAndSelection(const QStringList& selected)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().operations().idle() && !pane().state().ops().busy(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().operations().idle() && !pane().state().ops().busy(); }));
         const QString folder = pane().state().path();
-        (void)QTest::qWaitFor(
+        (void)pellara::test::waitUntil(
             [&] { return drawn() == onDisk(folder) && page->state().selection().paths() == selected; });
         EXPECT_EQ(drawn(), onDisk(folder));
         EXPECT_EQ(page->state().selection().paths(), selected);
@@ -99,7 +99,7 @@ protected:
     void answerName(const QString& name)
     {
         NameDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(pellara::test::waitUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<NameDialog*>(w); d && d->isVisible())
                     dialog = d;
@@ -128,7 +128,7 @@ protected:
     }
     void waitForOperations()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().operations().idle(); }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().operations().idle(); }));
     }
 
     std::unique_ptr<QWidget> window;
@@ -247,7 +247,7 @@ TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
     // Shift+Delete asks, naming what goes; Cancel leaves everything.
     auto dialogShown = [&] {
         ConfirmDialog* dialog = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<ConfirmDialog*>()) && dialog->isVisible(); }));
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return (dialog = window->findChild<ConfirmDialog*>()) && dialog->isVisible(); }));
         return dialog;
     };
     selection.set({ folder + "/c.txt", folder + "/link", folder + "/sub" });
@@ -256,7 +256,7 @@ TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->windowTitle(), QStringLiteral("Excluir permanentemente 3 itens?"));
     QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->findChild<ConfirmDialog*>(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !window->findChild<ConfirmDialog*>(); }));
     waitForOperations();
     EXPECT_TRUE(names(folder).contains("c.txt"));
     EXPECT_TRUE(names(folder).contains("sub"));
@@ -279,7 +279,7 @@ TEST_F(PageOpsTest, TheDesktopKeysWorkInTheFilesPane)
     writeFile(folder + "/novo.txt", "n");
     writeFile(folder + "/.oculto", "h");
     key(Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn().contains("novo.txt"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return drawn().contains("novo.txt"); }));
     EXPECT_FALSE(drawn().contains(".oculto"));
     key(Qt::Key_H, Qt::ControlModifier);
     EXPECT_TRUE(drawn().contains(".oculto"));
@@ -328,7 +328,7 @@ TEST_F(PageOpsTest, TheUserSeesWhatIsChosenTrashedAndPasted)
     EXPECT_EQ(bar.actionLabel(), QStringLiteral("Desfazer"));
     const qsizetype entries = page->state().operations().undoStack().size();
     bar.runAction();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names(folder).contains("a.txt") && names(folder).contains("b.txt"); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return names(folder).contains("a.txt") && names(folder).contains("b.txt"); }));
     expectRowsAndSelection({});
     EXPECT_EQ(page->state().operations().undoStack().size(), entries - 1);
     selection.set({ folder + "/c.txt" });
@@ -447,7 +447,7 @@ TEST_F(PageOpsTest, AnOperationGoesOnWhenTheUserLeavesInTheMiddle)
             dropOn(target, paths);
             break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; })); // two done, the third asked for
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return gate.waiting() == 1; })); // two done, the third asked for
         if (c.leave == Leave::navigate)
             go(base);
         else

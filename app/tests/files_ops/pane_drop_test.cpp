@@ -37,7 +37,7 @@ TEST_F(PaneDropTest, DroppingThreeSelectedFilesOnAFolderMovesThemAll)
     pane.resize(700, 400);
     pane.setListing(actions.list(work()));
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
     auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
     ASSERT_NE(view, nullptr);
     const DraggableEntry* drag = view->findChild<DraggableEntry*>();
@@ -86,7 +86,7 @@ TEST_F(PaneDropTest, ADragStartsAfterTheMoveWithTheSelectedPaths)
     pane.resize(700, 400);
     pane.setListing(readyFuture(entries(work())));
     pane.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return pane.shownState() == QLatin1String("items"); }, 5000));
     auto* view = qobject_cast<QAbstractItemView*>(pane.itemView());
     ASSERT_NE(view, nullptr);
     auto* drag = view->findChild<DraggableEntry*>();

@@ -10,6 +10,7 @@
 #include "ui/draggable_entry.h"
 #include "ui/message_bar.h"
 #include "ui/theme.h"
+#include "test_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     new MessageBarView(&window, bar);
     pane->setListing(readyFuture(listing(w)));
     window.show();
-    QTest::qWaitFor([&] { return pane->shownState() == QLatin1String("items"); }, 5000);
+    pellara::test::waitUntil([&] { return pane->shownState() == QLatin1String("items"); }, 5000);
     const QList<FileEntry> visible = pane->state().visible();
     auto* view = qobject_cast<QAbstractItemView*>(pane->itemView());
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
         QMenu menu(&window);
         fillFileMenu(menu, true, true, variant == 0 ? 1 : 0);
         menu.popup(window.mapToGlobal(QPoint(220, 120)));
-        QTest::qWaitFor([&] { return menu.isVisible(); }, 2000);
+        pellara::test::waitUntil([&] { return menu.isVisible(); }, 2000);
         QPixmap shot = window.grab();
         QPainter p(&shot);
         p.drawPixmap(window.mapFromGlobal(menu.pos()), menu.grab());

@@ -3,6 +3,7 @@
 #include "files/widgets/file_name_dialog.h"
 #include "ui/draggable_entry.h"
 #include "ui/message_bar.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -191,9 +192,9 @@ TEST(NameDialog, AnswersThroughItsFutureWithoutWaiting)
         QPointer<NameDialog> dialog = window.findChild<NameDialog*>();
         ASSERT_TRUE(dialog && dialog->isVisible()) << c.what;
         c.act(window, *dialog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); })) << c.what;
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return answer.isFinished(); })) << c.what;
         EXPECT_EQ(answer.result(), c.answer) << c.what;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << c.what;
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return dialog.isNull(); })) << c.what;
     }
 
     // The window goes while the dialog is open: the future ends, unanswered.
@@ -222,7 +223,7 @@ TEST(FileMenu, PopsUpAndAnswersThroughItsFuture)
             rename = a;
     ASSERT_NE(rename, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.isFinished(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return picked.isFinished(); }));
     EXPECT_EQ(picked.result(), FileAction::rename);
 
     QFuture<std::optional<FileAction>> dismissed
@@ -230,9 +231,9 @@ TEST(FileMenu, PopsUpAndAnswersThroughItsFuture)
     QPointer<QMenu> second = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(second);
     QTest::keyClick(second, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dismissed.isFinished(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return dismissed.isFinished(); }));
     EXPECT_EQ(dismissed.result(), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return second.isNull(); }));
 }
 
 TEST(DragPayload, LabelAndRoundTrip)

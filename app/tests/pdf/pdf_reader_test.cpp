@@ -46,7 +46,7 @@ protected:
         ViewerDialog* d = new ViewerDialog(&window, new PdfReaderPage(source), {});
         auto* page = qobject_cast<PdfReaderPage*>(d->content());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->opening(); }, 5000)); // its size settled
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return !d->opening(); }, 5000)); // its size settled
         return page;
     }
 
@@ -92,7 +92,7 @@ TEST_F(PdfReader, PageInputClampsAndFollowsThePages)
     input->selectAll();
     QTest::keyClicks(input, QStringLiteral("9"));
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 3; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentPage() == 3; }, 5000));
     EXPECT_EQ(input->text(), QStringLiteral("3"));
     input->clear();
     QTest::keyClick(input, Qt::Key_Return);
@@ -104,7 +104,7 @@ TEST_F(PdfReader, PageInputClampsAndFollowsThePages)
     input->setText(QStringLiteral("2"));
     page->state().setInputText(QStringLiteral("2"));
     page->pages()->goToPage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 1; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentPage() == 1; }, 5000));
     EXPECT_EQ(input->text(), QStringLiteral("2"));
 }
 
@@ -112,10 +112,10 @@ TEST_F(PdfReader, GoingToAPageShowsThatPage)
 {
     PdfReaderPage* page = open({ QStringLiteral("doc.pdf"), std::nullopt, pdf(12) });
     page->_go(6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 6; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentPage() == 6; }, 5000));
     EXPECT_EQ(page->pages()->currentPage(), 6);
     page->_zoom(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() == QStringLiteral("125%"); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->zoomLabel()->text() == QStringLiteral("125%"); }, 5000));
     EXPECT_EQ(page->pages()->currentPage(), 6);
     EXPECT_EQ(page->pageInput()->text(), QStringLiteral("6"));
 }
@@ -126,13 +126,13 @@ TEST_F(PdfReader, ZoomShortcutsShowTheRenderersFactor)
     EXPECT_EQ(page->zoomLabel()->text(), QStringLiteral("100%"));
     page->setFocus();
     QTest::keyClick(page, Qt::Key_Equal, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() == QStringLiteral("125%"); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->zoomLabel()->text() == QStringLiteral("125%"); }, 5000));
     QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() == QStringLiteral("75%"); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->zoomLabel()->text() == QStringLiteral("75%"); }, 5000));
     QTest::keyClick(page, Qt::Key_0, Qt::ControlModifier);
     const double fit = page->pages()->fitFactor();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return page->zoomLabel()->text() == QString::number(qRound(fit * 100)) + QLatin1Char('%'); }, 5000));
     QTest::keyClick(page, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(ViewerDialog::stack().isEmpty());
@@ -143,12 +143,12 @@ TEST_F(PdfReader, ThumbnailsAreDrawnForVisiblePagesAndFollowTheCurrentPage)
     PdfReaderPage* page = open({ QStringLiteral("big.pdf"), std::nullopt, pdf(2000, QStringLiteral("big.pdf")) });
     PdfThumbnails* thumbs = page->thumbnails();
     // A long document is measured off the UI thread first; the controls wait for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countLabel()->text() == QStringLiteral("de 2000"); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs->model().requests() > 0; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->countLabel()->text() == QStringLiteral("de 2000"); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return thumbs->model().requests() > 0; }, 5000));
     const int visibleItems = thumbs->viewport()->height() / pdfThumbnailItemHeight + 2;
     EXPECT_LE(thumbs->model().requests(), visibleItems);
     page->_go(40);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 40; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentPage() == 40; }, 5000));
     EXPECT_EQ(thumbs->verticalScrollBar()->value(), 39 * pdfThumbnailItemHeight);
     QTest::qWait(0);
     EXPECT_LE(thumbs->model().requests(), 2 * visibleItems);
@@ -201,13 +201,13 @@ TEST_F(PdfReader, UnreadableDocumentsShowTheErrorStateAndLeaveTheControlsInert)
     for (const auto& c : cases) {
         PdfPagesView view({ QStringLiteral("x.pdf"), std::nullopt, c.path }, {});
         EXPECT_FALSE(view.ready());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.opened(); }, 10000));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return view.opened(); }, 10000));
         EXPECT_EQ(view.errorText(), c.message) << c.path.toStdString();
         EXPECT_FALSE(view.ready());
     }
     // A truncated file is either repaired by the renderer or shown as unreadable; never a crash.
     PdfPagesView cut({ QStringLiteral("x.pdf"), std::nullopt, truncated }, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cut.opened(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return cut.opened(); }, 10000));
     EXPECT_TRUE(cut.ready() || !cut.errorText().isEmpty());
 
     // A name that is not UTF-8 opens by its exact bytes.
@@ -220,7 +220,7 @@ TEST_F(PdfReader, UnreadableDocumentsShowTheErrorStateAndLeaveTheControlsInert)
         out.write(whole);
     }
     PdfPagesView named({ QStringLiteral("café.pdf"), std::nullopt, latin }, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named.opened(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return named.opened(); }, 10000));
     EXPECT_TRUE(named.ready()) << named.errorText().toStdString();
     EXPECT_EQ(named.pageCount(), 5);
 
@@ -238,17 +238,17 @@ TEST_F(PdfReader, AHundredThousandPagesOpenWhileTheWindowKeepsTurning)
     test::writeFile(path, test::sharedPagesPdf(5, 10, QSizeF(612, 792), "0 0 1 rg 72 72 200 200 re f"));
     LoopTurns turns(200);
     PdfReaderPage* page = open({ QStringLiteral("cem-mil.pdf"), std::nullopt, path });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countLabel()->text() == QStringLiteral("de 100000"); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->countLabel()->text() == QStringLiteral("de 100000"); }, 20000));
     // Zooming and resizing lay every page out again.
     for (const char* percent : { "125%", "150%", "200%" }) {
         page->_zoom(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() == QLatin1String(percent); }, 5000));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->zoomLabel()->text() == QLatin1String(percent); }, 5000));
     }
     const int width = page->pages()->width();
     window.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pages()->width() < width; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->pages()->width() < width; }, 5000));
     page->_go(100000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().currentPage() == 100000; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->state().currentPage() == 100000; }, 5000));
     EXPECT_EQ(turns.late, 0) << "longest turn " << turns.longest << " ms";
 }
 
@@ -268,14 +268,14 @@ TEST_F(PdfReader, AGiantPageIsDrawnAtTheShownSize)
         while (page->zoomLabel()->text() != QLatin1String(percent)) {
             const QString before = page->zoomLabel()->text();
             page->_zoom(true);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomLabel()->text() != before; }, 5000));
+            ASSERT_TRUE(pellara::test::waitUntil([&] { return page->zoomLabel()->text() != before; }, 5000));
         }
         // Drawn at the size shown: a picture at this zoom covers the middle of the view.
         const qint64 shownWidth = std::llround(canvas->layout().pageRect(0).width * canvas->devicePixelRatioF());
         const QRect middle(QPoint(canvas->horizontalScrollBar()->value(), canvas->verticalScrollBar()->value())
                 + canvas->viewport()->rect().center(),
             QSize(1, 1));
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(pellara::test::waitUntil(
             [&] {
                 const auto* held = renders.covering(0, QSize(int(shownWidth), int(shownWidth)), middle);
                 return held && !held->image.isNull();

@@ -164,12 +164,12 @@ TEST(LinuxSystemOpenedFiles, QueuedPathsArriveTogetherAndLaterBatchesOnAvailable
     });
     QList<QStringList> batches;
     systemLayer().onFilesOpened([&](const QStringList& paths) { batches << paths; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 1; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return batches.size() == 1; }));
     EXPECT_EQ(batches[0], (QStringList { "/p/a.pdf", "/p/b" }));
 
     pending = { QStringLiteral("/p/c"), QStringLiteral("/p/c") };
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("available"))), QVariant());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return batches.size() == 2; }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return batches.size() == 2; }));
     EXPECT_EQ(batches[1], (QStringList { "/p/c", "/p/c" }));
     EXPECT_EQ(await(host.invokeMethod(QStringLiteral("other"))), QVariant());
     host.setMethodCallHandler({});

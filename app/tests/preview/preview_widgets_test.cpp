@@ -43,7 +43,7 @@ protected:
     TextualPreview* shown(ContentPreview& preview)
     {
         TextualPreview* t = preview.textual();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() != TextualPreview::Status::reading; }, 10000));
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return t->status() != TextualPreview::Status::reading; }, 10000));
         return t;
     }
     static QStringList rows(const TextLines* lines)
@@ -166,9 +166,9 @@ TEST_F(Preview, AFileThatChangesOrVanishesWhileShownIsReadAgain)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("segunda\nmais\n");
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return firstRow() == QStringLiteral("segunda"); }, 10000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return firstRow() == QStringLiteral("segunda"); }, 10000));
     QFile::remove(path);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t->status() == TextualPreview::Status::unreadable; }, 10000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return t->status() == TextualPreview::Status::unreadable; }, 10000));
 }
 
 TEST_F(Preview, APdfPreviewNeverTakesTheFocus)
@@ -201,7 +201,7 @@ TEST_F(Preview, ViewerWindowClosesByEscapeClickOutsideAndItsButton)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->title()->text(), QStringLiteral("notas.txt"));
     EXPECT_EQ(bar->height(), 46);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->panelGeometry().width() == 1000 - 2 * 60; }, 2000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return viewer->panelGeometry().width() == 1000 - 2 * 60; }, 2000));
     EXPECT_EQ(viewer->panelGeometry(), QRect(60, 42, 880, 616)); // 6 % margins
     QSignalSpy closed(viewer, &ViewerDialog::closed);
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->panelGeometry().center());

@@ -100,7 +100,7 @@ TEST_F(Shots, ServersPage)
     auto* page = new ServersPage(state, {}, &frame.window);
     frame.layout->addWidget(page);
     frame.window.show();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return state.status(production.name) && state.status(staging.name) && state.status(backup.name); },
         30000));
     save(frame.window, "servers-cards");
@@ -109,7 +109,7 @@ TEST_F(Shots, ServersPage)
     dialog->nameField()->setText("Loja nova");
     dialog->hostField()->setText("vps.exemplo.com.br");
     dialog->_generate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->generating(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !dialog->generating(); }, 10000));
     save(*dialog, "server-dialog");
     dialog->portField()->setText("abc");
     dialog->save();
@@ -119,16 +119,16 @@ TEST_F(Shots, ServersPage)
     state.select(production.name);
     RemoteFiles* files = state.selected();
     files->go(remote);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->loading(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files->loading(); }, 20000));
     files->download(files->model().at(5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->transferBytes() > (qint64(300) << 20); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return files->transferBytes() > (qint64(300) << 20); }, 30000));
     page->filesView()->list()->setCurrentIndex(files->model().index(2));
     save(frame.window, "server-files-transfer");
     files->cancelTransfer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->transferring(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files->transferring(); }, 10000));
     save(frame.window, "server-files-cancelled");
     files->go(remote + "/nada");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files->loading(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files->loading(); }, 20000));
     save(frame.window, "server-files-error");
     state.deselect();
     QFile::remove(store);
@@ -161,7 +161,7 @@ TEST_F(Shots, SpacePage)
         state, [&](const QString& path) { shown = path; }, &frame.window);
     frame.layout->addWidget(page);
     frame.window.show();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] {
             for (const auto& m : state.machines())
                 if (m->measuring())
@@ -172,11 +172,11 @@ TEST_F(Shots, SpacePage)
     save(frame.window, "space-cards");
 
     state.browse(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.browser()->model().size() >= 4; }, 60000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.browser()->model().size() >= 4; }, 60000));
     save(frame.window, "space-browser-measuring");
     state.closeBrowser();
     state.browse(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.browser()->measuring(); }, 60000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !state.browser()->measuring(); }, 60000));
     save(frame.window, "space-browser-home");
 }
 
@@ -198,12 +198,12 @@ TEST_F(Shots, InTheWindow)
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::servers)
             page->state().onSidebar(row);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ServersState::instance().status(production.name).has_value(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return ServersState::instance().status(production.name).has_value(); }, 20000));
     save(window, "window-servers");
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::space)
             page->state().onSidebar(row);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] {
             for (const auto& m : SpaceState::instance().machines())
                 if (m->measuring())

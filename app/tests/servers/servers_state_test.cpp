@@ -45,12 +45,12 @@ QString lastSaid(QSignalSpy& said)
 
 void waitListed(RemoteFiles& files)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.loading(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files.loading(); }, 30000));
 }
 
 void waitIdle(RemoteFiles& files)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 60000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files.transferring(); }, 60000));
 }
 
 } // namespace
@@ -83,7 +83,7 @@ TEST_F(ServersStateTest, OpenTestsEveryServerAndReportsEachOutcome)
     EXPECT_EQ(state.open(), std::nullopt);
     ASSERT_EQ(state.servers().size(), 3);
     EXPECT_EQ(state.status(good.name), std::nullopt); // being tested
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return state.status(good.name) && state.status(badKey.name) && state.status(closed.name); }, 30000));
     EXPECT_EQ(*state.status(good.name), "");
     EXPECT_EQ(*state.status(badKey.name), refused);
@@ -100,7 +100,7 @@ TEST_F(ServersStateTest, AServerThatConnectsAndNeverAnswersFailsAtTheTimeLimit)
     ServersState state(storePath, downloads);
     state.setCheckTimeLimit(1000); // well inside ssh's own 8-second connect limit
     state.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.status(hanging.name).has_value(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(hanging.name).has_value(); }, 20000));
     EXPECT_EQ(*state.status(hanging.name),
         "A VPS aceitou a conexão mas não respondeu em 1 segundos. Confira se ela está sobrecarregada.");
 }
@@ -251,7 +251,7 @@ TEST_F(ServersStateTest, ANewListingCancelsTheOneInProgress)
     RemoteFiles files(server(), downloads);
     const qsizetype before = sshPids().size();
     files.go("/usr/lib");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sshPids().size() > before; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return sshPids().size() > before; }, 10000));
     const qint64 first = sshPids().last();
     files.go(remote);
     EXPECT_NE(::kill(pid_t(first), 0), 0);
@@ -300,7 +300,7 @@ TEST_F(ServersStateTest, ACancelledDownloadLeavesNothingBehind)
     files.go(remote);
     waitListed(files);
     files.download(files.model().at(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files.transferBytes() > 0; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return files.transferBytes() > 0; }, 20000));
     EXPECT_EQ(files.transferTotal(), qint64(8) << 30);
     files.cancelTransfer();
     waitIdle(files);
@@ -384,8 +384,8 @@ TEST_F(ServersStateTest, ACopyOutlivesLeavingTheFilesView)
     state.select(server().name);
     EXPECT_EQ(state.selected(), running.data());
     state.deselect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 60000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !said.isEmpty(); }, 60000));
     EXPECT_EQ(lastSaid(said), "Baixado em " + downloads + "/teste - grande");
     EXPECT_EQ(QFileInfo(downloads + "/teste - grande/grande").size(), qint64(64) << 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !running; }, 5000)); // an idle view is dropped
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !running; }, 5000)); // an idle view is dropped
 }

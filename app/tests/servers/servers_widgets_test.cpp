@@ -84,7 +84,7 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     EXPECT_EQ(page.card("teste")->dotTone(), "neutral");
     EXPECT_EQ(page.card("teste")->addressText(), state.servers()[0].user + "@127.0.0.1:" + QString::number(port()));
     EXPECT_EQ(page.card("sem chave")->addressText(), "deploy@127.0.0.1");
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return page.card("teste")->dotTone() != "neutral" && page.card("fechada")->dotTone() != "neutral"; },
         30000));
     EXPECT_EQ(page.card("teste")->dotTone(), "good");
@@ -152,7 +152,7 @@ TEST_F(ServersWidgets, TheDialogValidatesExpandsTheKeyAndGeneratesOne)
     dialog->hostField()->setText("vps.exemplo.com.br");
     dialog->_generate();
     EXPECT_FALSE(dialog->generateButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->generating(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !dialog->generating(); }, 10000));
     EXPECT_EQ(dialog->errorText(), "");
     const QString key = home() + "/.ssh/pellara_vps_exemplo_com_br";
     EXPECT_EQ(dialog->keyField()->text(), key);
@@ -194,7 +194,7 @@ TEST_F(ServersWidgets, ThePathFieldGoesWhereTheUserTypes)
     ServerFiles* view = page.filesView();
     ASSERT_TRUE(view);
     view->files()->go(remote);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "entries"; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return view->shownState() == "entries"; }, 20000));
     QLineEdit* field = view->pathField();
     EXPECT_EQ(field->text(), remote);
     EXPECT_EQ(field->accessibleName(), "Caminho");
@@ -207,7 +207,7 @@ TEST_F(ServersWidgets, ThePathFieldGoesWhereTheUserTypes)
     field->clear();
     QTest::keyClicks(field, "sub");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "empty"; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return view->shownState() == "empty"; }, 20000));
     EXPECT_EQ(view->files()->folder(), remote + "/sub");
     EXPECT_EQ(field->text(), remote + "/sub");
 }
@@ -226,7 +226,7 @@ TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)
     ServerFiles* view = page.filesView();
     ASSERT_TRUE(view);
     view->files()->go(remote);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "empty"; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return view->shownState() == "empty"; }, 20000));
     EXPECT_EQ(unnamedControls(&page), QStringList());
     ASSERT_TRUE(view->pasteButton()->isEnabled());
 
@@ -247,8 +247,8 @@ TEST_F(ServersWidgets, PasteNeedsTheFileClipboardAndAsksBeforeSending)
     buttonIn(ask, "Enviar")->click();
     EXPECT_TRUE(view->transferLine().startsWith("Enviando a.txt…"));
     EXPECT_FALSE(view->pasteButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::instance().text() == "Enviado."; }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shownState() == "entries"; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return MessageBar::instance().text() == "Enviado."; }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return view->shownState() == "entries"; }, 20000));
     EXPECT_EQ(view->list()->model()->rowCount(), 2);
     EXPECT_EQ(readFile(remote + "/b.txt"), "b");
     EXPECT_TRUE(QFile::exists(local + "/a.txt")); // a cut is not a move here
@@ -265,18 +265,18 @@ TEST_F(ServersWidgets, RowsOpenAndDownloadFromTheMouseAndTheKeyboard)
     view.resize(900, 400);
     view.show();
     files.go(remote);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownState() == "entries"; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return view.shownState() == "entries"; }, 20000));
     QListView* list = view.list();
     const QRect fileRow = list->visualRect(list->model()->index(1, 0));
 
     // The row's download button (at its right end), then Ctrl+D on the same row.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(fileRow.right() - 30, fileRow.center().y()));
     EXPECT_TRUE(files.transferring());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files.transferring(); }, 30000));
     list->setFocus();
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !files.transferring(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !files.transferring(); }, 30000));
     EXPECT_EQ(readFile(downloads + "/teste - a.txt/a.txt"), "a");
     EXPECT_EQ(readFile(downloads + "/teste - a.txt 2/a.txt"), "a");
 
@@ -310,7 +310,7 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     ASSERT_EQ(page->cards().size(), 2);
     EXPECT_FALSE(page->hint()->isVisible());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !page->cards()[0]->measuring() && !page->cards()[1]->measuring(); }, 30000));
+        pellara::test::waitUntil([&] { return !page->cards()[0]->measuring() && !page->cards()[1]->measuring(); }, 30000));
     MachineCard* here = page->cards()[0];
     QStringList labels;
     for (const auto& [label, text] : here->barTexts())
@@ -326,13 +326,13 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->titleText(), "Este computador  ›  " + home());
     ASSERT_TRUE(browser->explorerButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->measuringShown(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !browser->measuringShown(); }, 30000));
     ASSERT_GE(browser->list()->model()->rowCount(), 1);
     EXPECT_EQ(browser->list()->model()->index(0, 0).data().toString(), "Projetos");
     QTest::mouseClick(browser->list()->viewport(), Qt::LeftButton, {},
         browser->list()->visualRect(browser->list()->model()->index(0, 0)).center());
     EXPECT_EQ(state.browser()->folder(), home() + "/Projetos");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser->measuringShown(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !browser->measuringShown(); }, 30000));
     EXPECT_EQ(unnamedControls(page.get()), QStringList());
     browser->explorerButton()->click();
     EXPECT_EQ(shown, QStringList { home() + "/Projetos" });

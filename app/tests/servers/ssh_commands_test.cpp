@@ -228,11 +228,11 @@ TEST(RecordStream, SplitsAtNulAndEmitsAsOutputArrives)
     bool finished = false;
     QObject::connect(stream.get(), &RecordStream::record, [&](const QString& r) { records << r; });
     QObject::connect(stream.get(), &RecordStream::finished, [&] { finished = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() == 2; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return records.size() == 2; }, 10000));
     EXPECT_EQ(records, QStringList({ "a", "b" }));
     EXPECT_FALSE(finished);
     writeFile(fifo, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return finished; }, 10000));
     EXPECT_EQ(records, QStringList({ "a", "b", "c\nd" }));
 }
 

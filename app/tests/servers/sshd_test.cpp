@@ -154,7 +154,7 @@ TEST_F(Sshd, DestroyingARunningTransferKillsIt)
     {
         Transfer transfer;
         future = transfer.download(server(), remote, "grande", local);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.bytesCopied() > 0; }, 20000));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return transfer.bytesCopied() > 0; }, 20000));
     }
     EXPECT_TRUE(future.isFinished());
     EXPECT_TRUE(future.isCanceled());
@@ -409,7 +409,7 @@ TEST_F(Sshd, CancelKillsTheTransferProcesses)
     Transfer transfer;
     QSignalSpy progress(&transfer, &Transfer::progress);
     auto future = transfer.download(server(), remote, "grande", local);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer.bytesCopied() > 0; }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return transfer.bytesCopied() > 0; }, 20000));
     transfer.cancel();
     EXPECT_EQ(failure(future), "<cancelada>");
     const QList<qint64> pids = sshPids();

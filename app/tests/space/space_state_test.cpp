@@ -27,7 +27,7 @@ QStringList names(const SpaceBrowserState& browser)
 
 void waitMeasured(SpaceBrowserState& browser)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.measuring(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !browser.measuring(); }, 30000));
 }
 
 } // namespace
@@ -133,7 +133,7 @@ TEST_F(SpaceTest, OpenMeasuresEveryMachineAndEachFailsOnItsOwn)
     EXPECT_TRUE(state.hasServers());
     for (const auto& machine : state.machines())
         EXPECT_TRUE(machine->measuring());
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] {
             for (const auto& machine : state.machines())
                 if (machine->measuring())
@@ -176,11 +176,11 @@ TEST_F(SpaceTest, LeavingThePageStopsALongMeasurement)
     ServerStore(store).save({ server() });
     SpaceState state(store, home());
     state.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.machines()[1]->measuring(); }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !state.machines()[1]->measuring(); }, 30000));
     state.browse(1); // "/" of the server: du walks for a long while
     SpaceBrowserState* browser = state.browser();
     ASSERT_TRUE(browser);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model().size() > 0; }, 30000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return browser->model().size() > 0; }, 30000));
     ASSERT_TRUE(browser->measuring());
     const qint64 ssh = sshPids().last();
     ASSERT_EQ(::kill(pid_t(ssh), 0), 0);

@@ -2,6 +2,7 @@
 // that is a session leader with default signal handlers and its size, resizes, start
 // failures, and the process group ended when the terminal goes away.
 #include "platform/pty.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ struct PtyRun {
     }
     bool wait()
     {
-        return QTest::qWaitFor([this] { return code.has_value(); }, 30000);
+        return pellara::test::waitUntil([this] { return code.has_value(); }, 30000);
     }
 };
 
@@ -112,10 +113,10 @@ TEST(Pty, GoingAwayEndsTheChildAndItsGroup)
     {
         // The shell ignores the termination signal; the hang-up still ends it.
         PtyRun run({ "-c", "trap '' TERM; sleep 1000 & echo bg=$!; wait" });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.out.contains("\r\n"); }, 10000));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return run.out.contains("\r\n"); }, 10000));
         shell = run.pty.pid();
         background = run.out.mid(run.out.indexOf("bg=") + 3).trimmed().toLongLong();
         ASSERT_GT(background, 0);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(shell) && ended(background); }, 10000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return ended(shell) && ended(background); }, 10000));
 }

@@ -1,6 +1,7 @@
 // The manager's rules with real sessions and no window: which tab is active after closes,
 // the one follower, renames, the program refresh and its timer.
 #include "terminal_test_env.h"
+#include "test_support.h"
 
 #include "terminal/terminal_manager.h"
 
@@ -117,7 +118,7 @@ TEST_F(Manager, RefreshShowsTheRunningProgramInTheTitle)
     ASSERT_TRUE(waitForPrompt(*a.session));
     m.send(a.id, "sleep 30\r");
     // Between fork and exec the new group still shows the shell's command line.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.session->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return a.session->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
     QSignalSpy changed(&m, &TerminalManager::changed);
     m.refreshPrograms();
     EXPECT_EQ(a.program, QStringLiteral("sleep"));
@@ -127,7 +128,7 @@ TEST_F(Manager, RefreshShowsTheRunningProgramInTheTitle)
     m.refreshPrograms(); // nothing new: nobody told
     EXPECT_EQ(changed.count(), 1);
     a.session->send("\x03");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.session->atPrompt(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return a.session->atPrompt(); }, 20000));
     m.refreshPrograms();
     EXPECT_EQ(a.program, std::nullopt);
     EXPECT_EQ(m.runningCount(), 0);
@@ -141,7 +142,7 @@ TEST_F(Manager, DisposeEndsEveryShell)
     m.dispose();
     EXPECT_EQ(m.count(), 0);
     EXPECT_FALSE(m.refreshing());
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(pellara::test::waitUntil(
         [&] {
             return !QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid))
                 || QFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).size() == 0;

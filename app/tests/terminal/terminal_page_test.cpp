@@ -32,7 +32,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     window.show();
     page->state().setLayout(WorkspaceLayout::split);
     TerminalView* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = page->findChild<TerminalView*>()) && view->isVisible(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return (view = page->findChild<TerminalView*>()) && view->isVisible(); }, 20000));
     ASSERT_EQ(manager.count(), 1);
     TerminalTab* tab = manager.active();
     EXPECT_TRUE(tab->followFolder);
@@ -49,7 +49,7 @@ TEST(TerminalPage, SplitLayoutFollowsAndTheToggleReachesThePage)
     EXPECT_EQ(page->state().layout(), WorkspaceLayout::filesOnly);
 
     page->state().setLayout(WorkspaceLayout::terminalsOnly);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->findChild<TerminalsView*>() != nullptr; }, 20000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return page->findChild<TerminalsView*>() != nullptr; }, 20000));
     EXPECT_EQ(manager.count(), 1);
     delete page; // the page's views go before the manager
 }

@@ -1,6 +1,7 @@
 // Sessions on a real pty running the login shell: the typing rule, following folders only at
 // the prompt, the resize debounce, the exit line, dropped paths, and floods.
 #include "terminal_test_env.h"
+#include "test_support.h"
 
 #include "terminal/terminal_session.h"
 
@@ -28,7 +29,7 @@ struct Session : ::testing::Test {
         static int n = 0;
         const QString mark = QStringLiteral("M%1:").arg(++n);
         s->send(QStringLiteral("echo %1$(pwd):\r").arg(mark).toUtf8());
-        if (!QTest::qWaitFor([&] { return screenText(*this->s).count(mark) >= 2; }, 20000))
+        if (!pellara::test::waitUntil([&] { return screenText(*this->s).count(mark) >= 2; }, 20000))
             return {};
         const QString text = screenText(*s);
         const qsizetype at = text.lastIndexOf(mark) + mark.size();
@@ -57,7 +58,7 @@ TEST_F(Session, AnswersToStatusQueriesCountAsTyping)
 {
     start();
     s->send("printf '\\033[6n'\r");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->typing(); }, 20000));
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return s->typing(); }, 20000));
 }
 
 TEST_F(Session, FollowsAtThePromptWithQuotedFolders)
@@ -85,7 +86,7 @@ TEST_F(Session, DoesNotFollowWhileTypingOrWhileAProgramRuns)
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
     s->send("\x03");
     // The interrupt flushes what was queued: wait for the fresh prompt.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] {
             const QString text = screenText(*s);
             const QString after = text.mid(text.lastIndexOf(QStringLiteral("^C")) + 2).trimmed();
@@ -94,11 +95,11 @@ TEST_F(Session, DoesNotFollowWhileTypingOrWhileAProgramRuns)
         },
         20000));
     s->send("sleep 30\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->atPrompt(); }, 20000)) << screenText(*s).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !s->atPrompt(); }, 20000)) << screenText(*s).toStdString();
+    EXPECT_TRUE(pellara::test::waitUntil([&] { return s->foregroundProgram() == QStringLiteral("sleep"); }, 20000));
     EXPECT_FALSE(s->follow(QStringLiteral("/")));
     s->send("\x03");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->atPrompt(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return s->atPrompt(); }, 20000));
     EXPECT_EQ(s->foregroundProgram(), std::nullopt);
     EXPECT_TRUE(s->follow(QStringLiteral("/")));
     EXPECT_EQ(pwd(), QStringLiteral("/"));
@@ -121,7 +122,7 @@ TEST_F(Session, ResizesReachTheShellFirstAtOnceThenDebounced)
     s->terminal().resize(91, 29);
     EXPECT_TRUE(s->resizePending());
     EXPECT_EQ(s->lastPtyColumns(), 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->resizePending(); }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !s->resizePending(); }, 5000));
     EXPECT_EQ(s->lastPtyColumns(), 91);
     EXPECT_EQ(s->lastPtyRows(), 29);
     s->send("stty size\r");
@@ -212,7 +213,7 @@ TEST(BashSession, FollowsAtItsPrompt)
         GTEST_FAIL() << "bash is part of the system";
     ShellEnv env("/bin/bash");
     TerminalSession s(env.home.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.atPrompt(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return s.atPrompt(); }, 20000));
     EXPECT_TRUE(s.follow(QStringLiteral("/usr")));
     s.send("echo at:$PWD:\r");
     EXPECT_TRUE(waitForText(s, QStringLiteral("at:/usr:")));
@@ -241,6 +242,6 @@ TEST(BashSession, APasteRunsNothingBeforeEnter)
         EXPECT_FALSE(QFile::exists(x)) << screenText(s).toStdString();
         // Enter runs the pasted line as text.
         s.send("\r");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(x); }, 20000)) << screenText(s).toStdString();
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return QFile::exists(x); }, 20000)) << screenText(s).toStdString();
     }
 }

@@ -28,7 +28,7 @@ void shot(QWidget& w, const QString& path)
 void waitPrompt(TerminalManager& m)
 {
     for (TerminalTab* t : m.tabs())
-        (void)QTest::qWaitFor([t] { return t->session->atPrompt(); }, 10000);
+        (void)pellara::test::waitUntil([t] { return t->session->atPrompt(); }, 10000);
     QTest::qWait(300);
 }
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         layout->addWidget(dock);
         window.show();
         dock->setInputs(true, TerminalDockPosition::bottom, QDir::homePath());
-        (void)QTest::qWaitFor([&] { return manager.count() == 1; }, 5000);
+        (void)pellara::test::waitUntil([&] { return manager.count() == 1; }, 5000);
         waitPrompt(manager);
         manager.send(manager.active()->id,
             "for i in $(seq 0 255); do printf '\\033[48;5;%dm  ' $i; [ $((i % 32)) = 31 ] && printf '\\033[0m\\n'; "

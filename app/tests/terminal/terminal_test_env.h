@@ -3,6 +3,7 @@
 // home, and wait for what the screen shows instead of sleeping.
 
 #include "terminal/terminal_session.h"
+#include "test_support.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,12 +38,12 @@ inline QString screenText(const TerminalSession& s)
 // Waits until the screen (scrollback included) holds `text`.
 inline bool waitForText(const TerminalSession& s, const QString& text, int ms = 20000)
 {
-    return QTest::qWaitFor([&] { return screenText(s).contains(text); }, ms);
+    return pellara::test::waitUntil([&] { return screenText(s).contains(text); }, ms);
 }
 
 inline bool waitForPrompt(const TerminalSession& s, int ms = 20000)
 {
-    return QTest::qWaitFor(
+    return pellara::test::waitUntil(
         [&] {
             const QString text = screenText(s).trimmed();
             return s.atPrompt() && (text.endsWith(QLatin1Char('$')) || text.endsWith(QLatin1Char('#')));

@@ -1,5 +1,6 @@
 // The view, dock, grid and dialogs offscreen, over real sessions running /bin/sh.
 #include "terminal_test_env.h"
+#include "test_support.h"
 
 #include "terminal/terminal_manager.h"
 #include "terminal/widgets/terminal_box.h"
@@ -41,7 +42,7 @@ QLabel* pairLabel(QWidget* root)
 // Waits for the deferred redraws and for `done`.
 bool settle(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, 20000);
+    return pellara::test::waitUntil(done, 20000);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ namespace {
 ConfirmDialog* openDialog()
 {
     ConfirmDialog* found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)pellara::test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible())
                 found = d;
@@ -84,11 +84,11 @@ protected:
     void loaded(TrashPageState& s)
     {
         s.load();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.state() != LoadState::pending; }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return s.state() != LoadState::pending; }));
     }
     void idle(TrashPageState& s)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.busy() && s.state() != LoadState::pending; }));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !s.busy() && s.state() != LoadState::pending; }));
     }
     QStringList names(const TrashPageState& s)
     {
@@ -228,7 +228,7 @@ TEST_F(Trash, TheSidebarsLixeiraRowShowsThePage)
     ASSERT_NE(row, nullptr);
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     TrashPage* page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(pellara::test::waitUntil([&] {
         page = window.findChild<TrashPage*>();
         return page && page->isVisible() && page->shownState() == QLatin1String("list");
     }));

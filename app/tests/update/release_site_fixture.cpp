@@ -100,7 +100,7 @@ ReleaseSite::ReleaseSite(bool withoutLength, int pauseMs)
     if (pauseMs > 0)
         args << QStringLiteral("--pausa") << QString::number(pauseMs);
     _server.start(binDir() + QStringLiteral("/release_site"), args);
-    if (!QTest::qWaitFor([this] { return _server.canReadLine() || _server.state() == QProcess::NotRunning; }, 10000)
+    if (!pellara::test::waitUntil([this] { return _server.canReadLine() || _server.state() == QProcess::NotRunning; }, 10000)
         || !_server.canReadLine())
         throw std::runtime_error("release_site did not start");
     const QByteArray line = _server.readLine().trimmed();

@@ -133,7 +133,7 @@ public:
     }
     bool waitOpened() const
     {
-        return QTest::qWaitFor([this] { return QFileInfo::exists(_opened); }, 10000)
+        return pellara::test::waitUntil([this] { return QFileInfo::exists(_opened); }, 10000)
             && readFile(_opened) == (target + QStringLiteral("/bin/Pellara_Explorer\n")).toUtf8();
     }
     bool opened() const { return QFileInfo::exists(_opened); }

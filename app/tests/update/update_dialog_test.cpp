@@ -74,7 +74,7 @@ TEST_F(DialogFixture, UpdatingDownloadsInstallsAndQuits)
     EXPECT_TRUE(dialog.findChild<QProgressBar*>()->isVisible());
     dialog.reject(); // cannot be closed while busy
     EXPECT_TRUE(dialog.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return quits == 1; }, 10000));
     ASSERT_EQ(installed.size(), 1);
     EXPECT_TRUE(QFileInfo(installed.first()).isFile());
     EXPECT_EQ(versions, QStringList { QStringLiteral("1.4.0") }); // the archive must hold the offered version
@@ -87,7 +87,7 @@ TEST_F(DialogFixture, AFailureStaysInTheDialogWithARetry)
     dialog.show();
     QSignalSpy changed(&state, &UpdateDialogState::changed);
     button(dialog, QStringLiteral("Atualizar agora"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.busy(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !state.busy(); }, 10000));
     EXPECT_EQ(state.error(), QStringLiteral("Não deu para atualizar: O arquivo baixado não confere com o publicado."));
     EXPECT_TRUE(installed.isEmpty());
     EXPECT_EQ(quits, 0);
@@ -98,7 +98,7 @@ TEST_F(DialogFixture, AFailureStaysInTheDialogWithARetry)
     installError = AppError(QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));
     UpdateDialogState second(release(body), service, hooks());
     second._update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.error().has_value(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return second.error().has_value(); }, 10000));
     EXPECT_EQ(*second.error(),
         QStringLiteral("Não deu para atualizar: a assinatura do app baixado não é a do Pellara Explorer"));
     ASSERT_EQ(installed.size(), 1);

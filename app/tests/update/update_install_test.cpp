@@ -95,7 +95,7 @@ void update(const QString& target, const test::ReleaseSite& site, const QString&
     old.waitForFinished();
     ASSERT_TRUE(script.waitForFinished(30000));
     EXPECT_EQ(script.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(opened); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return QFileInfo::exists(opened); }, 10000));
     EXPECT_EQ(readFile(opened), (target + QStringLiteral("/bin/Pellara_Explorer")).toUtf8());
 }
 

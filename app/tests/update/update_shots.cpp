@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         }
     });
     state._update();
-    (void)QTest::qWaitFor([&] { return downloaded && state.busy() && !state.progress(); }, 60000);
+    (void)pellara::test::waitUntil([&] { return downloaded && state.busy() && !state.progress(); }, 60000);
     QTest::qWait(200);
     dialog.grab().save(out + QStringLiteral("/update-installing") + suffix);
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     UpdateDialog failed(failing);
     failed.show();
     failing._update();
-    (void)QTest::qWaitFor([&] { return failing.error().has_value(); }, 60000);
+    (void)pellara::test::waitUntil([&] { return failing.error().has_value(); }, 60000);
     QTest::qWait(200);
     failed.grab().save(out + QStringLiteral("/update-error") + suffix);
     return 0;

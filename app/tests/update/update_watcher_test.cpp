@@ -129,11 +129,11 @@ TEST_F(WatcherFixture, TimersAndTheTrayStartChecks)
     publish(QStringLiteral("1.3.0"));
     QSignalSpy done(watcher.get(), &UpdateWatcher::checked);
     watcher->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() >= 3; }, 15000)); // first, then periodic
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return done.count() >= 3; }, 15000)); // first, then periodic
     EXPECT_TRUE(said.isEmpty());
 
     // The tray's request arrives on the app channel and is an asked check.
     (void)MethodChannel(channels::app, MethodChannel::End::host).invokeMethod(QStringLiteral("checkForUpdates"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !said.isEmpty(); }, 10000));
     EXPECT_EQ(said.first(), QStringLiteral("Você já está na versão mais nova (1.3.0)."));
 }
