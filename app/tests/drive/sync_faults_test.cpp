@@ -71,8 +71,27 @@ void expectConverges(SyncWorld& w, const QSet<QByteArray>& before, std::string w
     EXPECT_TRUE(w.differences().isEmpty()) << what << "\n  differs: " << joined(w.differences());
 }
 
-void requestFaults(const char* kind, int delayMs = 0)
+// A kind of fault the stand-in injects into one request of a sync.
+struct RequestFault {
+    const char* name; // the case's name
+    const char* kind; // the stand-in's fault kind
+    int delayMs = 0;
+};
+
+// Names the case in test listings (the default prints the struct's bytes).
+void PrintTo(const RequestFault& f, std::ostream* os)
 {
+    *os << f.kind;
+}
+
+class SyncRequestFaults : public ::testing::TestWithParam<RequestFault> { };
+
+} // namespace
+
+// Each request of a sync fails in turn, one sync each; the clean syncs after it converge.
+TEST_P(SyncRequestFaults, CleanSyncsConvergeAfterEach)
+{
+    const RequestFault fault = GetParam();
     SyncWorld w;
     w.remote.headLimitMs = w.remote.readLimitMs = w.remote.silenceLimitMs = w.remote.uploadHeadLimitMs = 400;
     seed(w);
@@ -80,46 +99,25 @@ void requestFaults(const char* kind, int delayMs = 0)
     for (int k = 0;; ++k) {
         const QSet<QByteArray> before = changeBothSides(w, k);
         w.service.clearFaults();
-        w.service.fault({ { "kind", kind }, { "skip", k }, { "delay_ms", delayMs } });
+        w.service.fault({ { "kind", fault.kind }, { "skip", k }, { "delay_ms", fault.delayMs } });
         const QString faulty = w.sync();
         const int requests = w.service.requests();
         w.service.clearFaults();
         expectConverges(
-            w, before, std::string(kind) + " at request " + std::to_string(k) + "\n  " + faulty.toStdString());
+            w, before, std::string(fault.kind) + " at request " + std::to_string(k) + "\n  " + faulty.toStdString());
         if (k >= requests)
             break;
         ++injected;
     }
     EXPECT_GT(injected, 10);
-    std::cout << kind << ": " << injected << " faults injected\n";
+    std::cout << fault.kind << ": " << injected << " faults injected\n";
 }
 
-} // namespace
-
-TEST(SyncFaults, DroppedConnections)
-{
-    requestFaults("drop");
-}
-TEST(SyncFaults, ServerErrors)
-{
-    requestFaults("500");
-}
-TEST(SyncFaults, SlowAnswers)
-{
-    requestFaults("slow", 700);
-}
-TEST(SyncFaults, WrongChecksums)
-{
-    requestFaults("corrupt");
-}
-TEST(SyncFaults, ExpiredSession)
-{
-    requestFaults("401");
-}
-TEST(SyncFaults, FullDrive)
-{
-    requestFaults("full");
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, SyncRequestFaults,
+    ::testing::Values(RequestFault { "DroppedConnections", "drop" }, RequestFault { "ServerErrors", "500" },
+        RequestFault { "SlowAnswers", "slow", 700 }, RequestFault { "WrongChecksums", "corrupt" },
+        RequestFault { "ExpiredSession", "401" }, RequestFault { "FullDrive", "full" }),
+    [](const ::testing::TestParamInfo<RequestFault>& info) { return std::string(info.param.name); });
 
 TEST(SyncFaults, LocalFileOperations)
 {
