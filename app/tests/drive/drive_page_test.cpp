@@ -115,10 +115,11 @@ template <typename T = QAbstractButton> T* named(QWidget& in, const QString& nam
     return nullptr;
 }
 
+// The sync stopped, the listing is in and the page has drawn what they changed.
 bool settled(World& w, DrivePage& page)
 {
-    return QTest::qWaitFor([&] { return !w.sync->running() && page.listingReady(); }, 30000)
-        && (QTest::qWait(20), true);
+    return test::waitUntil(
+        [&] { return !w.sync->running() && page.listingReady() && !page.renderPending(); }, 30000);
 }
 
 DriveItemTile* tile(DrivePage& page, const QString& name)

@@ -43,6 +43,8 @@ public:
     bool listingReady() const { return _listing == Listing::done || _listing == Listing::failed; }
     const QList<DriveItem>& items() const { return _items; }
     const DriveWorkspace& workspace() const { return _workspace; }
+    // A burst of changes waits to be drawn.
+    bool renderPending() const { return _rebuild.isActive(); }
 
     void _login();
     void _logout();
