@@ -28,7 +28,7 @@ QWidget* makeSectionPage(Dest dest, const SectionContext& c, QWidget* p)
     case Dest::drive: {
         drive::DrivePage::Options options;
         options.navigate = c.navigate;
-        return new drive::DrivePage(std::move(options), p);
+        return new drive::DrivePage(drive::DrivePageState::instance(), std::move(options), p);
     }
     case Dest::servers:
         return new ServersPage(ServersState::instance(), c.openTerminal, p);

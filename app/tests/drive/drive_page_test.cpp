@@ -2,6 +2,7 @@
 // file here, confirm uploads, and find the edit in the service; item states and the texts of
 // the upload question.
 #include "accessibility.h"
+#include "core/app_error.h"
 #include "drive/drive_sync.h"
 #include "drive/upload_confirmation.h"
 #include "drive/widgets/drive_bars.h"
@@ -30,10 +31,12 @@ struct NoTimer : SyncTimer {
     void start(int, std::function<void()>) override { }
 };
 
-// The session without a keychain or a browser: login() waits until the test lets it through.
+// The session without a keychain or a browser: login() waits until the test lets it through,
+// or ends with "Login cancelado." when cancelled, as the real one does.
 struct Session {
     std::optional<QString> token;
     bool letIn = false;
+    bool cancelled = false;
 };
 
 class FakeAccount : public DriveAccount {
@@ -49,12 +52,18 @@ public:
     }
     QCoro::Task<QString> login() override
     {
-        while (!_s->letIn)
+        _s->cancelled = false;
+        for (;;) {
+            if (_s->cancelled) // checked first: a cancel wins over a later let-in
+                throw AppError(QStringLiteral("Login cancelado."));
+            if (_s->letIn)
+                break;
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
         _s->token = test::DriveService::token;
         co_return QString(test::DriveService::token);
     }
-    void cancel() override { }
+    void cancel() override { _s->cancelled = true; }
     QCoro::Task<> logout() override
     {
         _s->token.reset();
@@ -71,6 +80,7 @@ struct World {
     QString root = dir.path() + "/PellaraDrive";
     std::shared_ptr<Session> session = std::make_shared<Session>();
     std::unique_ptr<DriveSync> sync;
+    std::unique_ptr<DrivePageState> state;
     QString navigated;
     QString pdfTitle;
     QByteArray pdfBytes;
@@ -89,18 +99,27 @@ struct World {
         s.makeTimer = [] { return std::make_unique<NoTimer>(); };
         sync = std::make_unique<DriveSync>(root, std::move(s));
     }
+    // Made at the first page, as the process-wide one; outlives the pages.
+    DrivePageState& pageState()
+    {
+        if (!state) {
+            DrivePageState::Options o;
+            o.sync = sync.get();
+            o.driveUrl = service.url();
+            o.makeAccount = [s = session] { return std::make_shared<FakeAccount>(s); };
+            state = std::make_unique<DrivePageState>(std::move(o));
+        }
+        return *state;
+    }
     std::unique_ptr<DrivePage> page()
     {
         DrivePage::Options o;
-        o.sync = sync.get();
-        o.driveUrl = service.url();
-        o.makeAccount = [s = session] { return std::make_shared<FakeAccount>(s); };
         o.navigate = [this](const QString& path) { navigated = path; };
         o.openPdf = [this](QWidget*, const QString& title, const QByteArray& bytes) {
             pdfTitle = title;
             pdfBytes = bytes;
         };
-        auto p = std::make_unique<DrivePage>(std::move(o));
+        auto p = std::make_unique<DrivePage>(pageState(), std::move(o));
         p->resize(1000, 640);
         p->show();
         return p;
@@ -118,8 +137,7 @@ template <typename T = QAbstractButton> T* named(QWidget& in, const QString& nam
 // The sync stopped, the listing is in and the page has drawn what they changed.
 bool settled(World& w, DrivePage& page)
 {
-    return test::waitUntil(
-        [&] { return !w.sync->running() && page.listingReady() && !page.renderPending(); }, 30000);
+    return test::waitUntil([&] { return !w.sync->running() && page.listingReady() && !page.renderPending(); }, 30000);
 }
 
 DriveItemTile* tile(DrivePage& page, const QString& name)
@@ -200,6 +218,28 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
     EXPECT_EQ(page->face(), "signedOut");
     EXPECT_FALSE(w.sync->timerActive());
     EXPECT_FALSE(w.session->token);
+}
+
+// Switching to another section destroys the page; a sign-in waiting in the browser goes on.
+TEST(DrivePage, ASignInOutlivesThePage)
+{
+    World w;
+    auto page = w.page();
+    ASSERT_TRUE(test::waitUntil([&] { return page->face() == "signedOut"; }));
+    named(*page, "Entrar com Pellara")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page->face() == "waiting"; }));
+    page.reset();
+
+    w.session->letIn = true;
+    ASSERT_TRUE(test::waitUntil([&] { return w.pageState().face() != "waiting"; }));
+    page = w.page();
+    ASSERT_EQ(page->face().toStdString(), "signedIn") << w.pageState().error().value_or("").toStdString();
+    ASSERT_TRUE(settled(w, *page));
+    QStringList shown;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown.append(label->text());
+    EXPECT_TRUE(shown.contains("teste@pellara.tech")) << shown.join(" | ").toStdString();
 }
 
 TEST(DrivePage, UntickedFolderShowsItsItemsOffAndDeletesNothing)

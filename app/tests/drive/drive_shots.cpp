@@ -106,14 +106,17 @@ int main(int argc, char** argv)
     s.makeTimer = [] { return std::make_unique<NoTimer>(); };
     DriveSync sync(root, std::move(s));
 
+    // Each page its own state, so that each picture starts from the saved session.
+    std::unique_ptr<DrivePageState> state;
     QWidget window;
     window.resize(1000, 640);
     auto makePage = [&] {
-        DrivePage::Options o;
+        DrivePageState::Options o;
         o.sync = &sync;
         o.driveUrl = service.url();
         o.makeAccount = [session] { return std::make_shared<ShotAccount>(session); };
-        auto* page = new DrivePage(std::move(o), &window);
+        state = std::make_unique<DrivePageState>(std::move(o));
+        auto* page = new DrivePage(*state, {}, &window);
         page->resize(window.size());
         page->show();
         return page;
