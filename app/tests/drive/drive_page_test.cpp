@@ -162,19 +162,19 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
     w.service.put("Notas/leia.txt", "pessoal");
     w.service.put("Ata.PDF", "%PDF-1.4 ata");
     auto page = w.page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->face() == "signedOut"; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->face() == "signedOut"; }, 5000));
     ASSERT_TRUE(unnamed(*page).isEmpty());
 
     named(*page, "Entrar com Pellara")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->face() == "waiting"; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->face() == "waiting"; }, 5000));
     ASSERT_TRUE(named(*page, "Cancelar"));
     w.session->letIn = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->face() == "signedIn"; }, 5000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->face() == "signedIn"; }, 5000));
     EXPECT_TRUE(w.sync->timerActive()); // signing in starts the sync
     ASSERT_TRUE(settled(w, *page));
     ASSERT_TRUE(tile(*page, "Notas"));
     tile(*page, "Ata.PDF")->nameButton()->click(); // opened from its bytes, not from the disk
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.pdfBytes.isEmpty(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !w.pdfBytes.isEmpty(); }, 10000));
     EXPECT_EQ(w.pdfTitle, "Ata.PDF");
     EXPECT_EQ(w.pdfBytes, "%PDF-1.4 ata");
     EXPECT_EQ(unnamed(*page), QStringList());
@@ -203,13 +203,13 @@ TEST(DrivePage, SignInChooseWorkspaceSyncEditAndUpload)
 
     named(*page, "Enviar para a nuvem o que eu criar, editar ou renomear na pasta do Drive")->click();
     UploadConfirmDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return (dialog = page->findChild<UploadConfirmDialog*>()) && dialog->isVisible(); }, 10000));
     EXPECT_EQ(dialog->findChild<QLabel*>("heading")->text(), "Ao ligar, este item sobe agora:");
     EXPECT_EQ(dialog->findChild<QLabel*>("lines")->text(), "Alterado: Equipe/plano.txt");
     EXPECT_EQ(unnamed(*dialog), QStringList());
     named(*dialog, "Ligar")->click();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return w.service.files("ws_corp_7").value("plano.txt") == "versão 2, editada aqui"; }, 30000));
     EXPECT_TRUE(QFileInfo::exists(w.root + "/.pellara/explorer-upload.on"));
     ASSERT_TRUE(settled(w, *page));

@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     window.show();
 
     DrivePage* page = makePage();
-    (void)QTest::qWaitFor([&] { return page->face() == QLatin1String("signedOut"); }, 5000);
+    (void)pellara::test::waitUntil([&] { return page->face() == QLatin1String("signedOut"); }, 5000);
     shot(window, QStringLiteral("signed-out"));
     named(*page, QStringLiteral("Entrar com Pellara"))->click();
     shot(window, QStringLiteral("waiting-browser"));
@@ -136,15 +136,15 @@ int main(int argc, char** argv)
 
     session->token = test::DriveService::token;
     sync.syncNow();
-    (void)QTest::qWaitFor([&] { return !sync.running(); }, 30000);
+    (void)pellara::test::waitUntil([&] { return !sync.running(); }, 30000);
     // Leave the photos folder in the cloud and one file deleted here.
     for (const QJsonValue& item : service.dump())
         if (item.toObject().value(QLatin1String("path")).toString() == QLatin1String("Fotos"))
             sync.setKeep(item.toObject().value(QLatin1String("id")).toString(), false);
-    (void)QTest::qWaitFor([&] { return !sync.running(); }, 30000);
+    (void)pellara::test::waitUntil([&] { return !sync.running(); }, 30000);
     QFile::remove(root + QStringLiteral("/Arquivos Pessoais/leia-me.txt"));
     page = makePage();
-    (void)QTest::qWaitFor([&] { return page->listingReady(); }, 10000);
+    (void)pellara::test::waitUntil([&] { return page->listingReady(); }, 10000);
     shot(window, QStringLiteral("listing"));
 
     // A run held on slow downloads.
@@ -152,9 +152,9 @@ int main(int argc, char** argv)
     service.put(QStringLiteral("Novos/capa.png"), QByteArray(90000, 'c'));
     service.fault(QJsonObject { { "kind", "slow" }, { "path", "/download" }, { "delay_ms", 1500 }, { "times", -1 } });
     sync.syncNow();
-    (void)QTest::qWaitFor([&] { return sync.currentPath().has_value(); }, 10000);
+    (void)pellara::test::waitUntil([&] { return sync.currentPath().has_value(); }, 10000);
     shot(window, QStringLiteral("syncing"));
-    (void)QTest::qWaitFor([&] { return !sync.running(); }, 30000);
+    (void)pellara::test::waitUntil([&] { return !sync.running(); }, 30000);
     service.clearFaults();
 
     // The question before uploads go on.
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         root + QStringLiteral("/Arquivos Pessoais/Relatório anual 2026.pdf"));
     named(*page, QStringLiteral("Enviar para a nuvem o que eu criar, editar ou renomear na pasta do Drive"))->click();
     UploadConfirmDialog* dialog = nullptr;
-    (void)QTest::qWaitFor(
+    (void)pellara::test::waitUntil(
         [&] { return (dialog = page->findChild<UploadConfirmDialog*>()) && dialog->isVisible(); }, 10000);
     if (dialog) {
         shot(*dialog, QStringLiteral("upload-confirm"));

@@ -80,7 +80,7 @@ struct Rig {
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->running(); }, 30000));
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !sync->running(); }, 30000));
     }
     QString status() const { return sync->statusText().value_or(QString()); }
 };
@@ -326,7 +326,7 @@ TEST(DriveSync, UntickingDuringARunEndsItAndTheNextRunSkipsTheFile)
     w.service.fault(QJsonObject { { "kind", "slow" }, { "path", "/download" }, { "delay_ms", 200 }, { "times", -1 } });
     QSignalSpy finished(rig.sync.get(), &DriveSync::runFinished);
     rig.sync->syncNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.sync->currentPath().has_value(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return rig.sync->currentPath().has_value(); }, 10000));
     rig.sync->setKeep(lastId, false);
     rig.settle();
     EXPECT_EQ(finished.count(), 2);

@@ -7,6 +7,7 @@
 #include "drive_service_fixture.h"
 #include "keyring_session.h"
 #include "secret_reader.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -36,7 +37,7 @@ Page fetch(const QUrl& url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = http.get(request);
-    [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 15000)); }();
+    [&] { ASSERT_TRUE(pellara::test::waitUntil([&] { return reply->isFinished(); }, 15000)); }();
     Page page { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
         reply->header(QNetworkRequest::LocationHeader).toUrl() };
     reply->deleteLater();
@@ -80,7 +81,7 @@ protected:
     QUrl startLogin(SsoLogin& login, QCoro::Task<QString>& task)
     {
         task = login.login();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, 10000));
+        EXPECT_TRUE(pellara::test::waitUntil([&] { return !browser.opened.isEmpty(); }, 10000));
         return browser.opened.isEmpty() ? QUrl() : browser.opened.last();
     }
 
@@ -96,7 +97,7 @@ TEST_F(SignIn, RoundTripStoresTheSessionAndLogoutForgetsIt)
     service.config({ { "auto_sign_in", true } });
     SsoLogin login(service.url(), browser.opener());
     QCoro::Task<QString> task = login.login();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.opened.isEmpty(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !browser.opened.isEmpty(); }, 10000));
     const QUrl page = browser.opened.first();
     const QUrlQuery query(page);
     EXPECT_EQ(str(page.path()), "/entrar");
@@ -166,7 +167,7 @@ TEST_F(SignIn, WrongCallbacksAreAnsweredAndTheLoginKeepsWaiting)
     for (const char* key : { "redirect_uri", "state", "code_challenge" })
         fields.addQueryItem(key, query.queryItemValue(key, QUrl::FullyDecoded));
     QNetworkReply* posted = http.post(form, fields.query(QUrl::FullyEncoded).toUtf8());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted->isFinished(); }, 10000));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return posted->isFinished(); }, 10000));
     const QUrl callback = posted->header(QNetworkRequest::LocationHeader).toUrl();
     EXPECT_EQ(fetch(callback).status, 200);
 
