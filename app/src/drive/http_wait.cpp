@@ -25,30 +25,6 @@ int remaining(const QDeadlineTimer& deadline)
 
 } // namespace
 
-QCoro::Task<bool> waitActivity(QNetworkReply* reply, int ms)
-{
-    if (reply->isFinished() || reply->bytesAvailable() > 0)
-        co_return true;
-    QPointer guard(reply);
-    QTimer wake;
-    wake.setSingleShot(true);
-    bool active = false;
-    const auto woken = [&] {
-        active = true;
-        wake.start(0);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, woken);
-    QObject::connect(reply, &QIODevice::readyRead, &wake, woken);
-    QObject::connect(reply, &QNetworkReply::finished, &wake, woken);
-    QObject::connect(reply, &QObject::destroyed, &wake, woken);
-    if (ms >= 0)
-        wake.start(ms);
-    co_await nextTimeout(wake);
-    if (!guard)
-        throw CanceledError();
-    co_return active;
-}
-
 QCoro::Task<> waitHead(QNetworkReply* reply, int ms)
 {
     const QDeadlineTimer deadline = ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms);

@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QNetworkReply>
 
+#include "platform/reply_activity.h"
+
 namespace pellara::drive {
 
 inline constexpr int noLimit = -1;
@@ -17,8 +19,7 @@ inline constexpr qint64 listingBytesLimit = 64 << 20; // a folder's items, the A
 inline constexpr qint64 answerBytesLimit = 1 << 20; // workspaces, the session, a write's answer
 inline constexpr qint64 errorBytesLimit = 64 << 10; // what is read of a failure's body
 
-// True once the reply has news (head, bytes or its end); false when `ms` passed first.
-QCoro::Task<bool> waitActivity(QNetworkReply* reply, int ms);
+using pellara::waitActivity; // true once the reply has news; false when `ms` passed first
 // Until the status line and headers are in.
 QCoro::Task<> waitHead(QNetworkReply* reply, int ms);
 // Until the whole body is in; returns it. A body longer than `maxBytes` (declared or as it

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "platform/reply_activity.h"
 #include "platform/updater.h"
 
 #include <QCoroNetworkReply>
@@ -44,31 +45,6 @@ int statusOf(QNetworkReply* reply)
 // How reading one answer ended.
 enum class Outcome { whole, tooBig, tooSlow, stalled, refused };
 
-// Resumes once `reply` has news (its head, bytes or its end), or after `ms`; false then.
-QCoro::Task<bool> news(QNetworkReply* reply, int ms)
-{
-    if (reply->isFinished() || reply->bytesAvailable() > 0)
-        co_return true;
-    QPointer guard(reply);
-    QTimer wake;
-    wake.setSingleShot(true);
-    bool active = false;
-    const auto woken = [&] {
-        active = true;
-        wake.start(0);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, woken);
-    QObject::connect(reply, &QIODevice::readyRead, &wake, woken);
-    QObject::connect(reply, &QNetworkReply::finished, &wake, woken);
-    QObject::connect(reply, &QObject::destroyed, &wake, woken);
-    if (ms >= 0)
-        wake.start(ms);
-    co_await nextTimeout(wake);
-    if (!guard)
-        throw CanceledError();
-    co_return active;
-}
-
 // Reads `reply` to its end, handing each chunk to `take` (false: stop). Stops the reply once
 // the declared or the received size passes `maxBytes`, the whole read passes `totalMs`, or
 // no byte comes for `silenceMs` (-1: no such bound).
@@ -92,7 +68,7 @@ QCoro::Task<Outcome> receive(QNetworkReply* reply, qint64 maxBytes, int totalMs,
         else if (chunk.isEmpty()) {
             const qint64 left = deadline.remainingTime();
             const bool lastWait = silenceMs < 0 || left <= silenceMs;
-            if (!co_await news(reply, int(lastWait ? left : silenceMs)))
+            if (!co_await waitActivity(reply, int(lastWait ? left : silenceMs)))
                 stop = lastWait ? Outcome::tooSlow : Outcome::stalled;
         }
         if (stop != Outcome::whole) {
