@@ -257,7 +257,8 @@ BodyReader::Step BodyReader::feed(std::string_view bytes, size_t& used)
         const size_t lf = bytes.find('\n', used);
         const std::string_view piece = bytes.substr(used, lf == std::string_view::npos ? lf : lf - used);
         if (_state == State::trailer) {
-            _trailerBytes += piece.size() + 1;
+            // The line end counts once, when it arrives, however the line was split.
+            _trailerBytes += piece.size() + (lf == std::string_view::npos ? 0 : 1);
             if (_total + _trailerBytes > _limit)
                 return Step::tooLarge;
         } else if (_line.size() + piece.size() > kMaxChunkLine) {
