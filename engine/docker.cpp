@@ -104,6 +104,9 @@ Json toJson(const DockerUsage& u)
                                      { "reclaimableBytes", c.reclaimableBytes },
                                  };
                              }) },
+        { "daemonHost", u.daemonHost },
+        { "daemonProblem", u.daemonProblem },
+        { "startCommand", u.startCommand },
     };
 }
 
@@ -139,8 +142,9 @@ Json toJson(const DockerInventory& inv)
 const DockerLayout& linuxDockerLayout()
 {
     static const DockerLayout layout {
+        // Here Docker is its command: ~/.docker is left by logins and tools without one.
         { "/opt/docker-desktop" },
-        { ".docker", ".colima" },
+        {},
         { ".docker/desktop/settings-store.json", ".docker/desktop/settings.json" },
         { "diskPath", "dataFolder", "DataFolder" },
         { ".docker/desktop/vms/0/data", ".docker/desktop/vms/0", ".colima/default" },
@@ -371,6 +375,59 @@ int64_t parseReclaimed(std::string_view output)
     return 0;
 }
 
+std::string dockerHost(const std::string& home, const std::string& systemSocket)
+{
+    if (std::getenv("DOCKER_HOST"))
+        return "";
+    std::ifstream in(home + "/.docker/config.json", std::ios::binary);
+    if (in) {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const auto config = decodeJSON(ss.str());
+        const std::string context = config ? str(field(*config, "currentContext")) : "";
+        if (!context.empty() && context != "default")
+            return "";
+    }
+    struct stat st { };
+    if (::stat(systemSocket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        return "";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return "";
+    const std::string rootless = std::string(runtime) + "/docker.sock";
+    if (::stat(rootless.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        return "unix://" + rootless;
+    return "";
+}
+
+std::vector<std::string> dockerArgs(const std::string& home, std::vector<std::string> args)
+{
+    if (const std::string host = dockerHost(home); !host.empty())
+        args.insert(args.begin(), { "-H", host });
+    return args;
+}
+
+std::string daemonProblem(std::string_view error)
+{
+    std::string lower(error);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("permission denied") != std::string::npos ? "permission" : "stopped";
+}
+
+std::string dockerStartCommand(const std::string& home, const DockerLayout& layout)
+{
+    const std::string config = [&home] {
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        return xdg && xdg[0] == '/' ? std::string(xdg) : home + "/.config";
+    }();
+    if (existsFollowing(config + "/systemd/user/docker.service") || inSearchPath("dockerd-rootless.sh"))
+        return "systemctl --user start docker";
+    for (const auto& marker : layout.appMarkers)
+        if (existsFollowing(marker))
+            return &layout == &linuxDockerLayout() ? "systemctl --user start docker-desktop" : "open -a Docker";
+    return "sudo systemctl start docker";
+}
+
 DockerUsage GetDockerUsage(const std::string& home)
 {
     DockerUsage u;
@@ -387,26 +444,60 @@ DockerUsage GetDockerUsage(const std::string& home)
     }
     if (!u.dataFolder.empty())
         u.actualBytes = duBytes(u.dataFolder);
-    const ToolResult r = runTool("docker", { "system", "df", "--format", "{{json .}}" });
+    u.daemonHost = dockerHost(home);
+    const ToolResult r = runTool("docker", dockerArgs(home, { "system", "df", "--format", "{{json .}}" }));
     if (r.ok) {
         u.daemonRunning = true;
         u.breakdown = ParseSystemDF(r.out);
+    } else {
+        u.daemonProblem = daemonProblem(r.error + "\n" + r.out);
+        u.startCommand = dockerStartCommand(home);
     }
     return u;
 }
 
-DockerInventory GetDockerInventory()
+DockerInventory GetDockerInventory(const std::string& home)
 {
-    const ToolResult r = runTool("docker", { "system", "df", "-v", "--format", "{{json .}}" });
+    const ToolResult r = runTool("docker", dockerArgs(home, { "system", "df", "-v", "--format", "{{json .}}" }));
     return r.ok ? ParseInventory(r.out) : DockerInventory {};
 }
 
-DockerResult PruneDocker()
+DockerResult PruneDocker(const std::string& home)
 {
-    const ToolResult r = runTool("docker", { "system", "prune", "-f" }, kLongToolTimeLimit);
+    const ToolResult r = runTool("docker", dockerArgs(home, { "system", "prune", "-f" }), kLongToolTimeLimit);
     if (!r.ok)
         return { 500, r.error, 0 };
     return { 200, "", parseReclaimed(r.out) };
+}
+
+int64_t parseBuilderReclaimed(std::string_view output)
+{
+    if (const int64_t reclaimed = parseReclaimed(output))
+        return reclaimed;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string_view::npos)
+            end = output.size();
+        const std::string_view line = trimSpace(output.substr(start, end - start));
+        start = end + 1;
+        if (line.size() > 6 && line.substr(0, 6) == "Total:") {
+            size_t at = 6;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+                ++at;
+            if (const auto m = matchHumanSize(line, at))
+                return humanSizeBytes(*m);
+        }
+    }
+    return 0;
+}
+
+DockerResult PruneBuildCache(const std::string& home)
+{
+    const ToolResult r = runTool("docker", dockerArgs(home, { "builder", "prune", "-f" }), kLongToolTimeLimit);
+    if (!r.ok)
+        return { 500, r.error, 0 };
+    return { 200, "", parseBuilderReclaimed(r.out) };
 }
 
 DockerResult ResetDiskImage(const std::string& home)

@@ -20,6 +20,10 @@ struct DockerUsage {
     std::string diskImagePath, dataFolder;
     int64_t actualBytes = 0, apparentBytes = 0;
     std::optional<std::vector<DockerCategory>> breakdown = std::vector<DockerCategory> {}; // nullopt → null
+    // Where the daemon was looked for when not the CLI's own default ("unix:///run/user/1000/
+    // docker.sock" for a rootless daemon), why it did not answer ("", "stopped", "permission")
+    // and what starts it.
+    std::string daemonHost, daemonProblem, startCommand;
 };
 struct DockerImage {
     std::string repository, tag;
@@ -76,15 +80,31 @@ DockerInventory ParseInventory(std::string_view output);
 // Bytes named after "Total reclaimed space:" in prune's output, 0 when absent.
 int64_t parseReclaimed(std::string_view output);
 
+// The daemon's address for "docker -H" when the CLI would miss it: no DOCKER_HOST, no context
+// of the user's choosing, no system socket, and a rootless daemon's socket under
+// $XDG_RUNTIME_DIR. "" leaves the CLI to its own default.
+std::string dockerHost(const std::string& home, const std::string& systemSocket = "/var/run/docker.sock");
+// "docker" arguments with "-H host" in front when dockerHost names one.
+std::vector<std::string> dockerArgs(const std::string& home, std::vector<std::string> args);
+// Why "docker" could not reach the daemon, from its error text: "permission" or "stopped".
+std::string daemonProblem(std::string_view error);
+// What starts the daemon this account has: the rootless user service, Docker Desktop's user
+// service, or the system service.
+std::string dockerStartCommand(const std::string& home, const DockerLayout& layout = dockerLayout());
+
 DockerUsage GetDockerUsage(const std::string& home);
-DockerInventory GetDockerInventory();
+DockerInventory GetDockerInventory(const std::string& home);
 
 struct DockerResult {
     int status = 200; // 200, 409 or 500
     std::string error;
     int64_t freedBytes = 0;
 };
-DockerResult PruneDocker();
+DockerResult PruneDocker(const std::string& home);
+// "docker builder prune -f": the build cache alone.
+DockerResult PruneBuildCache(const std::string& home);
+// Bytes named after "Total:" (the builder's summary) or "Total reclaimed space:", 0 when absent.
+int64_t parseBuilderReclaimed(std::string_view output);
 DockerResult ResetDiskImage(const std::string& home);
 
 } // namespace engine

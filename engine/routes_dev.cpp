@@ -1,6 +1,7 @@
 #include "routes_dev.h"
 
 #include "cleanup.h"
+#include "android.h"
 #include "docker.h"
 #include "simulators.h"
 
@@ -24,7 +25,7 @@ void handleDockerUsage(const httplib::Request&, httplib::Response& res)
 
 void handleInventory(const httplib::Request&, httplib::Response& res)
 {
-    writeJSON(res, 200, toJson(GetDockerInventory()));
+    writeJSON(res, 200, toJson(GetDockerInventory(homeFolder())));
 }
 
 void handleReset(const httplib::Request& req, httplib::Response& res)
@@ -61,6 +62,21 @@ void handleDeleteRuntime(const httplib::Request& req, httplib::Response& res)
         writeOK(res);
 }
 
+void handleTrashDevice(const httplib::Request& req, httplib::Response& res)
+{
+    const auto body = decodeBody(req.body);
+    const auto name = body ? body->find("name") : Json::const_iterator();
+    if (!body || name == body->end() || !name->is_string()) {
+        writeError(res, 400, "json inválido");
+        return;
+    }
+    const AndroidResult r = TrashDevice(homeFolder(), name->get<std::string>());
+    if (r.status != 200)
+        writeError(res, r.status, r.error);
+    else
+        writeOK(res);
+}
+
 } // namespace
 
 void registerDev(Router& router)
@@ -70,10 +86,20 @@ void registerDev(Router& router)
     router.handle("/api/v1/docker/usage", limited(kToolRuns, handleDockerUsage));
     router.handle("/api/v1/docker/inventory", limited(kToolRuns, handleInventory));
     router.handle("/api/v1/docker/prune",
-        post(limited(1, [](const httplib::Request&, httplib::Response& res) { writeFreed(res, PruneDocker()); })));
+        post(limited(1, [](const httplib::Request&, httplib::Response& res) {
+            writeFreed(res, PruneDocker(homeFolder()));
+        })));
+    router.handle("/api/v1/docker/build-cache/prune",
+        post(limited(1, [](const httplib::Request&, httplib::Response& res) {
+            writeFreed(res, PruneBuildCache(homeFolder()));
+        })));
     router.handle("/api/v1/docker/reset", post(limited(1, handleReset)), Body::read);
     router.handle("/api/v1/simulators/runtimes", limited(kToolRuns, handleRuntimes));
     router.handle("/api/v1/simulators/runtimes/delete", post(limited(1, handleDeleteRuntime)), Body::read);
+    router.handle("/api/v1/simulators/android", limited(kToolRuns, [](const httplib::Request&, httplib::Response& res) {
+        writeJSON(res, 200, toJson(ListAndroid(homeFolder())));
+    }));
+    router.handle("/api/v1/simulators/android/delete", post(limited(1, handleTrashDevice)), Body::read);
 }
 
 } // namespace engine

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <map>
 
+#include "android.h"
 #include "docker.h"
 #include "harness.h"
 #include "process.h"
@@ -164,7 +168,8 @@ TEST_F(Dev, NoDockerAtAll)
 {
     EXPECT_EQ(engine.get("/api/v1/docker/usage").body,
         "{\"installed\":false,\"daemonRunning\":false,\"appRunning\":false,\"diskImagePath\":\"\",\"dataFolder\":\"\","
-        "\"actualBytes\":0,\"apparentBytes\":0,\"breakdown\":[]}\n");
+        "\"actualBytes\":0,\"apparentBytes\":0,\"breakdown\":[],\"daemonHost\":\"\",\"daemonProblem\":\"\","
+        "\"startCommand\":\"\"}\n");
     EXPECT_EQ(engine.get("/api/v1/docker/inventory").body,
         "{\"images\":[],\"containers\":[],\"volumes\":[],\"buildCacheBytes\":0}\n");
     EXPECT_EQ(engine.get("/api/v1/simulators/runtimes").body, "[]\n") << "no xcrun";
@@ -397,4 +402,243 @@ TEST(DevTools, AHangingToolKeepsOnlyItsOwnRequestsWaiting)
         EXPECT_EQ(r.status, 200);
         EXPECT_NE(r.body.find("\"installed\":true"), std::string::npos) << r.body;
     }
+}
+
+namespace {
+
+// A listening Unix socket at `path`, as a daemon leaves one.
+int listenAt(const std::string& path)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a {};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+    ::listen(s, 1);
+    return s;
+}
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value)
+        : _name(name)
+    {
+        if (const char* old = std::getenv(name))
+            _old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { _old ? (void)::setenv(_name, _old->c_str(), 1) : (void)::unsetenv(_name); }
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+} // namespace
+
+TEST(DockerHost, RootlessSocketOnlyWhenTheCliWouldMissIt)
+{
+    TempDir home, run;
+    const int rootless = listenAt(run / "docker.sock");
+    const std::string system = home / "system.sock";
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.path());
+    ::unsetenv("DOCKER_HOST");
+    EXPECT_EQ(engine::dockerHost(home.path(), system), "unix://" + run / "docker.sock");
+    EXPECT_EQ(engine::dockerArgs(home.path(), { "info" }), (std::vector<std::string> { "-H", "unix://" + run / "docker.sock", "info" }));
+    // The system daemon is the CLI's own default.
+    const int sys = listenAt(system);
+    EXPECT_EQ(engine::dockerHost(home.path(), system), "");
+    ::close(sys);
+    ::unlink(system.c_str());
+    // A context or DOCKER_HOST the user chose wins.
+    writeFile(home / ".docker/config.json", R"({"currentContext":"colima"})");
+    EXPECT_EQ(engine::dockerHost(home.path(), system), "");
+    writeFile(home / ".docker/config.json", R"({"currentContext":"default"})");
+    EXPECT_NE(engine::dockerHost(home.path(), system), "");
+    {
+        ScopedEnv host("DOCKER_HOST", "tcp://10.0.0.2:2375");
+        EXPECT_EQ(engine::dockerHost(home.path(), system), "");
+    }
+    ::close(rootless);
+}
+
+TEST_F(Dev, StoppedDaemonSaysWhatStartsIt)
+{
+    struct Case {
+        const char* error;
+        const char* serviceFile; // relative to home, or null
+        const char* problem;
+        const char* command;
+    };
+    for (const Case& c : {
+             Case { "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?",
+                 nullptr, "stopped", "sudo systemctl start docker" },
+             Case { "permission denied while trying to connect to the Docker daemon socket", nullptr, "permission",
+                 "sudo systemctl start docker" },
+             Case { "Cannot connect to the Docker daemon", ".config/systemd/user/docker.service", "stopped",
+                 "systemctl --user start docker" },
+         }) {
+        Engine e;
+        if (c.serviceFile)
+            writeFile(e.home() / c.serviceFile, "[Service]\n");
+        e.tools().add("docker", c.error, 1);
+        e.tools().add("pgrep", "", 1);
+        const Json u = e.get("/api/v1/docker/usage").json().value_or(Json());
+        EXPECT_EQ(u["installed"], true) << c.error;
+        EXPECT_EQ(u["daemonRunning"], false);
+        EXPECT_EQ(u["daemonProblem"], c.problem) << c.error;
+        EXPECT_EQ(u["startCommand"], c.command) << c.error;
+        EXPECT_EQ(u["diskImagePath"], "") << "no Docker Desktop: no virtual disk";
+    }
+}
+
+TEST_F(Dev, LoginsLeaveDotDockerWithoutDocker)
+{
+    writeFile(engine.home() / ".docker/config.json", "{\"auths\":{}}");
+    EXPECT_EQ(usage()["installed"], false);
+}
+
+TEST_F(Dev, RootlessDaemonIsAskedThroughItsSocket)
+{
+    TempDir run;
+    const int s = listenAt(run / "docker.sock");
+    Engine e({ .env = { { "XDG_RUNTIME_DIR", run.path() } } });
+    e.tools().add("docker", "{\"Type\":\"Images\",\"TotalCount\":\"1\",\"Active\":\"1\",\"Size\":\"1GB\",\"Reclaimable\":\"0B\"}\n");
+    e.tools().add("pgrep", "", 1);
+    const Json u = e.get("/api/v1/docker/usage").json().value_or(Json());
+    EXPECT_EQ(u["daemonRunning"], true);
+    EXPECT_EQ(u["daemonHost"], "unix://" + run / "docker.sock");
+    EXPECT_EQ(e.tools().calls("docker"),
+        (std::vector<std::string> { "-H unix://" + run / "docker.sock" + " system df --format {{json .}}" }));
+    ::close(s);
+}
+
+TEST_F(Dev, BuildCachePrune)
+{
+    EXPECT_EQ(engine.get("/api/v1/docker/build-cache/prune").status, 405);
+    engine.tools().add("docker", "ID\t\tRECLAIMABLE\tSIZE\nabc123\ttrue\t12MB\nTotal:\t1.5GB\n");
+    const Reply r = engine.post("/api/v1/docker/build-cache/prune", "");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json().value_or(Json())["freedBytes"], int64_t(1500000000));
+    EXPECT_EQ(engine.tools().calls("docker"), (std::vector<std::string> { "builder prune -f" }));
+    engine.tools().add("docker", "daemon down", 1);
+    EXPECT_EQ(engine.post("/api/v1/docker/build-cache/prune", "").status, 500);
+}
+
+namespace {
+
+// A virtual device as the SDK's tools write one: NAME.ini beside NAME.avd/ with its config.
+void makeDevice(const std::string& avds, const std::string& name, const std::string& sysdir,
+    const std::string& display = "", size_t bytes = 64 * 1024)
+{
+    writeFile(avds + "/" + name + ".ini",
+        "avd.ini.encoding=UTF-8\npath=" + avds + "/" + name + ".avd\npath.rel=avd/" + name + ".avd\ntarget=android-34\n");
+    std::string config = "PlayStore.enabled=false\nabi.type=x86_64\nhw.device.name=pixel_7\nimage.sysdir.1=" + sysdir
+        + "\ntag.id=google_apis\n";
+    if (!display.empty())
+        config += "avd.ini.displayname=" + display + "\n";
+    writeFile(avds + "/" + name + ".avd/config.ini", config);
+    writeFile(avds + "/" + name + ".avd/userdata-qemu.img", std::string(bytes, 'u'));
+}
+
+} // namespace
+
+TEST_F(Dev, AndroidDevicesAndImages)
+{
+    EXPECT_EQ(engine.get("/api/v1/simulators/android").json().value_or(Json())["devices"], Json::array());
+    const std::string avds = engine.home() / ".android/avd";
+    makeDevice(avds, "Pixel_7_API_34", "system-images/android-34/google_apis/x86_64/", "Pixel 7 API 34", 256 * 1024);
+    makeDevice(avds, "Small_Phone", "system-images/android-30/google_apis/x86_64/");
+    writeFile(avds + "/Small_Phone.avd/hardware-qemu.ini.lock", std::to_string(::getpid()));
+    const std::string sdk = engine.home() / "Android/Sdk/system-images";
+    writeFile(sdk + "/android-34/google_apis/x86_64/system.img", std::string(128 * 1024, 's'));
+    writeFile(sdk + "/android-35/google_apis_playstore/arm64-v8a/system.img", std::string(4096, 's'));
+
+    const Json a = engine.get("/api/v1/simulators/android").json().value_or(Json());
+    ASSERT_EQ(a["devices"].size(), 2u) << a.dump();
+    const Json& pixel = a["devices"][0];
+    EXPECT_EQ(pixel["name"], "Pixel_7_API_34");
+    EXPECT_EQ(pixel["displayName"], "Pixel 7 API 34");
+    EXPECT_EQ(pixel["apiLevel"], "34");
+    EXPECT_EQ(pixel["tag"], "google_apis");
+    EXPECT_EQ(pixel["abi"], "x86_64");
+    EXPECT_EQ(pixel["running"], false);
+    EXPECT_GE(pixel["sizeBytes"].get<int64_t>(), 256 * 1024);
+    EXPECT_EQ(a["devices"][1]["displayName"], "Small Phone");
+    EXPECT_EQ(a["devices"][1]["apiLevel"], "30");
+    EXPECT_EQ(a["devices"][1]["running"], true) << "its lock names a live process";
+
+    ASSERT_EQ(a["images"].size(), 2u);
+    EXPECT_EQ(a["images"][0]["path"], "system-images/android-35/google_apis_playstore/arm64-v8a");
+    EXPECT_EQ(a["images"][1]["apiLevel"], "34");
+    EXPECT_EQ(a["images"][1]["usedBy"], Json::array({ "Pixel_7_API_34" }));
+    EXPECT_GE(a["images"][1]["sizeBytes"].get<int64_t>(), 128 * 1024);
+}
+
+TEST(AndroidLocks, LiveStaleAndUnknown)
+{
+    TempDir d;
+    EXPECT_FALSE(engine::deviceRunning(d.path()));
+    // A process that has ended: fork one and reap it.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    writeFile(d / "hardware-qemu.ini.lock", std::to_string(gone));
+    EXPECT_FALSE(engine::deviceRunning(d.path())) << "a stale lock";
+    makeDirs(d / "multiinstance.lock");
+    writeFile(d / "multiinstance.lock/pid", std::to_string(::getpid()));
+    EXPECT_TRUE(engine::deviceRunning(d.path())) << "a lock folder naming a live process";
+    ::unlink((d / "multiinstance.lock/pid").c_str());
+    EXPECT_TRUE(engine::deviceRunning(d.path())) << "a lock naming no process counts as held";
+}
+
+TEST(AndroidPlaces, EnvironmentAndRelativePaths)
+{
+    TempDir home, elsewhere;
+    {
+        ScopedEnv avd("ANDROID_AVD_HOME", elsewhere.path() + "/");
+        EXPECT_EQ(engine::avdHome(home.path()), elsewhere.path());
+    }
+    {
+        ::unsetenv("ANDROID_AVD_HOME");
+        ScopedEnv user("ANDROID_USER_HOME", elsewhere.path());
+        EXPECT_EQ(engine::avdHome(home.path()), elsewhere / "avd");
+    }
+    EXPECT_EQ(engine::avdHome(home.path()), home / ".android/avd");
+    // path.rel= counts from the parent of the avd folder when there is no absolute path=.
+    writeFile(home / ".android/avd/Moved.ini", "path.rel=devices/Moved.avd\n");
+    writeFile(home / ".android/devices/Moved.avd/config.ini", "avd.ini.displayname=Movido\n");
+    const engine::AndroidInventory inv = engine::ListAndroid(home.path());
+    ASSERT_EQ(inv.devices.size(), 1u);
+    EXPECT_EQ(inv.devices[0].folder, home / ".android/devices/Moved.avd");
+    EXPECT_EQ(inv.devices[0].displayName, "Movido");
+}
+
+TEST_F(Dev, AndroidDeviceGoesToTheTrash)
+{
+    const std::string avds = engine.home() / ".android/avd";
+    makeDevice(avds, "Pixel_7", "system-images/android-34/google_apis/x86_64/");
+    makeDevice(avds, "Busy", "system-images/android-34/google_apis/x86_64/");
+    writeFile(avds + "/Busy.avd/hardware-qemu.ini.lock", "");
+    // A hand-edited .ini that names the home folder itself.
+    writeFile(avds + "/Home.ini", "path=" + engine.home().path() + "\n");
+
+    struct Case {
+        const char* body;
+        int status;
+    };
+    for (const Case& c : { Case { R"({"name":"../x"})", 400 }, Case { R"({"name":"Nope"})", 404 },
+             Case { R"({"name":"Busy"})", 409 }, Case { R"({"name":"Home"})", 409 }, Case { "oops", 400 } })
+        EXPECT_EQ(engine.post("/api/v1/simulators/android/delete", c.body).status, c.status) << c.body;
+    EXPECT_TRUE(exists(avds + "/Busy.avd/config.ini"));
+    EXPECT_TRUE(exists(engine.home() / ".android"));
+
+    const Reply r = engine.post("/api/v1/simulators/android/delete", R"({"name":"Pixel_7"})");
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_FALSE(exists(avds + "/Pixel_7.avd"));
+    EXPECT_FALSE(exists(avds + "/Pixel_7.ini"));
+    EXPECT_TRUE(exists(engine.trashDir() + "/files/Pixel_7.avd/config.ini"));
+    EXPECT_TRUE(exists(engine.trashDir() + "/files/Pixel_7.ini"));
+    EXPECT_NE(readFile(engine.trashDir() + "/info/Pixel_7.avd.trashinfo").find("Path=" + avds + "/Pixel_7.avd"),
+        std::string::npos);
 }
