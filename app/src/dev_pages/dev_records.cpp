@@ -54,6 +54,8 @@ DockerUsage DockerUsage::fromJson(const QJsonValue& json)
     u.apparentBytes = integer(o, QStringLiteral("apparentBytes"));
     if (!o.value(QStringLiteral("breakdown")).isNull())
         u.breakdown = listOf<DockerCategory>(array(o, QStringLiteral("breakdown")));
+    u.daemonProblem = text(o, QStringLiteral("daemonProblem"));
+    u.startCommand = text(o, QStringLiteral("startCommand"));
     return u;
 }
 
@@ -94,6 +96,31 @@ SimRuntime SimRuntime::fromJson(const QJsonValue& json)
     r.state = text(o, QStringLiteral("state"));
     r.platform = text(o, QStringLiteral("platform"));
     return r;
+}
+
+AndroidDevice AndroidDevice::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    return { text(o, QStringLiteral("name")), text(o, QStringLiteral("displayName")),
+        text(o, QStringLiteral("apiLevel")), text(o, QStringLiteral("tag")), text(o, QStringLiteral("abi")),
+        integer(o, QStringLiteral("sizeBytes")), truth(o, QStringLiteral("running")) };
+}
+
+AndroidImage AndroidImage::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    AndroidImage i { text(o, QStringLiteral("path")), text(o, QStringLiteral("apiLevel")),
+        text(o, QStringLiteral("tag")), text(o, QStringLiteral("abi")), integer(o, QStringLiteral("sizeBytes")), {} };
+    for (const QJsonValue& v : array(o, QStringLiteral("usedBy")))
+        i.usedBy.append(v.toString());
+    return i;
+}
+
+AndroidInventory AndroidInventory::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    return { listOf<AndroidDevice>(array(o, QStringLiteral("devices"))),
+        listOf<AndroidImage>(array(o, QStringLiteral("images"))) };
 }
 
 QFuture<QJsonValue> devGet(EngineClient& client, const QString& path)

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 #include <optional>
@@ -33,6 +34,9 @@ struct DockerUsage {
     qint64 apparentBytes = 0;
     // None when the engine could read no line of Docker's report (JSON null).
     std::optional<QList<DockerCategory>> breakdown;
+    // Why the daemon did not answer ("stopped" or "permission") and what starts it.
+    QString daemonProblem;
+    QString startCommand;
     static DockerUsage fromJson(const QJsonValue& json);
 };
 
@@ -67,6 +71,34 @@ struct SimRuntime {
     QString state;
     QString platform;
     static SimRuntime fromJson(const QJsonValue& json);
+};
+
+// An Android virtual device (AVD) and the SDK's system images it is made from.
+struct AndroidDevice {
+    QString name;
+    QString displayName;
+    QString apiLevel;
+    QString tag;
+    QString abi;
+    qint64 sizeBytes = 0;
+    bool running = false;
+    static AndroidDevice fromJson(const QJsonValue& json);
+};
+
+struct AndroidImage {
+    QString path;
+    QString apiLevel;
+    QString tag;
+    QString abi;
+    qint64 sizeBytes = 0;
+    QStringList usedBy;
+    static AndroidImage fromJson(const QJsonValue& json);
+};
+
+struct AndroidInventory {
+    QList<AndroidDevice> devices;
+    QList<AndroidImage> images;
+    static AndroidInventory fromJson(const QJsonValue& json);
 };
 
 // GET base + path, one answer decoded as JSON; any status but 200 fails with the raw body.

@@ -62,6 +62,32 @@ QString DockerState::diskSubtitle() const
         + (_usage.daemonRunning ? QStringLiteral("ligado") : QStringLiteral("desligado"));
 }
 
+QString DockerState::notInstalledText()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Docker não encontrado neste Mac.");
+#else
+    return QStringLiteral("O Docker não está instalado");
+#endif
+}
+
+QString DockerState::daemonDownTitle() const
+{
+    return _usage.daemonProblem == QLatin1String("permission")
+        ? QStringLiteral("Sem permissão para usar o Docker")
+        : QStringLiteral("O Docker não está rodando");
+}
+
+QString DockerState::daemonDownHint() const
+{
+    if (_usage.daemonProblem == QLatin1String("permission"))
+        return QStringLiteral("Para usar o Docker sem sudo, execute sudo usermod -aG docker $USER e entre de novo "
+                              "na sessão.");
+    if (_usage.startCommand.isEmpty())
+        return {};
+    return QStringLiteral("Para iniciá-lo, execute: ") + _usage.startCommand;
+}
+
 QString DockerState::categoryTitle(const DockerCategory& c)
 {
     return QStringLiteral("%1: %2 (%3 ativos)").arg(c.type).arg(c.totalCount).arg(c.activeCount);
@@ -85,6 +111,11 @@ QCoro::Task<> DockerState::prune()
 QCoro::Task<> DockerState::reset()
 {
     return _action(QStringLiteral("/api/v1/docker/reset"), QByteArrayLiteral("{\"confirm\":true}"));
+}
+
+QCoro::Task<> DockerState::pruneBuildCache()
+{
+    return _action(QStringLiteral("/api/v1/docker/build-cache/prune"), QByteArrayLiteral("{}"));
 }
 
 QCoro::Task<> DockerState::_action(QString path, QByteArray body)

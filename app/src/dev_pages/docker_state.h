@@ -32,10 +32,19 @@ public:
     static QString categoryTrailing(const DockerCategory& c);
     static QString imageTitle(const DockerImage& i);
     bool canPrune() const { return _usage.daemonRunning; }
+    bool canPruneBuildCache() const { return _usage.daemonRunning && _inventory.buildCacheBytes > 0; }
+    // Docker Desktop's virtual disk exists: its row and "Apagar disco virtual" are shown.
+    bool hasVirtualDisk() const { return !_usage.diskImagePath.isEmpty(); }
+    // When the daemon does not answer: what the page says, and what to run about it.
+    QString daemonDownTitle() const;
+    QString daemonDownHint() const;
+    // Words for "not installed" on this platform.
+    static QString notInstalledText();
 
     // After the user confirmed; each ends with a notice and a reload.
     QCoro::Task<> prune();
     QCoro::Task<> reset();
+    QCoro::Task<> pruneBuildCache();
     // Actions under way; more may be started meanwhile, each ending with its own reload.
     int running() const { return _running; }
 

@@ -14,6 +14,8 @@
 #include "ui/page_buttons.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -67,7 +69,9 @@ protected:
                 + systemDf
                 + "\nX\n;;\n"
                   "  'system df -v --format {{json .}}') cat <<'X'\n"
-                + inventory + "\nX\n;;\n  'system prune -f') echo '" + prune + "';;\nesac\n");
+                + inventory + "\nX\n;;\n  'system prune -f') echo '" + prune
+                + "';;\n"
+                  "  'builder prune -f') printf 'ID\\tRECLAIMABLE\\tSIZE\\nTotal:\\t2GB\\n';;\nesac\n");
         engine.addTool(QStringLiteral("pgrep"), appRunning ? "4242\n" : "", appRunning ? 0 : 1);
     }
     DockerPage* show()
@@ -89,7 +93,7 @@ TEST_F(Docker, AbsentSaysSoAndNothingElse)
 {
     DockerPage* page = show();
     EXPECT_EQ(page->shownState(), QStringLiteral("message"));
-    EXPECT_EQ(page->message(), QStringLiteral("Docker não encontrado neste computador."));
+    EXPECT_EQ(page->message(), QStringLiteral("O Docker não está instalado"));
     EXPECT_TRUE(engine.calls(QStringLiteral("pgrep")).isEmpty());
 }
 
@@ -103,11 +107,48 @@ TEST_F(Docker, StoppedDaemonDisablesPruneOnly)
     DockerPage* page = show();
     ASSERT_EQ(page->shownState(), QStringLiteral("list"));
     const QList<InfoRow*> rows = page->rows();
-    ASSERT_FALSE(rows.isEmpty());
-    EXPECT_EQ(rows[0]->title(), QStringLiteral("Disco virtual: 24.0 KB em uso (aparente 4.0 KB)"));
-    EXPECT_EQ(rows[0]->subtitle(), data + QStringLiteral("/Docker.raw\nDaemon: desligado"));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[0]->title(), QStringLiteral("O Docker não está rodando"));
+    EXPECT_EQ(rows[1]->title(), QStringLiteral("Disco virtual: 24.0 KB em uso (aparente 4.0 KB)"));
+    EXPECT_EQ(rows[1]->subtitle(), data + QStringLiteral("/Docker.raw\nDaemon: desligado"));
     EXPECT_FALSE(page->pruneButton()->isEnabled());
+    ASSERT_TRUE(page->resetButton());
     EXPECT_TRUE(page->resetButton()->isEnabled());
+    EXPECT_FALSE(page->pruneBuildCacheButton()->isEnabled());
+}
+
+TEST_F(Docker, StoppedDaemonWithoutDesktopSaysWhatToRun)
+{
+    struct Case {
+        QByteArray error;
+        const char* serviceFile;
+        QString title;
+        QString hint;
+    };
+    for (const Case& c : {
+             Case { "Cannot connect to the Docker daemon at unix:///var/run/docker.sock.", nullptr,
+                 "O Docker não está rodando", "Para iniciá-lo, execute: sudo systemctl start docker" },
+             Case { "Cannot connect to the Docker daemon", "/.config/systemd/user/docker.service",
+                 "O Docker não está rodando", "Para iniciá-lo, execute: systemctl --user start docker" },
+             Case { "permission denied while trying to connect to the Docker daemon socket", nullptr,
+                 "Sem permissão para usar o Docker",
+                 "Para usar o Docker sem sudo, execute sudo usermod -aG docker $USER e entre de novo na sessão." },
+         }) {
+        test::EngineFixture e;
+        if (c.serviceFile)
+            test::writeFile(e.home() + c.serviceFile, "[Service]\n");
+        e.addTool(QStringLiteral("docker"), c.error, 1);
+        e.addTool(QStringLiteral("pgrep"), "", 1);
+        auto other = e.client();
+        DockerState& state = DockerState::of(*other);
+        auto* page = new DockerPage(state, &window);
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() != QLatin1String("pending"); }));
+        EXPECT_EQ(page->shownState(), QStringLiteral("stopped")) << c.error.constData();
+        EXPECT_EQ(page->message(), c.title);
+        EXPECT_EQ(state.daemonDownHint(), c.hint);
+        EXPECT_FALSE(page->resetButton()) << "no virtual disk: nothing to erase";
+        delete page;
+    }
 }
 
 TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
@@ -116,7 +157,7 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
     DockerPage* page = show();
     ASSERT_EQ(page->shownState(), QStringLiteral("list"));
     EXPECT_EQ(rowTexts(page->rows()),
-        (QStringList { "Disco virtual: 0 B em uso (aparente 0 B)", "Images: 3 (1 ativos) | 2.3 GB, recuperável 1.1 GB",
+        (QStringList { "Images: 3 (1 ativos) | 2.3 GB, recuperável 1.1 GB",
             "Local Volumes: 2 (2 ativos) | 286.1 MB, recuperável 0 B", "node:20 | 1.0 GB", "postgres:16 | 381.5 MB",
             "pgdata | 238.4 MB", "Cache de build | 1.9 GB" }));
     EXPECT_TRUE(page->pruneButton()->isEnabled());
@@ -132,6 +173,17 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Liberado: 1.4 GB"));
     EXPECT_TRUE(engine.calls(QStringLiteral("docker")).contains(QStringLiteral("system prune -f")));
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); })) << "reloaded";
+    EXPECT_FALSE(page->resetButton()) << "no virtual disk";
+
+    ASSERT_TRUE(page->pruneBuildCacheButton()->isEnabled());
+    page->pruneBuildCacheButton()->click();
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Limpar o cache de build?"));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(notices.wait());
+    EXPECT_EQ(notices.at(1).at(0).toString(), QStringLiteral("Liberado: 1.9 GB"));
+    EXPECT_TRUE(engine.calls(QStringLiteral("docker")).contains(QStringLiteral("builder prune -f")));
 }
 
 TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
@@ -190,8 +242,7 @@ TEST_F(Docker, JunkFromDockerShowsNoCategories)
     engine.addTool(QStringLiteral("pgrep"), "", 1);
     DockerPage* page = show();
     ASSERT_EQ(page->shownState(), QStringLiteral("list"));
-    EXPECT_EQ(
-        rowTexts(page->rows()), (QStringList { "Disco virtual: 0 B em uso (aparente 0 B)", "Cache de build | 0 B" }));
+    EXPECT_EQ(rowTexts(page->rows()), (QStringList { "Cache de build | 0 B" }));
 }
 
 TEST_F(Docker, EngineDownReplacesThePage)
@@ -204,6 +255,9 @@ TEST_F(Docker, EngineDownReplacesThePage)
 
 TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
 {
+    // The developer tools' runtimes, as macOS builds ask for them.
+    SimulatorsState::asksForRuntimes = true;
+    const auto restore = qScopeGuard([] { SimulatorsState::asksForRuntimes = false; });
     test::EngineFixture engine;
     auto client = engine.client();
     QWidget window;
@@ -246,4 +300,70 @@ TEST(Simulators, EmptyListThenRuntimesAndAFailingDeletion)
     EXPECT_EQ(engine.calls(QStringLiteral("xcrun")).filter(QStringLiteral("delete")),
         QStringList { QStringLiteral("simctl runtime delete A-1") });
     ASSERT_TRUE(pellara::test::waitUntil([&] { return engine.calls(QStringLiteral("xcrun")).size() == 3; })) << "read again";
+}
+
+namespace {
+
+void makeDevice(const QString& avds, const QString& name, const QByteArray& display, int api, qsizetype bytes)
+{
+    test::writeFile(avds + "/" + name + ".ini", "path=" + (avds + "/" + name + ".avd").toUtf8() + "\n");
+    test::writeFile(avds + "/" + name + ".avd/config.ini",
+        "avd.ini.displayname=" + display + "\nabi.type=x86_64\ntag.id=google_apis_playstore\nimage.sysdir.1="
+            + "system-images/android-" + QByteArray::number(api) + "/google_apis_playstore/x86_64/\n");
+    test::writeFile(avds + "/" + name + ".avd/userdata-qemu.img", QByteArray(bytes, 'u'));
+}
+
+} // namespace
+
+TEST(Simulators, AndroidEmulatorsAndImagesWithTheTrash)
+{
+    test::EngineFixture engine;
+    auto client = engine.client();
+    QWidget window;
+    window.resize(900, 700);
+    auto* page = new SimulatorsPage(SimulatorsState::of(*client), &window);
+    window.show();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() != QLatin1String("pending"); }));
+    EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
+    EXPECT_EQ(page->message(), QStringLiteral("Nenhum emulador Android encontrado."));
+    EXPECT_TRUE(engine.calls(QStringLiteral("xcrun")).isEmpty()) << "no Xcode part here";
+
+    const QString avds = engine.home() + "/.android/avd";
+    makeDevice(avds, "Pixel_8", "Pixel 8", 34, 300 * 1024);
+    makeDevice(avds, "Tablet", "Tablet", 99, 8 * 1024);
+    test::writeFile(avds + "/Tablet.avd/multiinstance.lock", "");
+    test::writeFile(engine.home() + "/Android/Sdk/system-images/android-34/google_apis_playstore/x86_64/system.img",
+        QByteArray(64 * 1024, 's'));
+    delete page;
+    page = new SimulatorsPage(SimulatorsState::of(*client), &window);
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("list"); }));
+    const QList<InfoRow*> rows = page->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->title(), QStringLiteral("Pixel 8"));
+    EXPECT_EQ(rows[0]->subtitle(), QStringLiteral("Android 14 (API 34) · Google Play · x86_64\nParado"));
+    EXPECT_FALSE(rows[0]->trailing().isEmpty());
+    EXPECT_EQ(rows[1]->subtitle(), QStringLiteral("API 99 · Google Play · x86_64\nEm execução"));
+    EXPECT_EQ(rows[2]->title(), QStringLiteral("Android 14 (API 34) · Google Play · x86_64"));
+    EXPECT_EQ(rows[2]->subtitle(), QStringLiteral("Usada por Pixel_8"));
+    const QList<IconButton*> buttons = page->deleteButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    EXPECT_FALSE(buttons[1]->isEnabled()) << "the emulator holds it";
+    EXPECT_EQ(test::unnamedControls(&window), QStringList());
+
+    QSignalSpy notices(&SimulatorsState::of(*client), &SimulatorsState::notice);
+    buttons[0]->click();
+    ConfirmDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Mover o emulador para a Lixeira?"));
+    EXPECT_TRUE(dialog->text().startsWith(QStringLiteral("“Pixel 8” (")));
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(notices.wait());
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("“Pixel 8” foi para a Lixeira."));
+    EXPECT_FALSE(QFileInfo::exists(avds + "/Pixel_8.avd"));
+    EXPECT_TRUE(QFileInfo::exists(engine.home() + "/.local/share/Trash/files/Pixel_8.avd/config.ini"));
+    EXPECT_TRUE(QFileInfo::exists(engine.home() + "/.local/share/Trash/files/Pixel_8.ini"));
+    ASSERT_TRUE(pellara::test::waitUntil([&] {
+        return page->shownState() == QLatin1String("list") && page->rows().size() == 2;
+    })) << "read again";
 }

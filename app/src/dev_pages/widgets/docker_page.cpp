@@ -28,6 +28,7 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
     _slowHint->setAlignment(Qt::AlignCenter);
     _slowHint->setVisible(false);
     _frame = new PageFrame(this, _slowHint);
+    _frame->setEmpty(QStringLiteral("O Docker não está rodando"), QStringLiteral("power_settings_new"), QString());
     root->addWidget(_frame);
 
     _slowTimer.setSingleShot(true);
@@ -40,12 +41,12 @@ DockerPage::DockerPage(DockerState& state, QWidget* parent)
 
 QString DockerPage::shownState() const
 {
-    return _frame->faceName("pending", "list", "message", "list");
+    return _frame->faceName("pending", "stopped", "message", "list");
 }
 
 QString DockerPage::message() const
 {
-    return _frame->message();
+    return _frame->face() == PageFrame::Face::empty ? _frame->emptyText() : _frame->message();
 }
 
 bool DockerPage::slowHintShown() const
@@ -71,7 +72,13 @@ void DockerPage::_render()
         return;
     const DockerUsage& usage = _state.usage();
     if (!usage.installed) {
-        _frame->showMessage(QStringLiteral("Docker não encontrado neste computador."));
+        _frame->showMessage(DockerState::notInstalledText());
+        return;
+    }
+    // Without Docker Desktop's disk there is nothing to show until the daemon answers.
+    if (!usage.daemonRunning && !_state.hasVirtualDisk()) {
+        _frame->setEmpty(_state.daemonDownTitle(), QStringLiteral("power_settings_new"), _state.daemonDownHint());
+        _frame->showEmpty();
         return;
     }
 
@@ -81,7 +88,10 @@ void DockerPage::_render()
     list->setSpacing(2);
     list->addWidget(titleLabel(QStringLiteral("Docker"), content));
     list->addSpacing(6);
-    list->addWidget(new InfoRow(_state.diskTitle(), _state.diskSubtitle(), QString(), content));
+    if (!usage.daemonRunning)
+        list->addWidget(new InfoRow(_state.daemonDownTitle(), _state.daemonDownHint(), QString(), content));
+    if (_state.hasVirtualDisk())
+        list->addWidget(new InfoRow(_state.diskTitle(), _state.diskSubtitle(), QString(), content));
     if (usage.breakdown)
         for (const DockerCategory& c : *usage.breakdown)
             list->addWidget(
@@ -93,14 +103,18 @@ void DockerPage::_render()
     _prune = new PageButton(
         PageButton::Style::filled, QStringLiteral("Limpar (prune)"), QStringLiteral("cleaning_services"), content);
     _prune->setEnabled(_state.canPrune());
-    _reset = new PageButton(
-        PageButton::Style::outlined, QStringLiteral("Apagar disco virtual"), QStringLiteral("delete_forever"), content);
+    _reset = nullptr;
+    if (_state.hasVirtualDisk())
+        _reset = new PageButton(PageButton::Style::outlined, QStringLiteral("Apagar disco virtual"),
+            QStringLiteral("delete_forever"), content);
     auto* reload = new IconButton(QStringLiteral("refresh"), QStringLiteral("Atualizar"), content);
     connect(_prune, &QPushButton::clicked, this, &DockerPage::_confirmPrune);
-    connect(_reset, &QPushButton::clicked, this, &DockerPage::_confirmReset);
+    if (_reset)
+        connect(_reset, &QPushButton::clicked, this, &DockerPage::_confirmReset);
     connect(reload, &QPushButton::clicked, this, [this] { _state.reload(); });
     actions->addWidget(_prune);
-    actions->addWidget(_reset);
+    if (_reset)
+        actions->addWidget(_reset);
     actions->addWidget(reload);
     actions->addStretch(1);
     list->addLayout(actions);
@@ -112,8 +126,14 @@ void DockerPage::_render()
     for (const DockerVolume& volume : _state.inventory().volumes)
         list->addWidget(new InfoRow(volume.name, QString(), formatBytes(volume.sizeBytes), content));
     list->addSpacing(8);
-    list->addWidget(new InfoRow(
-        QStringLiteral("Cache de build"), QString(), formatBytes(_state.inventory().buildCacheBytes), content));
+    auto* cache = new InfoRow(
+        QStringLiteral("Cache de build"), QString(), formatBytes(_state.inventory().buildCacheBytes), content);
+    _pruneCache = new IconButton(QStringLiteral("cleaning_services"), QStringLiteral("Limpar o cache de build"), cache);
+    _pruneCache->setAccessibleName(QStringLiteral("Limpar o cache de build"));
+    _pruneCache->setEnabled(_state.canPruneBuildCache());
+    connect(_pruneCache, &QPushButton::clicked, this, &DockerPage::_confirmPruneBuildCache);
+    cache->addTrailing(_pruneCache);
+    list->addWidget(cache);
     list->addStretch(1);
     _frame->setScrolled(content);
     _frame->showContent();
@@ -127,6 +147,18 @@ void DockerPage::_confirmPrune()
             QStringLiteral("Confirmar"));
         if (ok && state)
             co_await state->prune();
+    }(this, &_state));
+}
+
+void DockerPage::_confirmPruneBuildCache()
+{
+    detach([](QPointer<DockerPage> page, QPointer<DockerState> state) -> QCoro::Task<> {
+        const bool ok = co_await confirm(page, QStringLiteral("Limpar o cache de build?"),
+            QStringLiteral("Remove o cache de build do Docker (docker builder prune). As próximas builds levam mais "
+                           "tempo."),
+            QStringLiteral("Limpar"));
+        if (ok && state)
+            co_await state->pruneBuildCache();
     }(this, &_state));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Docker screen: the virtual disk's space, Docker's own report by category, images,
-// volumes and build cache, with prune and reset after confirmation. It draws DockerState.
+// The Docker screen: Docker's own report by category, images, volumes and build cache, with
+// prune and build-cache prune after confirmation; Docker Desktop's virtual disk with its reset
+// where there is one; what to run when the daemon is down. It draws DockerState.
 
 #include <QList>
 #include <QTimer>
@@ -24,16 +25,20 @@ public:
 
     DockerPage(DockerState& state, QWidget* parent = nullptr);
 
-    // "pending", "message" or "list".
+    // "pending", "message" (not installed, or a failure), "stopped" (the daemon does not
+    // answer and there is no virtual disk) or "list".
     QString shownState() const;
     QString message() const;
     bool slowHintShown() const;
     QList<InfoRow*> rows() const;
     PageButton* pruneButton() const { return _prune; }
+    // Null when there is no virtual disk.
     PageButton* resetButton() const { return _reset; }
+    IconButton* pruneBuildCacheButton() const { return _pruneCache; }
 
     void _confirmPrune();
     void _confirmReset();
+    void _confirmPruneBuildCache();
 
 private:
     void _render();
@@ -44,6 +49,7 @@ private:
     PageFrame* _frame;
     PageButton* _prune = nullptr;
     PageButton* _reset = nullptr;
+    IconButton* _pruneCache = nullptr;
 };
 
 } // namespace pellara

@@ -1,6 +1,7 @@
 #include "dev_pages/widgets/simulators_page.h"
 
 #include "core/async.h"
+#include "core/format_bytes.h"
 #include "dev_pages/simulators_state.h"
 #include "dev_pages/widgets/dev_rows.h"
 #include "ui/confirm_dialog.h"
@@ -22,11 +23,16 @@ SimulatorsPage::SimulatorsPage(SimulatorsState& state, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     _frame = new PageFrame(this);
-    // No runtimes (always so without the simulator tools): a calm, centred statement.
-    _frame->setEmpty(QStringLiteral("Nenhum runtime de simulador encontrado (Xcode instalado?)."),
-        QStringLiteral("devices_other"),
-        QStringLiteral("Os runtimes aparecem aqui, com o espaço que ocupam, quando as ferramentas de simulador estão "
-                       "instaladas."));
+    // Nothing installed: a calm, centred statement.
+    if (SimulatorsState::asksForRuntimes)
+        _frame->setEmpty(QStringLiteral("Nenhum runtime de simulador encontrado (Xcode instalado?)."),
+            QStringLiteral("devices_other"),
+            QStringLiteral("Os runtimes aparecem aqui, com o espaço que ocupam, quando as ferramentas de simulador "
+                           "estão instaladas."));
+    else
+        _frame->setEmpty(QStringLiteral("Nenhum emulador Android encontrado."), QStringLiteral("phone_android"),
+            QStringLiteral("Os dispositivos virtuais do Android Studio e as imagens do sistema do Android SDK "
+                           "aparecem aqui, com o espaço que ocupam."));
     root->addWidget(_frame);
 
     connect(&_state, &SimulatorsState::changed, this, &SimulatorsPage::_render);
@@ -59,7 +65,7 @@ void SimulatorsPage::_render()
 {
     if (!_frame->showLoad(_state.state(), QStringLiteral("Engine indisponível: ") + _state.error()))
         return;
-    if (_state.runtimes().isEmpty()) {
+    if (_state.empty()) {
         _frame->showEmpty();
         return;
     }
@@ -78,9 +84,43 @@ void SimulatorsPage::_render()
         row->addTrailing(remove);
         list->addWidget(row);
     }
+    const AndroidInventory& android = _state.android();
+    if (!android.devices.isEmpty()) {
+        list->addWidget(sectionHeading(QStringLiteral("Emuladores Android"), content));
+        for (const AndroidDevice& device : android.devices) {
+            auto* row = new InfoRow(
+                device.displayName, SimulatorsState::subtitle(device), formatBytes(device.sizeBytes), content);
+            auto* trash = new IconButton(QStringLiteral("delete"),
+                device.running ? QStringLiteral("Feche o emulador para removê-lo")
+                               : QStringLiteral("Mover “%1” para a Lixeira").arg(device.displayName),
+                row);
+            trash->setAccessibleName(QStringLiteral("Mover “%1” para a Lixeira").arg(device.displayName));
+            trash->setEnabled(!device.running);
+            connect(trash, &QPushButton::clicked, this, [this, device] { _confirmTrash(device); });
+            row->addTrailing(trash);
+            list->addWidget(row);
+        }
+    }
+    if (!android.images.isEmpty()) {
+        list->addWidget(sectionHeading(QStringLiteral("Imagens do sistema Android"), content));
+        for (const AndroidImage& image : android.images)
+            list->addWidget(new InfoRow(SimulatorsState::title(image), SimulatorsState::subtitle(image),
+                formatBytes(image.sizeBytes), content));
+    }
     list->addStretch(1);
     _frame->setScrolled(content);
     _frame->showContent();
+}
+
+void SimulatorsPage::_confirmTrash(const AndroidDevice& device)
+{
+    detach([](QPointer<SimulatorsPage> page, QPointer<SimulatorsState> state,
+               AndroidDevice device) -> QCoro::Task<> {
+        const bool ok = co_await confirm(page, QStringLiteral("Mover o emulador para a Lixeira?"),
+            SimulatorsState::confirmText(device), QStringLiteral("Mover para a Lixeira"));
+        if (ok && state)
+            co_await state->trash(device);
+    }(this, &_state, device));
 }
 
 void SimulatorsPage::_confirmDelete(const SimRuntime& runtime)
