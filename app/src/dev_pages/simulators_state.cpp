@@ -8,6 +8,7 @@
 #include "engine_client/engine_client.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,11 +146,17 @@ QString SimulatorsState::title(const AndroidImage& i)
     return joinedParts({ androidVersion(i.apiLevel), imageKind(i.tag), i.abi });
 }
 
-QString SimulatorsState::subtitle(const AndroidImage& i)
+QString SimulatorsState::subtitle(const AndroidImage& i) const
 {
     if (i.usedBy.isEmpty())
         return QStringLiteral("Nenhum emulador usa esta imagem");
-    return QStringLiteral("Usada por ") + i.usedBy.join(QStringLiteral(", "));
+    QStringList shown;
+    for (const QString& name : i.usedBy) {
+        const auto d = std::find_if(_android.devices.cbegin(), _android.devices.cend(),
+            [&name](const AndroidDevice& device) { return device.name == name; });
+        shown << (d == _android.devices.cend() ? name : d->displayName);
+    }
+    return QStringLiteral("Usada por ") + shown.join(QStringLiteral(", "));
 }
 
 QString SimulatorsState::confirmText(const AndroidDevice& d)

@@ -43,7 +43,8 @@ public:
     static QString imageKind(const QString& tag);
     static QString subtitle(const AndroidDevice& d);
     static QString title(const AndroidImage& i);
-    static QString subtitle(const AndroidImage& i);
+    // Which devices use the image, by their shown names.
+    QString subtitle(const AndroidImage& i) const;
     static QString confirmText(const AndroidDevice& d);
 
     // After the user confirmed: a failure is said; then the list is read again.

@@ -344,7 +344,7 @@ TEST(Simulators, AndroidEmulatorsAndImagesWithTheTrash)
     EXPECT_FALSE(rows[0]->trailing().isEmpty());
     EXPECT_EQ(rows[1]->subtitle(), QStringLiteral("API 99 · Google Play · x86_64\nEm execução"));
     EXPECT_EQ(rows[2]->title(), QStringLiteral("Android 14 (API 34) · Google Play · x86_64"));
-    EXPECT_EQ(rows[2]->subtitle(), QStringLiteral("Usada por Pixel_8"));
+    EXPECT_EQ(rows[2]->subtitle(), QStringLiteral("Usada por Pixel 8"));
     const QList<IconButton*> buttons = page->deleteButtons();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_TRUE(buttons[0]->isEnabled());

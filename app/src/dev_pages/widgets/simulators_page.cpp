@@ -104,7 +104,7 @@ void SimulatorsPage::_render()
     if (!android.images.isEmpty()) {
         list->addWidget(sectionHeading(QStringLiteral("Imagens do sistema Android"), content));
         for (const AndroidImage& image : android.images)
-            list->addWidget(new InfoRow(SimulatorsState::title(image), SimulatorsState::subtitle(image),
+            list->addWidget(new InfoRow(SimulatorsState::title(image), _state.subtitle(image),
                 formatBytes(image.sizeBytes), content));
     }
     list->addStretch(1);
