@@ -4,6 +4,7 @@
 #include "platform/run_async.h"
 #include "platform/tool_path.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -70,11 +71,19 @@ QFuture<void> LinuxEnvironment::setEnvForApps(const QString& name, const QString
     });
 }
 
-QFuture<QStringList> LinuxEnvironment::loginPath() const
+QFuture<QStringList> LinuxEnvironment::loginPath(const QString& shell) const
 {
-    const QString program = shell();
+    const QString program = shell;
     const QString homeFolder = home();
-    return runAsync([program, homeFolder] {
+    // A login and interactive shell reads what a new terminal reads: for bash its login file
+    // and, through Debian's ~/.profile, ~/.bashrc past its "not interactive: return" guard.
+    // fish reads config.fish and conf.d in every shell; -i without a terminal is refused.
+    const bool fish = QFileInfo(program).fileName() == QLatin1String("fish");
+    const QStringList arguments = fish
+        ? QStringList { QStringLiteral("-l"), QStringLiteral("-c"),
+              QStringLiteral("printf '\\n__PATH__%s\\n' (string join : $PATH)") }
+        : QStringList { QStringLiteral("-lic"), QStringLiteral("printf \"\\n__PATH__%s\\n\" \"$PATH\"") };
+    return runAsync([program, homeFolder, arguments] {
         QProcess process;
         QProcessEnvironment env; // exactly these three, nothing inherited
         env.insert(QStringLiteral("HOME"), homeFolder);
@@ -84,7 +93,7 @@ QFuture<QStringList> LinuxEnvironment::loginPath() const
         process.setWorkingDirectory(homeFolder);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProgram(program);
-        process.setArguments({ QStringLiteral("-lic"), QStringLiteral("printf \"\\n__PATH__%s\\n\" \"$PATH\"") });
+        process.setArguments(arguments);
         process.start();
         if (!process.waitForStarted(5000))
             throw AppError(QStringLiteral("Não foi possível executar o shell: ") + process.errorString());

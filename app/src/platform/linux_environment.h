@@ -12,7 +12,7 @@ public:
     QString shell() const override;
     // Names are checked first; both tools run with an argument list.
     QFuture<void> setEnvForApps(const QString& name, const QString& value) const override;
-    QFuture<QStringList> loginPath() const override;
+    QFuture<QStringList> loginPath(const QString& shell) const override;
 
     // How long loginPath waits for the shell before killing it.
     static constexpr int loginPathTimeLimitMs = 15000;

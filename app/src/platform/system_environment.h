@@ -18,8 +18,11 @@ public:
     virtual QString shell() const = 0;
     // Variables for applications started later by the session.
     virtual QFuture<void> setEnvForApps(const QString& name, const QString& value) const = 0;
-    // PATH of a fresh login shell, element by element.
-    virtual QFuture<QStringList> loginPath() const = 0;
+    // The account's login shell: its entry in the password database, else SHELL, else
+    // "/bin/sh". Not pure, so existing fakes keep building.
+    virtual QString loginShell() const;
+    // PATH of a fresh login shell `shell` (bash, zsh, fish; others as bash), element by element.
+    virtual QFuture<QStringList> loginPath(const QString& shell) const = 0;
     // Opens `url` in the user's default application (a web address: the browser), outside
     // the application; false when the desktop reports a failure. Not pure, so existing
     // fakes keep building.

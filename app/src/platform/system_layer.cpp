@@ -14,6 +14,9 @@
 
 #include <QDesktopServices>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace pellara {
 
 namespace {
@@ -56,7 +59,11 @@ public:
     {
         return use(&SystemFacilities::environment).setEnvForApps(name, value);
     }
-    QFuture<QStringList> loginPath() const override { return use(&SystemFacilities::environment).loginPath(); }
+    QString loginShell() const override { return use(&SystemFacilities::environment).loginShell(); }
+    QFuture<QStringList> loginPath(const QString& shell) const override
+    {
+        return use(&SystemFacilities::environment).loginPath(shell);
+    }
     bool openUrl(const QUrl& url) const override { return use(&SystemFacilities::environment).openUrl(url); }
 
     QFuture<void> copy(const QString& from, const QString& to) const override
@@ -140,6 +147,15 @@ QFuture<QString> SystemProcesses::createSshKey(const QString& serverName) const
 bool SystemEnvironment::openUrl(const QUrl& url) const
 {
     return QDesktopServices::openUrl(url);
+}
+
+QString SystemEnvironment::loginShell() const
+{
+    // The account's own shell: SHELL may be left over from whoever started the session.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_shell && *pw->pw_shell)
+        return QString::fromLocal8Bit(pw->pw_shell);
+    const QByteArray shell = qgetenv("SHELL");
+    return shell.isEmpty() ? QStringLiteral("/bin/sh") : QString::fromLocal8Bit(shell);
 }
 
 QFuture<void> SystemFiles::untrash(const QString&, const QString&) const

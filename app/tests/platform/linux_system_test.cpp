@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace pellara;
 using pellara::test::await;
 using pellara::test::writeFile;
@@ -198,8 +201,7 @@ TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
     writeFile(home + "/.bash_profile",
         "echo 'bem-vindo /nao/isto'\nexport PATH=\"/opt/um::/opt/dois:$PATH:\"\necho depois\n");
     ScopedEnv h("HOME", QFile::encodeName(home));
-    ScopedEnv s("SHELL", "/bin/bash");
-    const QStringList path = await(systemLayer().loginPath());
+    const QStringList path = await(systemLayer().loginPath(QStringLiteral("/bin/bash")));
     ASSERT_GE(path.size(), 3);
     EXPECT_EQ(path[0], QStringLiteral("/opt/um"));
     EXPECT_EQ(path[1], QStringLiteral("/opt/dois"));
@@ -208,13 +210,32 @@ TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
     EXPECT_FALSE(path.join(':').contains(QStringLiteral("depois")));
 }
 
+TEST_F(LinuxSystemProcesses, LoginShellIsTheAccountsNotSHELL)
+{
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_shell && *pw->pw_shell);
+    ScopedEnv s("SHELL", "/usr/bin/fish-de-outro");
+    EXPECT_EQ(systemLayer().loginShell(), QString::fromLocal8Bit(pw->pw_shell));
+    EXPECT_EQ(systemLayer().shell(), QStringLiteral("/usr/bin/fish-de-outro"));
+}
+
+TEST_F(LinuxSystemProcesses, LoginPathOfFishJoinsItsList)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    writeFile(home + "/.config/fish/config.fish", "echo ruido\nset -gx PATH /opt/um '/opt/com espaço' $PATH\n");
+    ScopedEnv h("HOME", QFile::encodeName(home));
+    const QStringList path = await(systemLayer().loginPath(QStringLiteral("/usr/bin/fish")));
+    ASSERT_GE(path.size(), 2);
+    EXPECT_EQ(path.mid(0, 2), QStringList({ "/opt/um", "/opt/com espaço" }));
+}
+
 TEST_F(LinuxSystemProcesses, LoginPathWithoutTheMarkerFails)
 {
     const QString home = dir.filePath(QStringLiteral("home"));
     writeFile(home + "/.bash_profile", "echo sem marcador\nexit 0\n");
     ScopedEnv h("HOME", QFile::encodeName(home));
-    ScopedEnv s("SHELL", "/bin/bash");
-    EXPECT_EQ(errorMessage([] { await(systemLayer().loginPath()); }), QStringLiteral("O shell não respondeu o PATH."));
+    EXPECT_EQ(errorMessage([] { await(systemLayer().loginPath(QStringLiteral("/bin/bash"))); }),
+        QStringLiteral("O shell não respondeu o PATH."));
 }
 
 TEST_F(LinuxSystemProcesses, SearchByNameMatchesAnyCaseAndFollowsNoLinks)

@@ -24,7 +24,7 @@ public:
     QString home() const override { return QStringLiteral("/casa"); }
     QString shell() const override { return QStringLiteral("/bin/fake"); }
     QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<QStringList> loginPath() const override { return readyFuture(QStringList { QStringLiteral("/x") }); }
+    QFuture<QStringList> loginPath(const QString&) const override { return readyFuture(QStringList { QStringLiteral("/x") }); }
 };
 
 QString errorCode(QFuture<void> future)
@@ -61,7 +61,7 @@ TEST_F(Facilities, OneFakeFacilityLeavesTheOthersOnTheirDefaults)
     FixedEnvironment environment;
     setSystemFacilities({ .environment = &environment, .search = &search });
     EXPECT_EQ(systemLayer().home(), QStringLiteral("/casa"));
-    EXPECT_EQ(await(systemLayer().loginPath()), QStringList { QStringLiteral("/x") });
+    EXPECT_EQ(await(systemLayer().loginPath(QStringLiteral("/bin/sh"))), QStringList { QStringLiteral("/x") });
 
     setSystemFacilities({});
     EXPECT_EQ(systemLayer().home(), QString::fromLocal8Bit(realHome));
@@ -73,7 +73,7 @@ public:
     QString home() const override { return QStringLiteral("/inteiro"); }
     QString shell() const override { return QStringLiteral("/bin/sh"); }
     QFuture<void> setEnvForApps(const QString&, const QString&) const override { return readyFuture(); }
-    QFuture<QStringList> loginPath() const override { return readyFuture(QStringList()); }
+    QFuture<QStringList> loginPath(const QString&) const override { return readyFuture(QStringList()); }
     QFuture<void> copy(const QString&, const QString&) const override { return readyFuture(); }
     QFuture<void> move(const QString&, const QString&) const override { return readyFuture(); }
     QFuture<std::optional<QString>> trash(const QString& path) const override
