@@ -1,25 +1,21 @@
 #include "env/env_dialog_rules.h"
 
-#include "platform/shell_quote.h"
+#include "env/env_files.h"
 
 namespace pellara {
 
-const QList<std::pair<QString, QString>>& envDialogFiles()
+const EnvDialogFiles& envDialogFiles()
 {
-    static const QList<std::pair<QString, QString>> files = {
-        { QStringLiteral(".zprofile"), QStringLiteral(".zprofile   (ao abrir o terminal, recomendado)") },
-        { QStringLiteral(".zshrc"), QStringLiteral(".zshrc   (em todo terminal interativo)") },
-        { QStringLiteral(".zshenv"), QStringLiteral(".zshenv   (sempre, até em scripts)") },
-    };
+    static const EnvDialogFiles files = EnvFiles::fallbackTargets(EnvShell::zsh).dialogFiles;
     return files;
 }
 
-EnvDialogStart envDialogStart(const std::optional<EnvVar>& current)
+EnvDialogStart envDialogStart(const std::optional<EnvVar>& current, const EnvDialogFiles& files)
 {
     EnvDialogStart s;
     if (!current) {
         s.title = QStringLiteral("Nova variável");
-        s.file = QStringLiteral(".zprofile");
+        s.file = (files.isEmpty() ? envDialogFiles() : files).front().first;
         return s;
     }
     const std::optional<QString> literal = current->literal();
@@ -41,7 +37,7 @@ std::variant<QString, EnvDialogResult> envDialogSave(const std::optional<EnvVar>
     const QString target = current ? current->file : file;
     if (current && valueField == envDialogStart(current).value)
         return EnvDialogResult { target, name, current->value };
-    return EnvDialogResult { target, name, raw ? valueField : singleQuote(valueField) };
+    return EnvDialogResult { target, name, raw ? valueField : envQuote(EnvFiles::syntaxOf(target), valueField) };
 }
 
 } // namespace pellara

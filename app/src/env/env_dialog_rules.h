@@ -29,11 +29,15 @@ struct EnvDialogStart {
     bool hide = false; // a secret name
 };
 
-// The start-up files a new variable may go to, with their labels, ".zprofile" first.
-const QList<std::pair<QString, QString>>& envDialogFiles();
+using EnvDialogFiles = QList<std::pair<QString, QString>>;
 
-EnvDialogStart envDialogStart(const std::optional<EnvVar>& current);
-// The result, or the error text shown under the name field.
+// The zsh start-up files a new variable may go to, with their labels, ".zprofile" first.
+const EnvDialogFiles& envDialogFiles();
+
+// A new variable starts on the first of `files` (envDialogFiles() when empty).
+EnvDialogStart envDialogStart(const std::optional<EnvVar>& current, const EnvDialogFiles& files = {});
+// The result, or the error text shown under the name field. A plain value is quoted for the
+// target file's shell (singleQuote, fishQuote for fish files).
 std::variant<QString, EnvDialogResult> envDialogSave(const std::optional<EnvVar>& current, const QString& file,
     const QString& nameField, const QString& valueField, bool raw);
 

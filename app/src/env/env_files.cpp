@@ -5,8 +5,10 @@
 #include "env/env_errors.h"
 #include "platform/shell_quote.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -105,18 +107,138 @@ QString backupTimestamp()
     return text;
 }
 
-QString exportLine(bool enabled, const QString& name, const QString& value)
+const QString fishFolder = QStringLiteral(".config/fish/");
+const QString fishConfD = QStringLiteral(".config/fish/conf.d/");
+
+// A line that sources ~/.bashrc: ". ~/.bashrc", "source "$HOME/.bashrc"", Debian's
+// `. "$HOME/.bashrc"` inside its if.
+bool sourcesBashrc(const QString& text)
 {
-    return (enabled ? QString() : envOffMarker) + QStringLiteral("export ") + name + QLatin1Char('=') + value;
+    static const QRegularExpression source(QStringLiteral(R"(^[^#]*(^|[\s;&|({])(\.|source)\s+\S*\.bashrc\b)"),
+        QRegularExpression::MultilineOption);
+    return source.match(text).hasMatch();
 }
 
 } // namespace
 
-const QStringList& EnvFiles::files()
+const QStringList& EnvFiles::shellFiles(EnvShell shell)
 {
-    static const QStringList names { QStringLiteral(".zshenv"), QStringLiteral(".zprofile"), QStringLiteral(".zshrc"),
+    static const QStringList bash { QStringLiteral(".bash_profile"), QStringLiteral(".bash_login"),
+        QStringLiteral(".profile"), QStringLiteral(".bashrc") };
+    static const QStringList zsh { QStringLiteral(".zshenv"), QStringLiteral(".zprofile"), QStringLiteral(".zshrc"),
         QStringLiteral(".zlogin") };
+    static const QStringList fish { QStringLiteral(".config/fish/config.fish") };
+    switch (shell) {
+    case EnvShell::bash:
+        return bash;
+    case EnvShell::zsh:
+        return zsh;
+    case EnvShell::fish:
+        return fish;
+    }
+    return zsh;
+}
+
+QStringList EnvFiles::files() const
+{
+    QList<EnvShell> order { _shell };
+    for (EnvShell other : { EnvShell::bash, EnvShell::zsh, EnvShell::fish })
+        if (other != _shell)
+            order.append(other);
+    QStringList names;
+    for (EnvShell shell : order) {
+        if (shell == EnvShell::fish) {
+            const QStringList confD = QDir(_home + QLatin1Char('/') + fishConfD)
+                                          .entryList({ QStringLiteral("*.fish") }, QDir::Files | QDir::Hidden, QDir::Name);
+            for (const QString& name : confD)
+                names.append(fishConfD + name);
+        }
+        names += shellFiles(shell);
+    }
     return names;
+}
+
+bool EnvFiles::isKnownFile(const QString& file)
+{
+    for (EnvShell shell : { EnvShell::bash, EnvShell::zsh, EnvShell::fish })
+        if (shellFiles(shell).contains(file))
+            return true;
+    if (!file.startsWith(fishConfD))
+        return false;
+    const QString name = file.mid(fishConfD.size());
+    return name.endsWith(QLatin1String(".fish")) && name.size() > 5 && !name.contains(QLatin1Char('/'));
+}
+
+EnvSyntax EnvFiles::syntaxOf(const QString& file)
+{
+    return file.startsWith(fishFolder) ? EnvSyntax::fish : EnvSyntax::sh;
+}
+
+QString EnvFiles::newFileForBash() const
+{
+    for (const QString& login : { QStringLiteral(".bash_profile"), QStringLiteral(".bash_login"), QStringLiteral(".profile") }) {
+        const QString path = resolveLinks(_home + QLatin1Char('/') + login);
+        const FileContent content = readWhole(path);
+        if (!content.exists)
+            continue;
+        return sourcesBashrc(QString::fromUtf8(content.bytes)) ? QStringLiteral(".bashrc") : login;
+    }
+    return QStringLiteral(".bashrc");
+}
+
+QString EnvFiles::newVariableFile() const
+{
+    return _shell == EnvShell::bash ? newFileForBash() : fallbackTargets(_shell).newVariableFile;
+}
+
+QString EnvFiles::pathFile() const
+{
+    return _shell == EnvShell::bash ? newFileForBash() : fallbackTargets(_shell).pathFile;
+}
+
+QList<std::pair<QString, QString>> EnvFiles::dialogFiles() const
+{
+    return _shell == EnvShell::bash ? bashTargets(newFileForBash()).dialogFiles : fallbackTargets(_shell).dialogFiles;
+}
+
+EnvTargets EnvFiles::bashTargets(const QString& chosen)
+{
+    if (chosen == QLatin1String(".bashrc"))
+        return { chosen, chosen,
+            {
+                { QStringLiteral(".bashrc"), QStringLiteral(".bashrc   (em todo terminal, recomendado)") },
+                { QStringLiteral(".profile"), QStringLiteral(".profile   (ao entrar na sessão)") },
+            } };
+    return { chosen, chosen,
+        {
+            { chosen, chosen + QStringLiteral("   (ao entrar na sessão, recomendado)") },
+            { QStringLiteral(".bashrc"), QStringLiteral(".bashrc   (em todo terminal interativo)") },
+        } };
+}
+
+EnvTargets EnvFiles::fallbackTargets(EnvShell shell)
+{
+    switch (shell) {
+    case EnvShell::zsh:
+        return { QStringLiteral(".zprofile"), QStringLiteral(".zshrc"),
+            {
+                { QStringLiteral(".zprofile"), QStringLiteral(".zprofile   (ao abrir o terminal, recomendado)") },
+                { QStringLiteral(".zshrc"), QStringLiteral(".zshrc   (em todo terminal interativo)") },
+                { QStringLiteral(".zshenv"), QStringLiteral(".zshenv   (sempre, até em scripts)") },
+            } };
+    case EnvShell::fish: {
+        const QString config = shellFiles(EnvShell::fish).front();
+        return { config, config, { { config, config + QStringLiteral("   (em todo shell fish, recomendado)") } } };
+    }
+    case EnvShell::bash:
+        break;
+    }
+    return bashTargets(QStringLiteral(".bashrc"));
+}
+
+EnvTargets EnvFiles::targets() const
+{
+    return _shell == EnvShell::bash ? bashTargets(newFileForBash()) : fallbackTargets(_shell);
 }
 
 QList<EnvVar> EnvFiles::read() const
@@ -127,10 +249,10 @@ QList<EnvVar> EnvFiles::read() const
         const FileContent content = readWhole(path);
         if (!content.exists)
             continue;
+        const EnvSyntax syntax = syntaxOf(file);
         const QStringList lines = decodeUtf8(content.bytes, path).split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i)
-            if (auto var = parseEnvLine(file, i, lines[i]))
-                vars.append(std::move(*var));
+            vars += parseEnvLines(file, i, lines[i], syntax);
     }
     return vars;
 }
@@ -145,19 +267,22 @@ void EnvFiles::_check(const QString& name, const QString& value)
 
 void EnvFiles::_rewrite(const QString& file, const Edit& edit) const
 {
-    if (!files().contains(file))
-        throw EnvArgumentError(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é um dos arquivos do zsh."));
+    if (!isKnownFile(file))
+        throw EnvArgumentError(QStringLiteral("O arquivo ") + file + QStringLiteral(" não é um arquivo de início do shell."));
     const QString real = resolveLinks(_home + QLatin1Char('/') + file);
     const FileContent content = readWhole(real);
     QStringList lines = decodeUtf8(content.bytes, real).split(QLatin1Char('\n'));
     edit(lines);
     const QByteArray updated = encodeUtf8(lines.join(QLatin1Char('\n')));
+    if (!content.exists)
+        QDir().mkpath(QFileInfo(real).absolutePath()); // ~/.config/fish on a first variable
     if (content.exists) {
         checkWritable(real);
         makePrivateFolder(_backupFolder);
         // Two copies within one microsecond would share a name: take a new time for the second.
         for (int attempt = 0;; ++attempt) {
-            const QString copy = _backupFolder + QLatin1Char('/') + file + QLatin1Char('.') + backupTimestamp();
+            const QString copy
+                = _backupFolder + QLatin1Char('/') + QFileInfo(file).fileName() + QLatin1Char('.') + backupTimestamp();
             if (writePrivateCopy(copy, content.bytes))
                 break;
             if (attempt == 100)
@@ -186,7 +311,8 @@ void EnvFiles::add(const QString& file, const QString& name, const QString& valu
     _rewrite(file, [&](QStringList& lines) {
         if (!lines.isEmpty() && lines.back().isEmpty())
             lines.removeLast();
-        lines.append(exportLine(true, name, value));
+        lines.append(syntaxOf(file) == EnvSyntax::fish ? envLine(EnvForm::fishSet, QStringLiteral("set -gx "), true, name, value)
+                                                       : envLine(EnvForm::shExport, QString(), true, name, value));
         lines.append(QString());
     });
 }
@@ -194,22 +320,34 @@ void EnvFiles::add(const QString& file, const QString& name, const QString& valu
 void EnvFiles::update(const EnvVar& var, const QString& name, const QString& value) const
 {
     _check(name, value);
-    _replace(var, exportLine(var.enabled, name, value));
+    _refuseShared(var);
+    _replace(var, envLine(var.form, var.prefix, var.enabled, name, value));
 }
 
 void EnvFiles::remove(const EnvVar& var) const
 {
+    _refuseShared(var);
     _replace(var, std::nullopt);
 }
 
 void EnvFiles::setEnabled(const EnvVar& var, bool on) const
 {
-    _replace(var, exportLine(on, var.name, var.value));
+    _refuseShared(var);
+    _replace(var, envLine(var.form, var.prefix, on, var.name, var.value));
 }
 
 void EnvFiles::addToPath(const QString& file, const QString& folder) const
 {
-    add(file, QStringLiteral("PATH"), singleQuote(folder) + QStringLiteral(":\"$PATH\""));
+    if (syntaxOf(file) == EnvSyntax::fish)
+        add(file, QStringLiteral("PATH"), fishQuote(folder) + QStringLiteral(" $PATH"));
+    else
+        add(file, QStringLiteral("PATH"), singleQuote(folder) + QStringLiteral(":\"$PATH\""));
+}
+
+void EnvFiles::_refuseShared(const EnvVar& var)
+{
+    if (var.shared)
+        throw EnvFormatError(QStringLiteral("Essa linha define mais de uma variável: edite no arquivo."));
 }
 
 } // namespace pellara

@@ -1,6 +1,7 @@
 #include "env/env_page_state.h"
 
 #include "core/async.h"
+#include "env/apps_env_file.h"
 #include "env/env_errors.h"
 #include "platform/system_layer.h"
 
@@ -33,7 +34,16 @@ QList<PathEntry> markPath(const QStringList& path, const std::function<bool(cons
 EnvPageState::EnvPageState(std::unique_ptr<EnvStore> store, QObject* parent)
     : QObject(parent)
     , _store(std::move(store))
+    , _appsFile(appsEnvFilePath(_store->home()))
 {
+    // Until the first read, without touching the disk.
+    _targets = EnvFiles::fallbackTargets(_store->shell().kind);
+}
+
+QString EnvPageState::emptyText() const
+{
+    return QStringLiteral("Nenhuma variável nos arquivos do ") + envShellName(_store->shell().kind)
+        + QLatin1Char('.');
 }
 
 EnvPageState& EnvPageState::instance()
@@ -76,6 +86,10 @@ QCoro::Task<> EnvPageState::load()
         QList<EnvVar> variables = co_await settled(_store->read());
         if (!self)
             co_return;
+        EnvTargets targets = co_await settled(_store->targets());
+        if (!self)
+            co_return;
+        _targets = std::move(targets);
         _variables = std::move(variables);
         _loaded = true;
         Q_EMIT variablesChanged();
@@ -86,12 +100,16 @@ QCoro::Task<> EnvPageState::load()
     }
 }
 
-QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text)
+QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text, QString forget)
 {
     QPointer self(this);
     QString said = text;
     try {
         co_await settled(action);
+        if (!forget.isEmpty()) {
+            QFuture<bool> removal = QtConcurrent::run(removeAppsVariable, _appsFile, forget);
+            co_await settled(std::move(removal));
+        }
     } catch (...) {
         said = describe(std::current_exception());
     }
@@ -104,12 +122,12 @@ QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text)
 QCoro::Task<> EnvPageState::toggle(EnvVar var, bool on)
 {
     const QString text = var.name + (on ? QStringLiteral(" ligada.") : QStringLiteral(" desligada."));
-    return _do(_store->setEnabled(var, on), text);
+    return _do(_store->setEnabled(var, on), text, on ? QString() : var.name);
 }
 
 QCoro::Task<> EnvPageState::remove(EnvVar var)
 {
-    return _do(_store->remove(var), var.name + QStringLiteral(" apagada."));
+    return _do(_store->remove(var), var.name + QStringLiteral(" apagada."), var.name);
 }
 
 QCoro::Task<> EnvPageState::update(EnvVar var, QString name, QString raw)
@@ -128,10 +146,15 @@ QCoro::Task<> EnvPageState::toApps(EnvVar var)
     const std::optional<QString> literal = var.literal();
     if (!literal || !canGoToApps(var))
         co_return;
-    QString said
-        = var.name + QStringLiteral(" vale para os apps que você abrir a partir de agora, até encerrar a sessão.");
+    QString said = var.name
+        + QStringLiteral(" vale para os apps que você abrir a partir de agora, também depois de entrar de novo.");
     try {
         co_await settled(systemLayer().setEnvForApps(var.name, *literal));
+        if (!self)
+            co_return;
+        // Kept for later logins too: the service manager reads environment.d at each one.
+        QFuture<void> kept = QtConcurrent::run(setAppsVariable, _appsFile, var.name, *literal);
+        co_await settled(std::move(kept));
     } catch (...) {
         said = describe(std::current_exception());
     }
@@ -146,7 +169,7 @@ QCoro::Task<> EnvPageState::loadPath()
     _pathState = LoadState::pending;
     Q_EMIT pathChanged();
     try {
-        QStringList path = co_await settled(systemLayer().loginPath());
+        QStringList path = co_await settled(systemLayer().loginPath(_store->shell().program));
         if (!self || generation != _pathGeneration)
             co_return;
         // A folder on a slow mount must not hold up the window. (The future is made before
@@ -184,7 +207,7 @@ bool EnvPageState::addPathFolder(const QString& text)
 QCoro::Task<> EnvPageState::_addToPath(QString folder)
 {
     QPointer self(this);
-    co_await _do(_store->addToPath(QStringLiteral(".zshrc"), folder), savedText);
+    co_await _do(_store->addToPath(_targets.pathFile, folder), savedText);
     // Read after the line is written, so the new order shows.
     if (self)
         co_await loadPath();

@@ -1,7 +1,7 @@
 #pragma once
-// The environment page's state: the variables of the zsh start-up files (read again after
-// every change), the changes themselves through the EnvStore, a variable handed to the
-// applications the session starts, and the login PATH with its marks. It outlives the page,
+// The environment page's state: the variables of the shells' start-up files (read again
+// after every change), the changes themselves through the EnvStore, a variable handed to the
+// applications of this and later sessions (environment.d), and the login PATH with its marks. It outlives the page,
 // which is rebuilt each time its section is shown.
 
 #include "core/load_state.h"
@@ -31,6 +31,7 @@ QList<PathEntry> markPath(const QStringList& path, const std::function<bool(cons
 class EnvPageState : public QObject {
     Q_OBJECT
 public:
+    // Variables for the applications go to appsEnvFilePath(store's home) as it is now.
     explicit EnvPageState(std::unique_ptr<EnvStore> store, QObject* parent = nullptr);
     // The process-wide state over the user's store.
     static EnvPageState& instance();
@@ -38,6 +39,11 @@ public:
     EnvStore& store() { return *_store; }
     const QList<EnvVar>& variables() const { return _variables; }
     bool loaded() const { return _loaded; }
+    // Where new variables and PATH folders go and the dialog's file choices, as last read.
+    const EnvTargets& targets() const { return _targets; }
+    const QString& appsFile() const { return _appsFile; }
+    // "Nenhuma variável nos arquivos do " + the login shell's name + ".".
+    QString emptyText() const;
     bool pathTab() const { return _pathTab; }
     void setPathTab(bool on);
 
@@ -46,8 +52,9 @@ public:
     static QString describe(const std::exception_ptr& error);
 
     QCoro::Task<> load();
-    // Runs `action`, says `text` or the failure, then reads the files again.
-    QCoro::Task<> _do(QFuture<void> action, QString text);
+    // Runs `action`, says `text` or the failure, then reads the files again. After a success,
+    // a variable named `forget` no longer goes to the applications of later sessions.
+    QCoro::Task<> _do(QFuture<void> action, QString text, QString forget = QString());
     QCoro::Task<> toggle(EnvVar var, bool on);
     QCoro::Task<> remove(EnvVar var);
     QCoro::Task<> update(EnvVar var, QString name, QString raw);
@@ -60,7 +67,7 @@ public:
     const QList<PathEntry>& path() const { return _path; }
     QCoro::Task<> loadPath();
     // "Adicionar": a folder written out ("/…" or "~/…", no ":") goes to the front of PATH in
-    // .zshrc and the PATH is read again; anything else is refused with a notice. False when
+    // the login shell's PATH file (targets().pathFile) and the PATH is read again; anything else is refused with a notice. False when
     // refused.
     bool addPathFolder(const QString& text);
 
@@ -77,6 +84,8 @@ private:
     QCoro::Task<> _addToPath(QString folder);
 
     std::unique_ptr<EnvStore> _store;
+    QString _appsFile;
+    EnvTargets _targets;
     QList<EnvVar> _variables;
     bool _loaded = false;
     bool _pathTab = false;

@@ -7,8 +7,9 @@
 
 namespace pellara {
 
-EnvStore::EnvStore(QString home, QString backupFolder)
-    : _files(std::move(home), std::move(backupFolder))
+EnvStore::EnvStore(QString home, QString backupFolder, LoginShell shell)
+    : _shell(std::move(shell))
+    , _files(std::move(home), std::move(backupFolder), _shell.kind)
     , _queue(std::make_unique<QThreadPool>())
 {
     _queue->setMaxThreadCount(1);
@@ -17,7 +18,7 @@ EnvStore::EnvStore(QString home, QString backupFolder)
 std::unique_ptr<EnvStore> EnvStore::forUser()
 {
     const QString home = systemLayer().home();
-    return std::make_unique<EnvStore>(home, home + QStringLiteral("/.pellara-explorer/backups"));
+    return std::make_unique<EnvStore>(home, home + QStringLiteral("/.pellara-explorer/backups"), LoginShell::forUser());
 }
 
 EnvStore::~EnvStore()
@@ -50,6 +51,11 @@ template <typename T, typename Work> QFuture<T> EnvStore::_run(Work work) const
 QFuture<QList<EnvVar>> EnvStore::read() const
 {
     return _run<QList<EnvVar>>([](const EnvFiles& files) { return files.read(); });
+}
+
+QFuture<EnvTargets> EnvStore::targets() const
+{
+    return _run<EnvTargets>([](const EnvFiles& files) { return files.targets(); });
 }
 
 QFuture<void> EnvStore::add(const QString& file, const QString& name, const QString& value) const

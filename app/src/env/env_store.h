@@ -1,6 +1,7 @@
 #pragma once
-// The environment variables exported by the user's zsh start-up files, read and edited
-// line by line; every other byte of those files stays as it was.
+// The environment variables exported by the user's shell start-up files (bash, zsh and fish,
+// the login shell's first), read and edited line by line; every other byte of those files
+// stays as it was.
 //
 // Each operation runs off the UI thread, one at a time in the order called, and reports
 // through its future. Failures: EnvFormatError (refused edit: a bad name, a value on more
@@ -23,22 +24,25 @@ namespace pellara {
 
 class EnvStore {
 public:
-    // `home` holds the start-up files; backups go to `backupFolder`.
-    EnvStore(QString home, QString backupFolder);
-    // The user's store: the system layer's home folder and home + "/.pellara-explorer/backups".
+    // `home` holds the start-up files; backups go to `backupFolder`; `shell` is the login
+    // shell, whose files come first and which is asked for the login PATH.
+    EnvStore(QString home, QString backupFolder, LoginShell shell = { QStringLiteral("/bin/zsh"), EnvShell::zsh });
+    // The user's store: the system layer's home folder, home + "/.pellara-explorer/backups"
+    // and the account's login shell.
     static std::unique_ptr<EnvStore> forUser();
     // Waits for operations already queued.
     ~EnvStore();
     EnvStore(const EnvStore&) = delete;
     EnvStore& operator=(const EnvStore&) = delete;
 
-    // ".zshenv", ".zprofile", ".zshrc", ".zlogin", in reading order.
-    static const QStringList& files() { return EnvFiles::files(); }
     const QString& home() const { return _files.home(); }
+    const LoginShell& shell() const { return _shell; }
     const QString& backupFolder() const { return _files.backupFolder(); }
 
-    // Every variable line of the four files that exist, file by file, then by line.
+    // Every variable line of the start-up files that exist, file by file, then by line.
     QFuture<QList<EnvVar>> read() const;
+    // Where new variables and PATH folders go, as the files now stand.
+    QFuture<EnvTargets> targets() const;
     // Appends "export NAME=VALUE" to `file` (created when missing), which then ends with that
     // line and one line feed. The value is written as given: quote it beforehand.
     QFuture<void> add(const QString& file, const QString& name, const QString& value) const;
@@ -54,6 +58,7 @@ public:
 private:
     template <typename T, typename Work> QFuture<T> _run(Work work) const;
 
+    LoginShell _shell;
     EnvFiles _files;
     std::unique_ptr<QThreadPool> _queue; // one thread, so operations never overlap
 };

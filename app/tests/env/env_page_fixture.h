@@ -1,7 +1,8 @@
 #pragma once
-// A temporary home with zsh start-up files for the environment page's tests: HOME and SHELL
-// point at it (the shell is a fake login shell printing the PATH written with setLoginPath),
-// and PATH starts with recording fakes of systemctl and dbus-update-activation-environment.
+// A temporary home with zsh start-up files for the environment page's tests: HOME and
+// XDG_CONFIG_HOME point into it, the store's login shell is a fake printing the PATH written
+// with setLoginPath (or the real shell given), and PATH starts with recording fakes of
+// systemctl and dbus-update-activation-environment.
 
 #include "env/env_page_state.h"
 #include "test_support.h"
@@ -14,10 +15,10 @@ namespace pellara::test {
 
 class EnvHome {
 public:
-    EnvHome()
+    explicit EnvHome(std::optional<LoginShell> shell = std::nullopt)
         : home(dir.path())
         , oldHome(qgetenv("HOME"))
-        , oldShell(qgetenv("SHELL"))
+        , oldConfig(qgetenv("XDG_CONFIG_HOME"))
         , oldPath(qgetenv("PATH"))
     {
         QDir(home).mkpath(QStringLiteral("bin"));
@@ -28,10 +29,11 @@ public:
         recorder(QStringLiteral("systemctl"), 0);
         recorder(QStringLiteral("dbus-update-activation-environment"), 0);
         qputenv("HOME", home.toUtf8());
-        qputenv("SHELL", (home + "/bin/login-shell").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
         qputenv("PATH", home.toUtf8() + "/bin:" + oldPath);
-        state = std::make_unique<EnvPageState>(
-            std::make_unique<EnvStore>(home, home + QStringLiteral("/.pellara-explorer/backups")));
+        state = std::make_unique<EnvPageState>(std::make_unique<EnvStore>(home,
+            home + QStringLiteral("/.pellara-explorer/backups"),
+            shell.value_or(LoginShell { home + "/bin/login-shell", EnvShell::zsh })));
         notices = std::make_unique<QSignalSpy>(state.get(), &EnvPageState::notice);
     }
     ~EnvHome()
@@ -39,7 +41,7 @@ public:
         notices.reset();
         state.reset();
         qputenv("HOME", oldHome);
-        qputenv("SHELL", oldShell);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
         qputenv("PATH", oldPath);
     }
     // A fake `name` that logs its arguments and exits with `rc` (printing "recusado" on stderr when failing).
@@ -71,7 +73,7 @@ public:
 
     QTemporaryDir dir;
     QString home;
-    QByteArray oldHome, oldShell, oldPath;
+    QByteArray oldHome, oldConfig, oldPath;
     std::unique_ptr<EnvPageState> state;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace pellara;
@@ -128,7 +129,7 @@ TEST(EnvPageState, VariablesGoToTheSessionsApplications)
 
     QCoro::waitFor(env.state->toApps(varNamed(vars, "GOPATH")));
     EXPECT_EQ(env.nextNotice(),
-        QStringLiteral("GOPATH vale para os apps que você abrir a partir de agora, até encerrar a sessão."));
+        QStringLiteral("GOPATH vale para os apps que você abrir a partir de agora, também depois de entrar de novo."));
     EXPECT_EQ(env.calls("systemctl"), QStringList { "--user set-environment GOPATH=/opt/go" });
     EXPECT_EQ(env.calls("dbus-update-activation-environment"), QStringList { "--systemd GOPATH=/opt/go" });
 
@@ -166,4 +167,84 @@ TEST(EnvPageState, PathMarksMissingAndRepeatedFolders)
     QCoro::waitFor(env.state->loadPath());
     EXPECT_EQ(env.state->pathState(), LoadState::failed);
     EXPECT_EQ(env.state->pathError(), QStringLiteral("O shell não respondeu o PATH."));
+}
+
+// The folder the PATH view adds shows in the PATH that the real login shell reads: bash
+// through Debian's .profile (which sources a .bashrc that returns early when not
+// interactive), bash with a .bash_profile of its own, zsh and fish.
+TEST(EnvPageState, AFolderAddedShowsInTheRealLoginShellsPath)
+{
+    const struct {
+        const char* shell;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* written; // the file the folder goes to
+    } cases[] = {
+        { "/usr/bin/bash",
+            { { ".profile", "if [ -n \"$BASH_VERSION\" ]; then\n    if [ -f \"$HOME/.bashrc\" ]; then\n"
+                            "\t. \"$HOME/.bashrc\"\n    fi\nfi\n" },
+                { ".bashrc", "case $- in\n    *i*) ;;\n      *) return;;\nesac\nexport EDITOR=vim\n" } },
+            ".bashrc" },
+        { "/usr/bin/bash", { { ".bash_profile", "export EDITOR=vim\n" }, { ".bashrc", "export A=1\n" } },
+            ".bash_profile" },
+        { "/usr/bin/zsh", { { ".zshrc", "export EDITOR=vim\n" } }, ".zshrc" },
+        { "/usr/bin/fish", { { ".config/fish/config.fish", "if status is-interactive\nend\n" } },
+            ".config/fish/config.fish" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shell) + " " + c.written);
+        test::EnvHome env(LoginShell::of(QString::fromLatin1(c.shell)));
+        for (const auto& [name, text] : c.files)
+            test::writeFile(env.file(QString::fromLatin1(name)), text);
+        QCoro::waitFor(env.state->load());
+        const QString folder = env.home + "/ferramentas de 'dev'/bin";
+        const QByteArray before = test::readFile(env.file(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(env.state->addPathFolder("~/ferramentas de 'dev'/bin"));
+        EXPECT_EQ(env.nextNotice(), EnvPageState::savedText);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return env.state->pathState() != LoadState::pending && !env.state->path().isEmpty()
+                && env.state->path().front().folder == folder;
+        }, 20000)) << env.state->pathError().toStdString();
+        EXPECT_TRUE(test::readFile(env.file(QString::fromLatin1(c.written))).startsWith(before));
+    }
+}
+
+// Variables for the applications also go to our environment.d file, which systemd's own
+// generator reads back unchanged; switching one off or deleting it takes it out again.
+TEST(EnvPageState, VariablesForTheAppsLastAcrossLogins)
+{
+    test::EnvHome env;
+    test::writeFile(env.file(".zprofile"), "export GOPATH=/opt/go\nexport ODD='x$HOME \"q\" \\ `y` #z'\n");
+    QCoro::waitFor(env.state->load());
+    const QString conf = env.home + "/config/environment.d/60-pellara-explorer.conf";
+    EXPECT_EQ(env.state->appsFile(), conf);
+    QCoro::waitFor(env.state->toApps(varNamed(env.state->variables(), "GOPATH")));
+    QCoro::waitFor(env.state->toApps(varNamed(env.state->variables(), "ODD")));
+    QCoro::waitFor(env.state->toApps(varNamed(env.state->variables(), "GOPATH")));
+    EXPECT_EQ(QString::fromUtf8(test::readFile(conf)).split('\n').mid(1),
+        QStringList({ "ODD=\"x$$HOME \\\"q\\\" \\\\ \\`y\\` #z\"", "GOPATH=\"/opt/go\"", "" }));
+
+    // What a new login would hand to the applications.
+    const auto generated = [&](const char* name) {
+        QProcess sh;
+        QProcessEnvironment clean;
+        clean.insert("HOME", env.home);
+        clean.insert("XDG_CONFIG_HOME", env.home + "/config");
+        clean.insert("PATH", "/usr/bin:/bin");
+        sh.setProcessEnvironment(clean);
+        sh.start("/bin/sh",
+            { "-c", "eval \"$(/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator)\"; "
+                    "printf %s \"${" + QString::fromLatin1(name) + "-<unset>}\"" });
+        sh.waitForFinished(20000);
+        return QString::fromUtf8(sh.readAllStandardOutput());
+    };
+    EXPECT_EQ(generated("ODD"), QStringLiteral("x$HOME \"q\" \\ `y` #z"));
+    EXPECT_EQ(generated("GOPATH"), QStringLiteral("/opt/go"));
+
+    QCoro::waitFor(env.state->toggle(varNamed(env.state->variables(), "ODD"), false));
+    EXPECT_EQ(env.notices->last().at(0).toString(), QStringLiteral("ODD desligada."));
+    EXPECT_EQ(generated("ODD"), QStringLiteral("<unset>"));
+    EXPECT_EQ(generated("GOPATH"), QStringLiteral("/opt/go"));
+    QCoro::waitFor(env.state->remove(varNamed(env.state->variables(), "GOPATH")));
+    EXPECT_FALSE(QFile::exists(conf));
+    EXPECT_EQ(generated("GOPATH"), QStringLiteral("<unset>"));
 }

@@ -81,16 +81,32 @@ QByteArray mixedFile()
           "export TAIL=\"a b\"";
 }
 
-TEST_F(EnvStoreTest, ReadsTheFourFilesInOrderAndNothingElse)
+TEST_F(EnvStoreTest, ReadsEachShellsFilesTheLoginShellsFirst)
 {
     put(QStringLiteral(".zlogin"), "export D=4\n");
     put(QStringLiteral(".zshrc"), "export C=3\n# x\nexport C2=33");
     put(QStringLiteral(".zshenv"), "export A=1\n");
-    put(QStringLiteral(".bashrc"), "export NO=1\n");
-    QStringList seen;
-    for (const EnvVar& v : files.read())
-        seen << v.file + QLatin1Char(':') + QString::number(v.line) + QLatin1Char(':') + v.name;
-    EXPECT_EQ(seen, QStringList({ ".zshenv:0:A", ".zshrc:0:C", ".zshrc:2:C2", ".zlogin:0:D" }));
+    put(QStringLiteral(".bashrc"), "export B=1\n");
+    put(QStringLiteral(".profile"), "export P=1\n");
+    put(QStringLiteral(".kshrc"), "export NO=1\n");
+    ASSERT_TRUE(QDir().mkpath(path(".config/fish/conf.d")));
+    put(QStringLiteral(".config/fish/config.fish"), "set -gx F 1\n");
+    put(QStringLiteral(".config/fish/conf.d/b.fish"), "set -x FB 2\n");
+    put(QStringLiteral(".config/fish/conf.d/a.fish"), "set -gx FA 3\n");
+    put(QStringLiteral(".config/fish/conf.d/not-fish.txt"), "set -gx NO 1\n");
+    const auto seen = [&](EnvShell shell) {
+        QStringList out;
+        for (const EnvVar& v : EnvFiles(home(), backups(), shell).read())
+            out << v.file + QLatin1Char(':') + QString::number(v.line) + QLatin1Char(':') + v.name;
+        return out;
+    };
+    const QStringList zsh { ".zshenv:0:A", ".zshrc:0:C", ".zshrc:2:C2", ".zlogin:0:D" };
+    const QStringList bash { ".profile:0:P", ".bashrc:0:B" };
+    const QStringList fish { ".config/fish/conf.d/a.fish:0:FA", ".config/fish/conf.d/b.fish:0:FB",
+        ".config/fish/config.fish:0:F" };
+    EXPECT_EQ(seen(EnvShell::zsh), zsh + bash + fish);
+    EXPECT_EQ(seen(EnvShell::bash), bash + zsh + fish);
+    EXPECT_EQ(seen(EnvShell::fish), fish + bash + zsh);
 }
 
 TEST_F(EnvStoreTest, ReadOfMixedFileSkipsCarriageReturnLines)
@@ -255,7 +271,8 @@ TEST_F(EnvStoreTest, BadNamesValuesAndFilesAreRefused)
             EXPECT_EQ(e.message(), r.message) << r.label;
         }
     }
-    for (const char* file : { ".bashrc", "../.zshrc", "sub/.zshrc", "" }) {
+    for (const char* file : { ".kshrc", "../.zshrc", "sub/.zshrc", "", ".config/fish/conf.d/../x.fish",
+             ".config/fish/conf.d/.fish", ".config/fish/other.fish" }) {
         try {
             files.add(QString::fromLatin1(file), "B", "1");
             ADD_FAILURE() << file << ": accepted";
@@ -497,7 +514,7 @@ TEST_F(EnvStoreTest, StoreRunsOperationsInOrderAndCarriesTheirErrors)
     } catch (const EnvFormatError& e) {
         EXPECT_EQ(e.message(), stale);
     }
-    QFuture<void> unknown = store.add(QStringLiteral(".profile"), QStringLiteral("A"), QStringLiteral("1"));
+    QFuture<void> unknown = store.add(QStringLiteral(".kshrc"), QStringLiteral("A"), QStringLiteral("1"));
     EXPECT_THROW(unknown.waitForFinished(), EnvArgumentError);
     EXPECT_EQ(contentsOf(QStringLiteral(".zshrc")), "export PATH='/opt/bin':\"$PATH\"\n");
 }

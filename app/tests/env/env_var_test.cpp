@@ -121,4 +121,87 @@ TEST(EnvVarNames, ValidName)
         EXPECT_FALSE(validName(QString::fromUtf8(name))) << name;
 }
 
+// Every variable of one line as "NAME=value", each marked "(shared)" when the line sets
+// more, "(off)" when switched off, with its literal after "->" when it has none other than
+// the value itself.
+QStringList described(const char* text, EnvSyntax syntax)
+{
+    QStringList out;
+    for (const EnvVar& v : parseEnvLines(QStringLiteral("f"), 0, QString::fromUtf8(text), syntax)) {
+        QString d = v.name + QLatin1Char('=') + v.value;
+        if (v.literal() != v.value)
+            d += QStringLiteral(" -> ") + v.literal().value_or(QStringLiteral("<none>"));
+        if (v.shared)
+            d += QStringLiteral(" (shared)");
+        if (!v.enabled)
+            d += QStringLiteral(" (off)");
+        if (!v.editable())
+            d += QStringLiteral(" (fixed)");
+        out << d;
+    }
+    return out;
+}
+
+TEST(EnvLines, ShLinesThatSetSeveralVariablesAreSharedAndNeverEditable)
+{
+    const struct {
+        const char* text;
+        QStringList vars;
+    } cases[] = {
+        { "export A=1 B=2", { "A=1 (shared) (fixed)", "B=2 (shared) (fixed)" } },
+        { "export A='x y' B=\"$HOME/z\" # c", { "A='x y' -> x y (shared) (fixed)", "B=\"$HOME/z\" -> <none> (shared) (fixed)" } },
+        { "export A=$(brew --prefix) B=1", { "A=$(brew --prefix) -> <none> (shared) (fixed)", "B=1 (shared) (fixed)" } },
+        { "export A=1 B", { "A=1 (shared) (fixed)" } },
+        { "export A=1; echo hi", { "A=1; -> <none> (shared) (fixed)" } },
+        { "export A=1 # B=2", { "A=1 # B=2 -> <none>" } },
+        { "export A='1 2'", { "A='1 2' -> 1 2" } },
+        { "export A=\"$(cat x y)\"", { "A=\"$(cat x y)\" -> <none>" } },
+        { "export A='open", { "A='open -> <none> (fixed)" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(described(c.text, EnvSyntax::sh), c.vars) << c.text;
+}
+
+TEST(EnvLines, FishSetWithExportAndFishAddPath)
+{
+    const struct {
+        const char* text;
+        QStringList vars;
+    } cases[] = {
+        { "set -gx EDITOR vim", { "EDITOR=vim" } },
+        { "  set -x  GOPATH '/opt/go'", { "GOPATH='/opt/go' -> /opt/go" } },
+        { "set --global --export LANG pt_BR.UTF-8", { "LANG=pt_BR.UTF-8" } },
+        { "set -Ux TOKEN \"abc\"", { "TOKEN=\"abc\" -> abc" } },
+        { "set -gx PATH $PATH ~/bin", { "PATH=$PATH ~/bin -> <none>" } },
+        { "set -gx LIST a b c", { "LIST=a b c -> <none>" } },
+        { "set -gx EMPTY", { "EMPTY=" } },
+        { "set -gx Q 'a\\b'", { "Q='a\\b' -> <none>" } },
+        { "# pellara-off: set -gx OFF 1", { "OFF=1 (off)" } },
+        { "fish_add_path /opt/bin", { "PATH=/opt/bin" } },
+        { "fish_add_path -m ~/go/bin /x", { "PATH=-m ~/go/bin /x -> <none>" } },
+        { "set -g NOT_EXPORTED 1", {} },
+        { "set -e -x ERASED", {} },
+        { "set -xq QUERIED", {} },
+        { "set -gx PATH[1] /x", {} },
+        { "set PLAIN 1", {} },
+        { "export A=1", {} },
+        { "setenv A 1", {} },
+        { "fish_add_path", {} },
+        { "set -gx A 1\r", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(described(c.text, EnvSyntax::fish), c.vars) << c.text;
+}
+
+TEST(EnvLines, LinesAreWrittenInTheirOwnForm)
+{
+    const EnvVar fish = parseEnvLines("f", 0, "  set -x  GOPATH /opt/go", EnvSyntax::fish).front();
+    EXPECT_EQ(envLine(fish.form, fish.prefix, false, "GOPATH", "'/srv/go'"), "# pellara-off: set -x  GOPATH '/srv/go'");
+    const EnvVar path = parseEnvLines("f", 0, "fish_add_path -m /opt/bin", EnvSyntax::fish).front();
+    EXPECT_EQ(envLine(path.form, path.prefix, true, "PATH", "/opt/sbin"), "fish_add_path /opt/sbin");
+    EXPECT_EQ(envLine(path.form, path.prefix, true, "TOOLS", "/opt/sbin"), "set -gx TOOLS /opt/sbin");
+    EXPECT_EQ(envLine(EnvForm::shExport, "export  ", false, "A", "1"), "# pellara-off: export A=1");
+    EXPECT_EQ(fishQuote(QStringLiteral("it's a\\b")), QStringLiteral("'it\\'s a\\\\b'"));
+}
+
 } // namespace

@@ -59,13 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (!var)
             continue;
-        if (var->text != line || var->line != 3 || var->name != m.captured(3) || var->value != m.captured(4)
+        // A line that does more than set one variable keeps only its first word as the value.
+        const bool value = var->shared ? m.captured(4).startsWith(var->value) : var->value == m.captured(4);
+        if (var->text != line || var->line != 3 || var->name != m.captured(3) || !value
             || var->enabled != !m.hasCaptured(2))
             std::abort();
         const auto literal = var->literal();
         if (literal != referenceLiteral(var->value))
             std::abort();
-        const bool editable = !var->value.endsWith(QLatin1Char('\\'))
+        const bool editable = !var->shared && !var->value.endsWith(QLatin1Char('\\'))
             && (literal
                 || (var->value.count(QLatin1Char('"')) % 2 == 0 && var->value.count(QLatin1Char('\'')) % 2 == 0));
         if (var->editable() != editable || var->secret() != secret.match(var->name).hasMatch())

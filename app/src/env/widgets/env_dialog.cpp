@@ -15,11 +15,13 @@
 
 namespace pellara {
 
-EnvDialog::EnvDialog(QWidget* parent, std::optional<EnvVar> current)
+EnvDialog::EnvDialog(QWidget* parent, std::optional<EnvVar> current, EnvDialogFiles files)
     : QDialog(parent)
     , _current(std::move(current))
 {
-    const EnvDialogStart start = envDialogStart(_current);
+    if (files.isEmpty())
+        files = envDialogFiles();
+    const EnvDialogStart start = envDialogStart(_current, files);
     _raw = start.raw;
     setObjectName(QStringLiteral("envDialog"));
     if (parent)
@@ -62,7 +64,7 @@ EnvDialog::EnvDialog(QWidget* parent, std::optional<EnvVar> current)
         layout->addWidget(mutedLabel(QStringLiteral("Arquivo"), this));
         _file = new QComboBox(this);
         _file->setAccessibleName(QStringLiteral("Arquivo"));
-        for (const auto& [file, label] : envDialogFiles())
+        for (const auto& [file, label] : files)
             _file->addItem(label, file);
         layout->addWidget(_file);
     }
@@ -139,9 +141,10 @@ void EnvDialog::_save()
     accept();
 }
 
-QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(QWidget* context, std::optional<EnvVar> current)
+QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(
+    QWidget* context, std::optional<EnvVar> current, EnvDialogFiles files)
 {
-    auto* dialog = new EnvDialog(context, std::move(current));
+    auto* dialog = new EnvDialog(context, std::move(current), std::move(files));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto promise = std::make_shared<QPromise<std::optional<EnvDialogResult>>>();
     promise->start();

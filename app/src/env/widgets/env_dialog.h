@@ -20,7 +20,8 @@ class IconButton;
 class EnvDialog : public QDialog {
     Q_OBJECT
 public:
-    EnvDialog(QWidget* parent, std::optional<EnvVar> current);
+    // `files`: the choices for a new variable (envDialogFiles() when empty).
+    EnvDialog(QWidget* parent, std::optional<EnvVar> current, EnvDialogFiles files = {});
 
     QLineEdit* nameField() const { return _name; }
     QLineEdit* valueField() const { return _value; }
@@ -56,6 +57,7 @@ private:
 
 // Opens the dialog for a new variable (no `current`) or to edit one; completes with what to
 // write, or none when it was cancelled or its parent went away.
-QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(QWidget* context, std::optional<EnvVar> current = {});
+QCoro::Task<std::optional<EnvDialogResult>> askEnvVar(
+    QWidget* context, std::optional<EnvVar> current = {}, EnvDialogFiles files = {});
 
 } // namespace pellara

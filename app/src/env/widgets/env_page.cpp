@@ -43,7 +43,7 @@ EnvPage::EnvPage(EnvPageState& state, QWidget* parent)
     root->addLayout(top);
 
     _frame = new PageFrame(this);
-    _frame->setEmpty(QStringLiteral("Nenhuma variável nos arquivos do zsh."));
+    _frame->setEmpty(_state.emptyText());
     root->addWidget(_frame, 1);
 
     _footnote = mutedLabel(
@@ -150,11 +150,11 @@ void EnvPage::_renderRows()
 
 void EnvPage::_new_()
 {
-    detach([](QPointer<EnvPage> page, QPointer<EnvPageState> state) -> QCoro::Task<> {
-        const std::optional<EnvDialogResult> result = co_await askEnvVar(page);
+    detach([](QPointer<EnvPage> page, QPointer<EnvPageState> state, EnvDialogFiles files) -> QCoro::Task<> {
+        const std::optional<EnvDialogResult> result = co_await askEnvVar(page, std::nullopt, std::move(files));
         if (result && state)
             co_await state->add(result->file, result->name, result->raw);
-    }(this, &_state));
+    }(this, &_state, _state.targets().dialogFiles));
 }
 
 void EnvPage::_edit(const EnvVar& var)

@@ -66,12 +66,15 @@ EnvRow::EnvRow(EnvVar var, EnvRowActions actions, QWidget* parent)
     row->addWidget(_copy);
     const bool editable = _var.editable();
     _edit = new IconButton(QStringLiteral("edit"),
-        editable ? QStringLiteral("Editar") : QStringLiteral("Ocupa mais de uma linha: edite no arquivo"), this);
+        editable       ? QStringLiteral("Editar")
+            : _var.shared ? QStringLiteral("A linha define mais de uma variável: edite no arquivo")
+                          : QStringLiteral("Ocupa mais de uma linha: edite no arquivo"),
+        this);
     _edit->setEnabled(editable);
     connect(_edit, &QPushButton::clicked, this, [this] { _actions.edit(_var); });
     row->addWidget(_edit);
     _apps = new IconButton(QStringLiteral("apps"),
-        _var.literal() ? QStringLiteral("Valer também para os apps (até encerrar a sessão)")
+        _var.literal() ? QStringLiteral("Valer também para os apps (também nas próximas sessões)")
                        : QStringLiteral("Só dá para valores simples"),
         this);
     _apps->setEnabled(EnvPageState::canGoToApps(_var));
