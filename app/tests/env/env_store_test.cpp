@@ -532,3 +532,69 @@ TEST_F(EnvStoreTest, UserStoreLivesInTheSystemHome)
 }
 
 } // namespace
+
+namespace {
+
+// Switching every editable variable of a file off and on again gives back its bytes, and a
+// line that sets several variables is refused and left as it was.
+TEST_F(EnvStoreTest, EachShellsSyntaxComesBackByteForByte)
+{
+    const struct {
+        EnvShell shell;
+        const char* file;
+        QByteArray text;
+    } cases[] = {
+        { EnvShell::bash, ".bashrc",
+            "# bash\nexport A=1 B=2\nexport C=\"$HOME/x\" # nota\nexport D='it'\\''s'\nexport E=$(go env GOPATH)\n"
+            "PATH=/nao/exportada\nexport F=\\\"\n" },
+        { EnvShell::fish, ".config/fish/config.fish",
+            "# fish\nset -gx PATH $PATH /opt/x\nset -x EDITOR 'code -w'\nset --global --export L a b 'c d'\n"
+            "fish_add_path /opt/bin\nset -g LOCAL 1\nset -gx T \"$HOME\"\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path(c.file)).absolutePath()));
+        put(c.file, c.text);
+        const EnvFiles shellFiles(home(), backups(), c.shell);
+        int changed = 0;
+        for (const EnvVar& v : shellFiles.read()) {
+            if (v.file != QLatin1String(c.file))
+                continue;
+            if (v.shared) {
+                EXPECT_THROW(shellFiles.update(v, v.name, "0"), EnvFormatError) << v.name.toStdString();
+                EXPECT_THROW(shellFiles.remove(v), EnvFormatError);
+                continue;
+            }
+            if (!v.editable())
+                continue;
+            shellFiles.setEnabled(v, false);
+            EnvVar off = v;
+            off.text = envOffMarker + v.text;
+            off.enabled = false;
+            shellFiles.setEnabled(off, true);
+            ++changed;
+        }
+        EXPECT_EQ(changed, c.shell == EnvShell::bash ? 2 : 5); // C and E; D has five quotes, F one
+        EXPECT_EQ(contentsOf(c.file), c.text);
+    }
+}
+
+TEST_F(EnvStoreTest, NewBashVariablesGoWhereLoginAndInteractiveShellsReadThem)
+{
+    const EnvFiles bash(home(), backups(), EnvShell::bash);
+    EXPECT_EQ(bash.newVariableFile(), ".bashrc"); // no login file: terminals read .bashrc
+    put(".profile", "# ~/.profile\nif [ -f \"$HOME/.bashrc\" ]; then\n\t. \"$HOME/.bashrc\"\nfi\n");
+    EXPECT_EQ(bash.newVariableFile(), ".bashrc");
+    put(".bash_profile", "export A=1\n# . ~/.bashrc\n"); // read instead of .profile, and sources nothing
+    EXPECT_EQ(bash.newVariableFile(), ".bash_profile");
+    EXPECT_EQ(bash.dialogFiles().front().first, ".bash_profile");
+    put(".bash_profile", "source ~/.bashrc\n");
+    EXPECT_EQ(bash.pathFile(), ".bashrc");
+
+    bash.addToPath(".config/fish/config.fish", "/opt/it's");
+    EXPECT_EQ(contentsOf(".config/fish/config.fish"), "set -gx PATH '/opt/it\\'s' $PATH\n");
+    bash.add(".config/fish/conf.d/mine.fish", "EDITOR", "vim");
+    EXPECT_EQ(contentsOf(".config/fish/conf.d/mine.fish"), "set -gx EDITOR vim\n");
+}
+
+} // namespace
