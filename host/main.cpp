@@ -1,6 +1,7 @@
 // Pellara_Explorer: one instance per user; creates the window, the tray item and the
 // host's ends of the method channels, then hands the window's content to App.
 
+#include "linux/command_line.h"
 #include "linux/quit_signals.h"
 #include "linux/single_instance.h"
 #include "main_window.h"
@@ -17,8 +18,24 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // Answered before Qt looks for a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer = host::commandLineAnswer(arguments, QStringLiteral(PELLARA_APP_VERSION))) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!host::displayAvailable([](const char* name) { return qEnvironmentVariable(name); })) {
+        std::fputs(host::noDisplayMessage().toLocal8Bit().constData(), stderr);
+        return EXIT_FAILURE;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellara Explorer"));
     QApplication::setOrganizationName(QStringLiteral("Pellara"));
