@@ -330,9 +330,18 @@ std::optional<QString> Updater::bundlePath() const
     const QString path = root.absolutePath();
     if (exe.fileName() != QFileInfo(install_layout::host).fileName()
         || !QFileInfo::exists(path + QLatin1Char('/') + install_layout::marker)
-        || !QFileInfo::exists(path + QLatin1Char('/') + install_layout::library))
+        || !QFileInfo::exists(path + QLatin1Char('/') + install_layout::library)
+        || QFileInfo::exists(path + QLatin1Char('/') + install_layout::packagedBy))
         return std::nullopt;
     return path;
+}
+
+bool Updater::packageManaged() const
+{
+    const QFileInfo exe(QFileInfo(_executable).canonicalFilePath());
+    if (!exe.exists() || exe.dir().dirName() != QLatin1String("bin"))
+        return false;
+    return QFileInfo::exists(exe.dir().absoluteFilePath(QStringLiteral("../") + install_layout::packagedBy));
 }
 
 std::optional<QString> Updater::appVersion() const

@@ -28,6 +28,8 @@ inline const QString releaseSite = QStringLiteral("share/pellara-explorer/releas
 inline const QString updateKey = QStringLiteral("share/pellara-explorer/update-key.pem");
 inline const QString siteRoots = QStringLiteral("share/pellara-explorer/release-site-ca.pem"); // optional
 inline const QString manifest = QStringLiteral("share/pellara-explorer/manifest"); // the files installed
+// Shipped only by a system package: the package manager owns the install and its updates.
+inline const QString packagedBy = QStringLiteral("share/pellara-explorer/packaged-by");
 } // namespace install_layout
 
 // A release unpacked and checked, with the digest of its tree as it was unpacked and the
@@ -45,10 +47,13 @@ public:
     Updater(QByteArray publicKeyPem, QString executable);
 
     // The install folder of the running executable, none when it runs from elsewhere (a build
-    // tree, for instance).
+    // tree, for instance) or from a system package's install.
     std::optional<QString> bundlePath() const;
     // The install folder's version marker, none without an install folder or marker text.
     std::optional<QString> appVersion() const;
+    // Whether the running executable belongs to a system package (the packaged-by marker
+    // beside its bin/): updates then come from the package manager, never from here.
+    bool packageManaged() const;
     // The install folder's update settings (empty ones without an install folder).
     UpdateSettings settings() const;
 

@@ -14,6 +14,7 @@ UpdateState& UpdateState::instance()
         const UpdateSettings settings = Updater().settings();
         Hooks hooks;
         hooks.appVersion = [] { return Updater().appVersion(); };
+        hooks.packageManaged = [] { return Updater().packageManaged(); };
         hooks.dialog
             = { [](const QString& archive, const QString& version) { return Updater().install(archive, version); },
                   [] { QCoreApplication::exit(0); } };
@@ -30,7 +31,7 @@ UpdateState::UpdateState(QUrl releasesUrl, std::optional<QList<QSslCertificate>>
     : QObject(parent)
     , _hooks(std::move(hooks))
     , _service(std::move(releasesUrl), std::move(siteRoots))
-    , _watcher(_service, { _hooks.appVersion }, timings)
+    , _watcher(_service, { .appVersion = _hooks.appVersion, .packageManaged = _hooks.packageManaged }, timings)
 {
     connect(&_watcher, &UpdateWatcher::offer, this, &UpdateState::_make);
     connect(&_watcher, &UpdateWatcher::say, this, &UpdateState::say);

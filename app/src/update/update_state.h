@@ -23,6 +23,7 @@ public:
     struct Hooks {
         std::function<std::optional<QString>()> appVersion; // none: not installed, no checks
         UpdateDialogState::Hooks dialog; // the installer, the end of the application
+        std::function<bool()> packageManaged; // true: a system package's install, no checks
     };
 
     // The process's: the install folder's update settings and installer, its checks started

@@ -48,6 +48,12 @@ QCoro::Task<> UpdateWatcher::_check(bool asked)
         co_return;
     QPointer self(this);
     _lastCheck = _hooks.now(); // a failed check counts too
+    if (_hooks.packageManaged && _hooks.packageManaged()) {
+        if (asked)
+            _say(QStringLiteral("Esta instalação é atualizada pelo gerenciador de pacotes do sistema."));
+        Q_EMIT checked();
+        co_return;
+    }
     const std::optional<QString> current = _hooks.appVersion ? _hooks.appVersion() : std::nullopt;
     if (!current) {
         Q_EMIT checked();

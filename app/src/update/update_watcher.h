@@ -1,7 +1,8 @@
 #pragma once
 // Decides when to look for a new release and whether to offer it: 15 s after start, every
 // 6 hours, on coming back to the foreground more than 30 minutes after the last check, and
-// when the user asks from the tray. Offers go out as `offer`, short answers as `say`; whoever
+// when the user asks from the tray. An install that a system package owns is never checked:
+// the tray's request is answered with where its updates come from. Offers go out as `offer`, short answers as `say`; whoever
 // shows the dialog calls dialogClosed() when it closes.
 
 #include "update/release.h"
@@ -28,6 +29,8 @@ public:
     struct Hooks {
         std::function<std::optional<QString>()> appVersion; // none: not installed, no checks
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // True: a system package owns the install; nothing is checked, the tray is told so.
+        std::function<bool()> packageManaged;
     };
 
     UpdateWatcher(UpdateService& service, Hooks hooks, Timings timings, QObject* parent = nullptr);

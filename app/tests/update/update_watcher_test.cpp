@@ -22,6 +22,7 @@ struct WatcherFixture : ::testing::Test {
     UpdateService service { site.base() };
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     std::optional<QString> version = QStringLiteral("1.3.0");
+    bool packaged = false;
     UpdateWatcher::Timings timings;
     std::unique_ptr<UpdateWatcher> watcher;
     QStringList said;
@@ -30,7 +31,8 @@ struct WatcherFixture : ::testing::Test {
     void make()
     {
         watcher = std::make_unique<UpdateWatcher>(
-            service, UpdateWatcher::Hooks { [this] { return version; }, [this] { return clock; } }, timings);
+            service, UpdateWatcher::Hooks { [this] { return version; }, [this] { return clock; }, [this] { return packaged; } },
+            timings);
         QObject::connect(watcher.get(), &UpdateWatcher::say, [this](const QString& t) { said << t; });
         QObject::connect(watcher.get(), &UpdateWatcher::offer, [this](const Release& r) { offered << r.version; });
     }
@@ -75,6 +77,19 @@ TEST_F(WatcherFixture, DismissedVersionIsOfferedAgainOnlyWhenAskedOrSuperseded)
     publish(QStringLiteral("1.4.1"));
     check();
     EXPECT_EQ(offered.last(), QStringLiteral("1.4.1"));
+}
+
+TEST_F(WatcherFixture, APackagedInstallIsNeverOfferedAnUpdateAndSaysWhereUpdatesComeFrom)
+{
+    packaged = true;
+    publish(QStringLiteral("1.4.0"));
+    check();
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_TRUE(said.isEmpty());
+    check(true);
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(said, QStringList { QStringLiteral("Esta instalação é atualizada pelo gerenciador de pacotes do sistema.") });
+    EXPECT_FALSE(watcher->showing());
 }
 
 TEST_F(WatcherFixture, AskedChecksAnswerInTheMessageBar)

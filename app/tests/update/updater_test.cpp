@@ -244,6 +244,23 @@ TEST_F(UpdaterFixture, FindsTheInstallFolderFromTheExecutable)
         QStringLiteral("o app não está rodando de uma pasta de instalação"));
 }
 
+TEST_F(UpdaterFixture, AnInstallThatASystemPackageOwnsIsNotReplaced)
+{
+    const QString install = work.filePath(QStringLiteral("pacote"));
+    makeInstallTree(install, "1.0.0", keys.publicPem());
+    const QString exe = install + QStringLiteral("/bin/Pellara_Explorer");
+    EXPECT_FALSE(Updater(keys.publicPem(), exe).packageManaged());
+    writeFile(install + QStringLiteral("/share/pellara-explorer/packaged-by"), "deb\n");
+    const Updater packaged(keys.publicPem(), exe);
+    EXPECT_TRUE(packaged.packageManaged());
+    EXPECT_FALSE(packaged.bundlePath());
+    EXPECT_FALSE(packaged.appVersion());
+    EXPECT_EQ(errorOf(packaged.install(archiveOf("2.0.0"), QStringLiteral("2.0.0"))),
+        QStringLiteral("o app não está rodando de uma pasta de instalação"));
+    // An executable outside a bin/ folder belongs to no package.
+    EXPECT_FALSE(Updater(keys.publicPem(), install + QStringLiteral("/share/pellara-explorer/VERSION")).packageManaged());
+}
+
 TEST_F(UpdaterFixture, InstallsOnlyTheOfferedVersionAndOnlyWhenNewer)
 {
     const QString install = work.filePath(QStringLiteral("instalado"));
