@@ -2,7 +2,8 @@
 # put there, one path relative to the prefix per line (sorted, the manifest itself among
 # them). The updater replaces exactly these files, so an install into a prefix shared with
 # other programs (~/.local, /usr/local) never touches theirs. Included last, so that every
-# other install rule has run before this one reads what they installed.
+# other install rule has run before this one reads what they installed. Only the folder
+# install has one: a package's files belong to the package manager.
 install(CODE [[
   set(pellara_base "${CMAKE_INSTALL_PREFIX}")
   cmake_path(NORMAL_PATH pellara_base)
@@ -34,4 +35,4 @@ install(CODE [[
   message(STATUS "Installing: $ENV{DESTDIR}${pellara_written}")
   file(WRITE "$ENV{DESTDIR}${pellara_written}" "${pellara_text}\n")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${pellara_written}")
-]])
+]] COMPONENT folder)
