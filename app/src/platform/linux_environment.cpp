@@ -44,7 +44,12 @@ void runTool(const QString& tool, const QStringList& arguments)
 QString LinuxEnvironment::home() const
 {
     const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QStringLiteral("/Users") : QString::fromLocal8Bit(home);
+    if (!home.isEmpty())
+        return QString::fromLocal8Bit(home);
+    // Without HOME, the account's folder from the password database.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return QString::fromLocal8Bit(pw->pw_dir);
+    return QStringLiteral("/");
 }
 
 QString LinuxEnvironment::shell() const

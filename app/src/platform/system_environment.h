@@ -12,7 +12,7 @@ namespace pellara {
 class SystemEnvironment {
 public:
     virtual ~SystemEnvironment() = default;
-    // HOME, or "/Users" when unset.
+    // HOME, else the account's home folder, else "/".
     virtual QString home() const = 0;
     // SHELL, else the account's shell, else "/bin/sh".
     virtual QString shell() const = 0;

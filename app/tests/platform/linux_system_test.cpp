@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -19,15 +20,19 @@ using pellara::test::writeFile;
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
+// Sets (or, without a value, unsets) an environment variable for one test and puts the old
+// value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value)
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value)
         : _name(name)
         , _had(qEnvironmentVariableIsSet(name))
     {
         _old = qgetenv(name);
-        qputenv(name, value);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
     }
     ~ScopedEnv()
     {
@@ -194,6 +199,20 @@ class LinuxSystemProcesses : public ::testing::Test {
 protected:
     QTemporaryDir dir;
 };
+
+TEST(LinuxSystemEnvironment, HomeIsHomeElseTheAccountsFolder)
+{
+    {
+        ScopedEnv h("HOME", QByteArray("/tmp/casa de teste"));
+        EXPECT_EQ(systemLayer().home(), QStringLiteral("/tmp/casa de teste"));
+    }
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir);
+    for (const std::optional<QByteArray>& unset : { std::optional<QByteArray>(), std::optional(QByteArray()) }) {
+        ScopedEnv h("HOME", unset);
+        EXPECT_EQ(systemLayer().home(), QString::fromLocal8Bit(pw->pw_dir));
+    }
+}
 
 TEST_F(LinuxSystemProcesses, LoginPathSkipsStartUpNoiseAndEmptyElements)
 {
