@@ -11,6 +11,7 @@
 #include "platform/linux_search.h"
 #include "platform/linux_trash.h"
 #include "platform/ssh.h"
+#include "platform/updater.h"
 
 #include <QDesktopServices>
 
@@ -127,6 +128,10 @@ public:
     {
         return use(&SystemFacilities::processes).createSshKey(serverName);
     }
+    QFuture<void> installUpdate(const QString& archive, const QString& version) const override
+    {
+        return use(&SystemFacilities::processes).installUpdate(archive, version);
+    }
 
     QFuture<TrashContents> contents() const override { return use(&SystemFacilities::trash).contents(); }
     QFuture<QString> restore(const TrashedItem& item) const override
@@ -142,6 +147,11 @@ public:
 QFuture<QString> SystemProcesses::createSshKey(const QString& serverName) const
 {
     return Ssh::createKey(systemLayer().home(), serverName);
+}
+
+QFuture<void> SystemProcesses::installUpdate(const QString& archive, const QString& version) const
+{
+    return Updater().install(archive, version);
 }
 
 bool SystemEnvironment::openUrl(const QUrl& url) const

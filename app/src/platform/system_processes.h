@@ -17,6 +17,10 @@ public:
     // A new SSH key pair for a server named `serverName` (Ssh::createKey under the home
     // folder): the private key's path. Not pure, so existing fakes keep building.
     virtual QFuture<QString> createSshKey(const QString& serverName) const;
+    // Installs the downloaded release `archive`, which must hold `version`, over the running
+    // install (Updater::install); the caller ends the application once it succeeds. Not pure,
+    // so existing fakes keep building.
+    virtual QFuture<void> installUpdate(const QString& archive, const QString& version) const;
 };
 
 } // namespace pellara

@@ -1,6 +1,7 @@
 #include "update/update_dialog_state.h"
 
 #include "core/async.h"
+#include "platform/system_layer.h"
 
 #include <QDir>
 #include <QPointer>
@@ -49,7 +50,7 @@ QCoro::Task<> UpdateDialogState::_run()
     if (file) {
         _progress.reset(); // the bar turns indeterminate while installing
         Q_EMIT changed();
-        QFuture<void> installing = _hooks.install(file->archive, _release.version);
+        QFuture<void> installing = systemLayer().installUpdate(file->archive, _release.version);
         try {
             co_await settled(installing);
         } catch (const std::exception& e) {

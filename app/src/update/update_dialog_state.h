@@ -1,6 +1,6 @@
 #pragma once
 // The update dialog's state: downloading the offered release, then handing it to the
-// installer and ending the application. Owned by something that outlives the dialog.
+// system layer's installUpdate and ending the application. Owned by something that outlives the dialog.
 
 #include "update/release.h"
 #include "update/update_service.h"
@@ -17,8 +17,6 @@ class UpdateDialogState : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        // Starts the replacement with the archive, which must hold `version`.
-        std::function<QFuture<void>(const QString& archive, const QString& version)> install;
         std::function<void()> quit; // ends the application
     };
 

@@ -15,9 +15,7 @@ UpdateState& UpdateState::instance()
         Hooks hooks;
         hooks.appVersion = [] { return Updater().appVersion(); };
         hooks.packageManaged = [] { return Updater().packageManaged(); };
-        hooks.dialog
-            = { [](const QString& archive, const QString& version) { return Updater().install(archive, version); },
-                  [] { QCoreApplication::exit(0); } };
+        hooks.dialog = { [] { QCoreApplication::exit(0); } };
         auto* made = new UpdateState(
             settings.releasesUrl, settings.siteRoots, std::move(hooks), {}, QCoreApplication::instance());
         made->start();

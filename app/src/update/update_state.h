@@ -22,11 +22,11 @@ class UpdateState : public QObject {
 public:
     struct Hooks {
         std::function<std::optional<QString>()> appVersion; // none: not installed, no checks
-        UpdateDialogState::Hooks dialog; // the installer, the end of the application
+        UpdateDialogState::Hooks dialog; // the end of the application
         std::function<bool()> packageManaged; // true: a system package's install, no checks
     };
 
-    // The process's: the install folder's update settings and installer, its checks started
+    // The process's: the install folder's update settings, its checks started
     // (after clearing what an update cut short left behind). A child of the application.
     static UpdateState& instance();
 

@@ -1,6 +1,7 @@
 #include "update/update_dialog_state.h"
 #include "update/widgets/update_dialog.h"
 
+#include "recording_installer.h"
 #include "release_site_fixture.h"
 #include "test_support.h"
 
@@ -33,10 +34,10 @@ struct DialogFixture : ::testing::Test {
     ReleaseSite site;
     UpdateService service { site.base() };
     QByteArray body = QByteArray(64 * 1024, 'z');
-    QStringList installed;
-    QStringList versions;
+    test::RecordingInstaller installer; // the system layer's installUpdate
+    const QStringList& installed = installer.archives;
+    const QStringList& versions = installer.versions;
     int quits = 0;
-    std::optional<AppError> installError;
 
     Release release(const QByteArray& digestOf)
     {
@@ -48,12 +49,7 @@ struct DialogFixture : ::testing::Test {
     }
     UpdateDialogState::Hooks hooks()
     {
-        return { [this](const QString& archive, const QString& version) {
-                    installed << archive;
-                    versions << version;
-                    return installError ? failedFuture<void>(*installError) : readyFuture();
-                },
-            [this] { ++quits; } };
+        return { [this] { ++quits; } };
     }
 };
 
@@ -95,7 +91,7 @@ TEST_F(DialogFixture, AFailureStaysInTheDialogWithARetry)
     EXPECT_FALSE(button(dialog, QStringLiteral("Atualizar agora")));
 
     // The installer's refusal is shown the same way; the download is removed.
-    installError = AppError(QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));
+    installer.failure = AppError(QStringLiteral("a assinatura do app baixado não é a do Pellara Explorer"));
     UpdateDialogState second(release(body), service, hooks());
     second._update();
     ASSERT_TRUE(pellara::test::waitUntil([&] { return second.error().has_value(); }, 10000));

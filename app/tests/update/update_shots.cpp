@@ -1,5 +1,6 @@
 // Pictures of the update dialog for a look by eye: update_shots shots_dir [light|dark].
 // Offered, downloading (a fraction), installing (indeterminate) and after a failure.
+#include "recording_installer.h"
 #include "release_site_fixture.h"
 #include "test_support.h"
 
@@ -35,7 +36,9 @@ int main(int argc, char** argv)
 
     QPromise<void> never;
     never.start();
-    UpdateDialogState state(release, service, { [&](const QString&, const QString&) { return never.future(); }, [] {} });
+    test::RecordingInstaller installer;
+    installer.answer = [&] { return never.future(); };
+    UpdateDialogState state(release, service, { [] {} });
     UpdateDialog dialog(state);
     dialog.show();
     QTest::qWait(200);

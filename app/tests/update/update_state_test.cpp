@@ -4,6 +4,7 @@
 #include "update/widgets/update_dialog.h"
 #include "update/widgets/update_prompt.h"
 
+#include "recording_installer.h"
 #include "release_site_fixture.h"
 #include "test_support.h"
 
@@ -36,15 +37,11 @@ struct UpdateStateFixture : ::testing::Test {
     // Chunks of 16 KiB, each after a pause: the download takes a while (4 chunks).
     ReleaseSite site { false, 150 };
     QByteArray body = QByteArray(64 * 1024, 'z');
-    QStringList installed;
+    test::RecordingInstaller installer; // the system layer's installUpdate
+    const QStringList& installed = installer.archives;
     int quits = 0;
     UpdateState state { site.base(), std::nullopt,
-        { [] { return std::optional<QString>(QStringLiteral("1.3.0")); },
-            { [this](const QString& archive, const QString&) {
-                 installed << archive;
-                 return readyFuture();
-             },
-                [this] { ++quits; } } } };
+        { [] { return std::optional<QString>(QStringLiteral("1.3.0")); }, { [this] { ++quits; } } } };
 
     void SetUp() override
     {
