@@ -82,14 +82,17 @@ std::optional<int> PdfReaderState::go(int page)
 
 std::optional<int> PdfReaderState::submit()
 {
-    bool ok = false;
     const QString text = _pageInput.trimmed();
     // Digits only: the input refuses anything else, and "+3" or " 3" are not page numbers.
     const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    const long long typed = digits ? text.toLongLong(&ok) : 0;
-    if (!ok)
+    if (!digits)
         return go(_currentPage);
-    return go(int(std::min<long long>(typed, 1 << 30)));
+    // However many digits: a number past every page count is the last page.
+    constexpr int past = 1 << 30;
+    int typed = 0;
+    for (const QChar c : text)
+        typed = int(std::min<long long>(typed * 10LL + c.digitValue(), past));
+    return go(typed);
 }
 
 std::optional<double> PdfReaderState::zoom(double factor, bool in) const

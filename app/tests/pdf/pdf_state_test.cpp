@@ -33,7 +33,11 @@ TEST(PdfReaderState, GoClampsAndTheInputShowsThePage)
     EXPECT_EQ(s.submit(), 2); // empty: the current page
     EXPECT_EQ(s.pageInput(), QStringLiteral("2"));
     s.setInputText(QStringLiteral("99999999999999999999"));
-    EXPECT_EQ(s.submit(), 2); // not a number it can hold: the current page
+    EXPECT_EQ(s.submit(), 3); // past any integer type: still past the last page
+    EXPECT_EQ(s.pageInput(), QStringLiteral("3"));
+    s.setPageChanged(2);
+    s.setInputText(QStringLiteral("2x"));
+    EXPECT_EQ(s.submit(), 2); // not a number: the current page
     EXPECT_EQ(s.next(), 3);
     s.setPageChanged(3);
     EXPECT_EQ(s.next(), 3);
