@@ -27,8 +27,10 @@ QList<LineRun> lineRuns(const QString& line, bool yaml)
         ++first;
     if (first < n && line.at(first) == QLatin1Char('#'))
         return { { 0, n, LineRole::comment } };
-    static const QRegularExpression key(
-        QStringLiteral(R"(^(\s*(?:- +)?)([\w."'/-]+)(:)(?=\s|$))"), QRegularExpression::UseUnicodePropertiesOption);
+    // Key characters are ASCII word characters and ."'/- only ("descrição:" is no key); white
+    // space is any Unicode space.
+    static const QRegularExpression key(QStringLiteral(R"(^(\s*(?:- +)?)([A-Za-z0-9_."'/-]+)(:)(?=\s|$))"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch m = key.match(line);
     if (!m.hasMatch())
         return { { 0, n, LineRole::normal } };

@@ -81,3 +81,22 @@ TEST(LineStyle, YamlKeysAndCommentsOnlyInYamlFiles)
     EXPECT_EQ(lineRuns(QStringLiteral("url:http"), true), (QList<LineRun> { { 0, 8, LineRole::normal } }));
     EXPECT_EQ(lineRuns(item, false), (QList<LineRun> { { 0, 11, LineRole::normal } }));
 }
+
+TEST(LineStyle, YamlKeyCharactersAreAsciiWordCharacters)
+{
+    const struct {
+        QString line;
+        bool key;
+    } cases[] = {
+        { QStringLiteral("nome_1.sub/x-y: a"), true },
+        { QStringLiteral("\"chave\": a"), true },
+        { QStringLiteral("chave:\u00A0a"), true }, // any Unicode space after the colon
+        { QStringLiteral("descrição: a"), false },
+        { QStringLiteral("ключ: a"), false },
+        { QStringLiteral("名前: a"), false },
+    };
+    for (const auto& c : cases) {
+        const QList<LineRun> runs = lineRuns(c.line, true);
+        EXPECT_EQ(!runs.isEmpty() && runs.first().role == LineRole::key, c.key) << c.line.toStdString();
+    }
+}
