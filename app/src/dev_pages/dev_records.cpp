@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
+
 namespace pellara {
 
 using namespace json_fields;
@@ -131,6 +134,19 @@ QFuture<QJsonValue> devGet(EngineClient& client, const QString& path)
 QCoro::Task<QJsonValue> devPost(EngineClient& client, QString path, QByteArray body)
 {
     co_return co_await settled(client._post(path, body));
+}
+
+qint64 freedBytesOf(const QJsonValue& answer)
+{
+    const QJsonValue freed = answer.toObject().value(QStringLiteral("freedBytes"));
+    if (!freed.isDouble())
+        return 0;
+    // Whole numbers keep their full 64-bit value; others are rounded within range.
+    constexpr qint64 none = std::numeric_limits<qint64>::min();
+    if (const qint64 exact = freed.toInteger(none); exact != none)
+        return exact;
+    const double bytes = std::round(freed.toDouble());
+    return std::abs(bytes) < 9.0e18 ? qint64(bytes) : 0; // past any disk: nonsense
 }
 
 } // namespace pellara

@@ -101,6 +101,10 @@ struct AndroidInventory {
     static AndroidInventory fromJson(const QJsonValue& json);
 };
 
+// The bytes an operation's answer says it freed (its "freedBytes"), rounded to a whole byte;
+// 0 when the answer holds no number there.
+qint64 freedBytesOf(const QJsonValue& answer);
+
 // GET base + path, one answer decoded as JSON; any status but 200 fails with the raw body.
 QFuture<QJsonValue> devGet(EngineClient& client, const QString& path);
 // POST of `body` (a JSON object's text); any status but 200 fails with the sentence for the

@@ -125,8 +125,7 @@ QCoro::Task<> DockerState::_action(QString path, QByteArray body)
     QString text;
     try {
         const QJsonValue answer = co_await devPost(_client, path, body);
-        const QJsonValue freed = answer.toObject().value(QStringLiteral("freedBytes"));
-        text = QStringLiteral("Liberado: ") + formatBytes(freed.toInteger());
+        text = QStringLiteral("Liberado: ") + formatBytes(freedBytesOf(answer));
     } catch (const AppError& e) {
         text = QStringLiteral("Falha: ") + e.message();
     }

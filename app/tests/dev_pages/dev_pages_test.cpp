@@ -2,6 +2,8 @@
 // Docker absent, stopped, running, hanging or printing junk; prune and reset answers; the
 // runtimes list, its empty state and a failing deletion.
 #include "accessibility.h"
+#include "core/format_bytes.h"
+#include "dev_pages/dev_records.h"
 #include "dev_pages/docker_state.h"
 #include "dev_pages/simulators_state.h"
 #include "dev_pages/widgets/dev_rows.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -184,6 +187,26 @@ TEST_F(Docker, RunningShowsBreakdownInventoryAndPrunes)
     ASSERT_TRUE(notices.wait());
     EXPECT_EQ(notices.at(1).at(0).toString(), QStringLiteral("Liberado: 1.9 GB"));
     EXPECT_TRUE(engine.calls(QStringLiteral("docker")).contains(QStringLiteral("builder prune -f")));
+}
+
+TEST(DockerAnswers, FreedBytesAreRoundedToAWholeByte)
+{
+    const struct {
+        const char* answer;
+        qint64 bytes;
+    } cases[] = {
+        { R"({"freedBytes":1536})", 1536 },
+        { R"({"freedBytes":1536.6})", 1537 },
+        { R"({"freedBytes":0.7})", 1 },
+        { R"({"freedBytes":2.5e3})", 2500 },
+        { R"({"freedBytes":9007199254740993})", 9007199254740993 }, // past a double's precision
+        { R"({"freedBytes":"12"})", 0 },
+        { R"({})", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(freedBytesOf(QJsonDocument::fromJson(c.answer).object()), c.bytes) << c.answer;
+    EXPECT_EQ(formatBytes(freedBytesOf(QJsonDocument::fromJson(R"({"freedBytes":1023.6})").object())),
+        QStringLiteral("1.0 KB"));
 }
 
 TEST_F(Docker, ResetRefusedWhileDockerDesktopRunsAndPruneFreeingNothing)
