@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
@@ -398,23 +399,65 @@ TEST_F(RealPage, SelectingTheCurrentTabAgainEmptiesTheSearchBox)
     EXPECT_EQ(page->searchBox()->text(), QStringLiteral("Docu"));
 }
 
+// The grid lays its cells out in the viewport less room for the vertical scroll bar, which it
+// keeps whether or not the bar is shown; the navigator counts the columns drawn there.
 TEST_F(RealPage, IconGridColumnsFollowTheWidth)
 {
+    for (int i = 0; i < 40; ++i)
+        test::writeFile(home + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
     page->state().setViewMode(ViewMode::icons);
-    settle();
+    page->state().reload();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return shownNames().size() == 43; }));
+    FilesPane* pane = page->filesPane();
+    auto* grid = static_cast<QAbstractItemView*>(pane->itemView());
+    const int barRoom = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid->verticalScrollBar());
     const struct {
-        int width;
+        int layoutWidth;
         int columns;
-    } cases[] = { { 100 + 24, 1 }, { 1000 + 24, 8 }, { 128 * 3 + 24, 3 }, { 128 * 3 + 25, 4 } };
-    QWidget* grid = page->filesPane()->itemView();
+    } cases[] = { { 100, 1 }, { 1000, 8 }, { 128 * 3, 3 }, { 128 * 3 + 1, 4 }, { 128 * 5, 5 }, { 128 * 5 + 2, 6 } };
     for (const auto& c : cases) {
-        const int width = c.width
-            + static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->width()
-                * static_cast<QAbstractScrollArea*>(grid)->verticalScrollBar()->isVisible();
+        const int width = c.layoutWidth + 24 + barRoom;
         grid->setFixedWidth(width);
         // The grid lays its columns out when it is resized to the new width.
-        ASSERT_TRUE(pellara::test::waitUntil([&] { return grid->width() == width; })) << c.width;
-        EXPECT_EQ(page->filesPane()->state().nav().columns(), c.columns) << c.width;
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return grid->width() == width; })) << c.layoutWidth;
+        EXPECT_EQ(pane->state().nav().columns(), c.columns) << c.layoutWidth;
+        grid->doItemsLayout();
+        int drawn = 0;
+        while (drawn < 43 && pane->itemRect(drawn).top() == pane->itemRect(0).top())
+            ++drawn;
+        EXPECT_EQ(drawn, c.columns) << c.layoutWidth;
+    }
+}
+
+// ↓ and ↑ in the icons grid of the page at its first size move to the cell drawn below and
+// back, with the details panel shown and hidden.
+TEST_F(RealPage, IconGridArrowsMoveToTheCellDrawnBelow)
+{
+    for (int i = 0; i < 40; ++i)
+        test::writeFile(home + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    page->state().setViewMode(ViewMode::icons);
+    page->state().reload();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return shownNames().size() == 43; }));
+    FilesPane* pane = page->filesPane();
+    auto* grid = static_cast<QAbstractItemView*>(pane->itemView());
+    for (const bool details : { true, false }) {
+        const int before = grid->width();
+        if (page->state().detailsShown() != details)
+            page->state().toggleDetails();
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return details || grid->width() > before; }));
+        grid->doItemsLayout();
+        page->state().selection().clear();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down); // the first cell
+        QTest::keyClick(grid, Qt::Key_Down);
+        const QList<FileEntry> chosen = pane->state().chosen();
+        ASSERT_EQ(chosen.size(), 1);
+        const int below = int(pane->state().visible().indexOf(chosen.first()));
+        EXPECT_EQ(pane->itemRect(below).left(), pane->itemRect(0).left()) << "details " << details;
+        EXPECT_GT(pane->itemRect(below).top(), pane->itemRect(0).top()) << "details " << details;
+        EXPECT_GE(below, 4) << "details " << details; // a grid, not a column
+        QTest::keyClick(grid, Qt::Key_Up);
+        EXPECT_EQ(pane->state().chosen().value(0).path, pane->state().visible().first().path);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace pellara::detail {
@@ -103,10 +104,13 @@ FileGridView::FileGridView(FilesPaneState& state, QWidget* parent)
 
 void FileGridView::layoutGrid()
 {
-    const int available
-        = width() - 2 * gridPadding - (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+    // The width QListView lays the cells out in: the viewport's largest width less room for the
+    // vertical scroll bar, which it keeps whether or not the bar is shown; a row takes a cell
+    // only while it ends before that width.
+    const int available = maximumViewportSize().width()
+        - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int columns = std::clamp((available + gridMinCell - 1) / gridMinCell, 1, 1000);
-    const int cell = std::max(1, available / columns);
+    const int cell = std::max(1, (available - 1) / columns);
     _state.nav().setGrid(columns, cell);
     if (gridSize() != QSize(cell, cell))
         setGridSize(QSize(cell, cell));
