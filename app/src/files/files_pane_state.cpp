@@ -105,6 +105,7 @@ void FilesPaneState::reset(QString path, QFuture<QList<FileEntry>> listing)
     _error.clear();
     _listing.clear();
     _tree = _newTree(); // the old tree's loads end with it
+    _nav.reset();
     _ops->reset();
     _recompute();
     setListing(std::move(listing));

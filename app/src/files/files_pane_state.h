@@ -68,8 +68,8 @@ public:
     // A new pending listing of this pane's folder. While it is pending the last rows stay;
     // when it arrives for a pane that had rows, open tree folders are reloaded.
     void setListing(QFuture<QList<FileEntry>> listing);
-    // Another folder (or tab): pending with `listing`, no open tree folders, and the
-    // operations started before no longer select anything here.
+    // Another folder (or tab): pending with `listing`, no open tree folders, no keyboard
+    // cursor, and the operations started before no longer select anything here.
     void reset(QString path, QFuture<QList<FileEntry>> listing);
     void setMode(ViewMode mode);
     void setShowHidden(bool show);

@@ -58,6 +58,8 @@ public:
     QList<KeyBinding> bindings(std::function<QList<FileEntry>()> visible, std::function<ViewMode()> mode);
     void move(const QList<FileEntry>& list, ViewMode mode, int delta, bool extend);
     void _reveal(qsizetype index, ViewMode mode);
+    // A fresh start for another folder or tab: no cursor.
+    void reset() { _cursor.reset(); }
     void dispose() { _scroll = nullptr; }
 
 private:

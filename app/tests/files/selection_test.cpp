@@ -243,6 +243,24 @@ TEST_F(Pane, ArrowsReachTheirOwnActionsWithCtrl)
     EXPECT_FALSE(press(Qt::Key_Up, Qt::ControlModifier)); // the page's "up" handles it
 }
 
+// Another folder or tab starts without the keyboard cursor of the last one: ↓ goes on from
+// the last chosen entry, not from where the arrows left off before.
+TEST_F(Pane, AResetPaneHasNoKeyboardCursor)
+{
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(state->nav().cursor(), std::optional(QStringLiteral("/d/b.txt")));
+    state->reset(QStringLiteral("/d"), readyFuture(QList<FileEntry>(state->listing())));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state->status() == FilesPaneState::Status::ready; }));
+    EXPECT_EQ(state->nav().cursor(), std::nullopt);
+    const auto& v = state->visible();
+    state->click(v[2], false, false); // b.txt
+    state->click(v[4], true, false); // and scan.HEIC
+    press(Qt::Key_Down);
+    EXPECT_EQ(selection.paths(), QStringList { QStringLiteral("/d/scan.HEIC") });
+}
+
 TEST_F(Pane, DoubleClickTargets)
 {
     const auto& v = state->visible();
