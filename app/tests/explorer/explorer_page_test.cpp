@@ -429,6 +429,43 @@ TEST_F(RealPage, IconGridColumnsFollowTheWidth)
     }
 }
 
+// A visit to another section discards the files pane as it was: coming back, by the sidebar
+// or by the tab, shows the folder with no tree folder open and no keyboard cursor.
+TEST_F(RealPage, AReturnFromAnotherSectionShowsAFreshPane)
+{
+    const QList<SidebarEntry>& rows = page->state().sidebarRows();
+    int space = -1;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).dest == Dest::space)
+            space = i;
+    ASSERT_GE(space, 0);
+    const struct {
+        const char* way;
+        std::function<void()> back;
+    } cases[] = {
+        { "sidebar", [&] { page->state().onSidebar(1); } },
+        { "tab", [&] { page->state().selectTab(0); } },
+    };
+    for (const auto& c : cases) {
+        expectShown({ "Documents", "só ocultos", "leia.md" });
+        FilesPaneState& pane = page->filesPane()->state();
+        const FileEntry documents = pane.visible().first();
+        pane.tree().toggle(documents);
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return shownNames().size() == 5; })) << c.way;
+        QTest::keyClick(page->filesPane()->itemView(), Qt::Key_Down);
+        ASSERT_TRUE(pane.nav().cursor().has_value()) << c.way;
+
+        page->state().onSidebar(space);
+        ASSERT_EQ(page->state().section(), Dest::space);
+        c.back();
+        ASSERT_EQ(page->state().section(), Dest::files);
+        settle();
+        expectShown({ "Documents", "só ocultos", "leia.md" });
+        EXPECT_FALSE(pane.tree().isOpen(documents)) << c.way;
+        EXPECT_EQ(pane.nav().cursor(), std::nullopt) << c.way;
+    }
+}
+
 // ↓ and ↑ in the icons grid of the page at its first size move to the cell drawn below and
 // back, with the details panel shown and hidden.
 TEST_F(RealPage, IconGridArrowsMoveToTheCellDrawnBelow)

@@ -297,22 +297,36 @@ void ExplorerPage::_onListing()
 {
     if (!_pane)
         return; // the first listing: the pane is made with it
-    // The folder already shown (reload, search) keeps its state; another folder or tab
-    // resets the pane.
+    // The folder already shown (reload, search) keeps its state; another folder or tab, or
+    // a return from another section, resets the pane.
     const QString identity = _state->paneIdentity();
-    if (identity == _paneIdentity) {
+    if (identity == _paneIdentity && !_paneLeft) {
         _pane->setListing(_state->listing());
-    } else {
-        _paneIdentity = identity;
-        _pane->reset(_state->currentTab().path, _state->listing());
+    } else if (_state->section() == Dest::files) {
+        _resetPane();
     }
     _pane->setSearch(_searchShown());
 }
 
+void ExplorerPage::_resetPane()
+{
+    _paneIdentity = _state->paneIdentity();
+    _paneLeft = false;
+    _columnsShown.clear();
+    _pane->reset(_state->currentTab().path, _state->listing());
+}
+
 void ExplorerPage::_renderWorkArea()
 {
-    if (!_pane || _state->section() != Dest::files)
-        return; // the pane stays, hidden with the files section
+    if (!_pane)
+        return;
+    if (_state->section() != Dest::files) {
+        // Hidden with the files section; it comes back as a fresh pane, as a page built anew.
+        _paneLeft = true;
+        return;
+    }
+    if (_paneLeft)
+        _resetPane();
     const WorkspaceLayout layout = _state->layout();
     if (layout == WorkspaceLayout::terminalsOnly) {
         // The grid replaces the dock, which starts afresh when it comes back.

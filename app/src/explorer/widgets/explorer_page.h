@@ -1,8 +1,8 @@
 #pragma once
 // The main screen: the sidebar and the content area of the chosen section; for files, the
 // tab strip, the toolbar and the files pane (or the columns view around it). The page keeps
-// one files pane, reset to each folder and tab; the file operations belong to the page's
-// state, not to the pane.
+// one files pane, reset to each folder and tab and on each return from another section; the
+// file operations belong to the page's state, not to the pane.
 
 #include "explorer/explorer_page_state.h"
 #include "files/widgets/files_pane.h"
@@ -68,6 +68,8 @@ private:
     void _renderWorkArea();
     void _renderSectionPage();
     void _onListing();
+    // The pane afresh at the current tab's folder and listing.
+    void _resetPane();
     FilesPane* _makePane();
     std::optional<FilesPane::Search> _searchShown() const;
     void _openFile(const FileEntry& entry, bool inApp);
@@ -101,6 +103,7 @@ private:
     DetailsSide* _details;
     DetailsPane* _detailsPane;
     QString _paneIdentity;
+    bool _paneLeft = false; // another section was shown since the pane was last reset
     bool _paneInColumns = false;
     QString _columnsShown; // what the columns view was last shown for
 };
