@@ -1,15 +1,17 @@
 // The page at the window's minimum width: the current folder, every tool button and the current
-// tab stay whole.
+// tab stay whole; and at its first width with the terminals on the right, the list's names.
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/breadcrumb.h"
 #include "explorer/widgets/explorer_page.h"
 #include "explorer/widgets/files_toolbar.h"
 #include "explorer/widgets/tab_strip.h"
+#include "files/widgets/file_row_delegates.h"
 #include "files/widgets/files_pane.h"
 #include "test_support.h"
 #include "ui/tool_button.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -177,3 +179,52 @@ TEST_F(NarrowPage, ANewTabPastTheStripIsScrolledIntoViewAndTheWheelScrolls)
     }
     EXPECT_TRUE(viewport->rect().contains(rectIn(first, viewport)));
 }
+
+// At the first window size with the terminals docked on the right and the details panel open,
+// the list's rows keep room for the name: the date and then the size give way first.
+TEST_F(NarrowPage, TheNameColumnKeepsItsRoomBesideTheDockAndTheDetails)
+{
+    test::writeFile(dir.path() + "/relatorio-trimestral-final.pdf", "x");
+    window.resize(1280, 780);
+    page->resize(window.size());
+    page->state().setLayout(WorkspaceLayout::split);
+    page->state().toggleDockPosition();
+    ASSERT_EQ(page->state().dockPosition(), TerminalDockPosition::right);
+    ASSERT_TRUE(page->state().detailsShown());
+    settle();
+    for (const ViewMode mode : { ViewMode::tree, ViewMode::list }) {
+        page->state().setViewMode(mode);
+        settle();
+        FilesPane* pane = page->filesPane();
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return pane->itemView() && pane->itemView()->isVisible(); }));
+        QApplication::processEvents();
+        const QRect row = pane->itemRect(0);
+        const detail::RowGeometry g = detail::rowGeometry(row, mode, false, 0);
+        EXPECT_GE(g.name.width(), 120) << "row " << row.width();
+        EXPECT_FALSE(g.size.intersects(g.name));
+        EXPECT_FALSE(g.date.intersects(g.name));
+    }
+}
+
+// A narrowing row gives up the date, then the size; the name keeps 120 points while it can.
+TEST(RowColumns, TheNameGivesWayLast)
+{
+    const struct {
+        int width;
+        bool size;
+        bool date;
+    } cases[] = { { 800, true, true }, { 433, true, true }, { 432, true, false }, { 293, true, false },
+        { 292, false, false }, { 200, false, false } };
+    for (const ViewMode mode : { ViewMode::tree, ViewMode::list })
+        for (const auto& c : cases) {
+            const detail::RowGeometry g = detail::rowGeometry(QRect(0, 0, c.width, 30), mode, false, 0);
+            EXPECT_EQ(!g.size.isEmpty(), c.size) << c.width;
+            EXPECT_EQ(!g.date.isEmpty(), c.date) << c.width;
+            EXPECT_GE(g.name.width(), 120) << c.width;
+            if (c.date)
+                EXPECT_LT(g.size.right(), g.date.left()) << c.width;
+            if (c.size)
+                EXPECT_LT(g.name.right(), g.size.left()) << c.width;
+        }
+}
+

@@ -45,10 +45,17 @@ RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int de
     x += icon + 8;
     int right = r.right() - sidePadding;
     if (!columnsStyle) {
-        g.date = QRect(right - dateWidth + 1, r.top(), dateWidth, r.height());
-        right -= dateWidth;
-        g.size = QRect(right - sizeWidth + 1, r.top(), sizeWidth, r.height());
-        right -= sizeWidth + 8;
+        // The name keeps its minimum and gives way last: in a narrow row the date goes first,
+        // then the size. Decided on the row's width alone, so every row and the header agree.
+        const int room = r.right() - r.left() - (sidePadding + arrowSlot + rowIcon + 8) - sidePadding - nameMinWidth;
+        if (room >= sizeWidth + 8 + dateWidth) {
+            g.date = QRect(right - dateWidth + 1, r.top(), dateWidth, r.height());
+            right -= dateWidth;
+        }
+        if (room >= sizeWidth + 8) {
+            g.size = QRect(right - sizeWidth + 1, r.top(), sizeWidth, r.height());
+            right -= sizeWidth + 8;
+        }
     } else {
         right -= 22;
     }
@@ -113,9 +120,11 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
         f.setPixelSize(12);
         p->setFont(f);
         p->setPen(c.onSurfaceVariant);
-        p->drawText(g.size.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
-            e.isDir ? QStringLiteral("--") : formatBytes(e.size));
-        p->drawText(g.date.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, formatDate(e.modified));
+        if (!g.size.isEmpty())
+            p->drawText(g.size.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
+                e.isDir ? QStringLiteral("--") : formatBytes(e.size));
+        if (!g.date.isEmpty())
+            p->drawText(g.date.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, formatDate(e.modified));
     }
     p->restore();
 }
@@ -196,14 +205,15 @@ void RowHeader::paintEvent(QPaintEvent*)
     f.setWeight(QFont::DemiBold);
     p.setFont(f);
     p.setPen(c.onSurfaceVariant);
-    const RowGeometry g = rowGeometry(rect(), ViewMode::list, false, 0);
+    // The rows are as wide as the header less the scroll bar beside them.
     const int scrollbar = property("scrollbarWidth").toInt();
+    const RowGeometry g = rowGeometry(QRect(0, 0, width() - scrollbar, height()), ViewMode::list, false, 0);
     p.drawText(
         QRect(sidePadding, 0, g.name.right(), height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Nome"));
-    p.drawText(g.size.adjusted(-scrollbar, 0, -8 - scrollbar, 0), Qt::AlignVCenter | Qt::AlignRight,
-        QStringLiteral("Tamanho"));
-    p.drawText(g.date.adjusted(8 - scrollbar, 0, -scrollbar, 0), Qt::AlignVCenter | Qt::AlignLeft,
-        QStringLiteral("Modificado"));
+    if (!g.size.isEmpty())
+        p.drawText(g.size.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("Tamanho"));
+    if (!g.date.isEmpty())
+        p.drawText(g.date.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Modificado"));
 }
 
 } // namespace pellara::detail

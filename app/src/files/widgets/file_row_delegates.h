@@ -21,14 +21,16 @@ inline constexpr int rowHeight = KeyboardNav::rowHeight;
 inline constexpr int gridIcon = 72;
 inline constexpr int gridPadding = 12;
 inline constexpr int gridMinCell = 128;
+// The least room a row keeps for the name before the size and date columns give way.
+inline constexpr int nameMinWidth = 120;
 
 // Geometry of a row, shared by painting and hit tests.
 struct RowGeometry {
     QRect arrow; // empty outside tree mode
     QRect icon;
     QRect name;
-    QRect size;
-    QRect date;
+    QRect size; // empty when the row is too narrow for it
+    QRect date; // empty when the row is too narrow for it
 };
 
 RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int depth);
