@@ -186,10 +186,14 @@ void ServersState::select(const QString& name)
     if (fresh) {
         view = std::make_unique<RemoteFiles>(*server, _downloads);
         connect(view.get(), &RemoteFiles::said, this, &ServersState::said);
-        connect(view.get(), &RemoteFiles::listed, this,
-            [this, name](const QString& folder) { _lastFolders.insert(name, folder); });
-        connect(view.get(), &RemoteFiles::changed, this, [this] {
-            if (!_selected)
+        RemoteFiles* made = view.get();
+        // A listing that ends after the view was left is discarded with the view.
+        connect(made, &RemoteFiles::listed, this, [this, name, made](const QString& folder) {
+            if (_selected == made)
+                _lastFolders.insert(name, folder);
+        });
+        connect(made, &RemoteFiles::changed, this, [this, made] {
+            if (_selected != made)
                 _dropIdleViews();
         });
     }
@@ -210,7 +214,8 @@ void ServersState::deselect()
 void ServersState::_dropIdleViews()
 {
     for (auto it = _views.begin(); it != _views.end();) {
-        if (it->second.get() != _selected && !it->second->transferring()) {
+        // A view left while it lists or copies stays until that ends: nothing is cut short.
+        if (it->second.get() != _selected && !it->second->transferring() && !it->second->loading()) {
             // May be called from inside one of its signals.
             it->second.release()->deleteLater();
             it = _views.erase(it);

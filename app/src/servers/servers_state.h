@@ -80,7 +80,7 @@ private:
     QList<Server> _servers;
     QHash<QString, QString> _statuses;
     std::map<QString, Check> _checks;
-    // Files views by server name; kept while they copy, the selected one always.
+    // Files views by server name; kept while they list or copy, the selected one always.
     std::map<QString, std::unique_ptr<RemoteFiles>> _views;
     RemoteFiles* _selected = nullptr;
     QHash<QString, QString> _lastFolders; // by server name

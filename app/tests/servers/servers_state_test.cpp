@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -257,6 +258,28 @@ TEST_F(ServersStateTest, ANewListingCancelsTheOneInProgress)
     EXPECT_NE(::kill(pid_t(first), 0), 0);
     waitListed(files);
     EXPECT_EQ(names(files), QStringList { "so-esta" });
+}
+
+// Leaving the files view lets a listing in progress finish rather than killing it; its result
+// is discarded with the view.
+TEST_F(ServersStateTest, ALeftListingFinishesAndIsDiscarded)
+{
+    ServerStore(storePath).save({ server() });
+    ServersState state(storePath, downloads);
+    state.open();
+    state.select(server().name);
+    RemoteFiles* files = state.selected();
+    ASSERT_TRUE(files);
+    waitListed(*files);
+    const QString remembered = state.lastFolder(server().name);
+    ASSERT_FALSE(remembered.isEmpty());
+    files->go("/usr/lib");
+    QSignalSpy listed(files, &RemoteFiles::listed);
+    QPointer<RemoteFiles> view(files);
+    state.deselect();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !view; }, 30000)); // dropped once idle
+    EXPECT_EQ(listed.count(), 1); // it ran to its end
+    EXPECT_EQ(state.lastFolder(server().name), remembered);
 }
 
 TEST_F(ServersStateTest, DownloadsLandUnderFreshNames)
