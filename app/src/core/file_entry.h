@@ -12,7 +12,7 @@ struct FileEntry {
     QString path;
     bool isDir = false;
     qint64 size = 0;
-    QDateTime modified; // local time
+    QDateTime modified; // local time (from the engine, as its offset from UTC)
     // A symbolic link: `isDir` tells whether its target is a folder; size and time are its own.
     bool isLink = false;
     QString linkTarget; // the link's text, as stored (may be relative)

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 
 namespace pellara {
@@ -264,6 +265,7 @@ QFuture<QList<FileEntry>> EngineClient::list(const QString& path)
     return decodedOffThread(_answer({ QStringLiteral("/api/v1/list"), { { QStringLiteral("path"), path } },
                                 std::nullopt, _limitMs(Limit::read) }),
         [](const QJsonValue& json) {
+            tzset(); // the records' local times follow the zone as it is now
             QList<FileEntry> entries = listFromJson<FileEntry>(json);
             NaturalOrder().sort(entries);
             return entries;

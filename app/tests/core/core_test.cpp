@@ -1,10 +1,14 @@
 #include "core/async.h"
+#include "core/file_entry.h"
 #include "core/latest_load.h"
 #include "core/path_bytes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -207,4 +211,32 @@ TEST(LatestLoad, OnlyTheLatestLoadOfALivingOwnerLands)
         EXPECT_EQ(slot.error, c.error);
         EXPECT_EQ(changes, c.changes);
     }
+}
+
+// A listed time is the local wall time of its instant, summer and winter alike.
+TEST(FileEntry, ModifiedIsTheLocalTimeOfTheInstant)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const struct {
+        qint64 secs;
+        QDateTime wall;
+    } cases[] = {
+        { 1700000001, QDateTime(QDate(2023, 11, 14), QTime(23, 13, 21)) }, // UTC+1
+        { 1690000000, QDateTime(QDate(2023, 7, 22), QTime(6, 26, 40)) }, // UTC+2
+    };
+    for (const auto& c : cases) {
+        const FileEntry e = FileEntry::fromJson(QJsonObject { { "name", "a" }, { "path", "/a" }, { "isDir", false },
+            { "size", 1 }, { "modTime", c.secs }, { "isLink", false }, { "linkTarget", "" }, { "broken", false } });
+        EXPECT_EQ(e.modified.toSecsSinceEpoch(), c.secs);
+        EXPECT_EQ(e.modified.date(), c.wall.date());
+        EXPECT_EQ(e.modified.time(), c.wall.time());
+        EXPECT_EQ(e.modified, QDateTime::fromSecsSinceEpoch(c.secs).toLocalTime());
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }

@@ -167,7 +167,7 @@ TEST(EngineClient, ListDecodesEntriesAndSendsTheToken)
     const FileEntry plain = named("a&b");
     EXPECT_EQ(plain.size, 12);
     EXPECT_EQ(plain.modified.toSecsSinceEpoch(), 1700000001);
-    EXPECT_EQ(plain.modified.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(plain.modified.time(), QDateTime::fromSecsSinceEpoch(1700000001).toLocalTime().time());
     ASSERT_EQ(server.requests.size(), 1);
     const QByteArray& head = server.requests[0];
     EXPECT_TRUE(head.startsWith("GET /api/v1/list?path=%2Ft%2Fdir%20with%20space HTTP/1.1")) << head.constData();
