@@ -104,7 +104,7 @@ for round in 1 2 3; do
 done
 
 python3 - "$work" <<'PY'
-import glob, json, sys
+import glob, json, os, sys
 work = sys.argv[1]
 ours, peer = {}, {}
 for path in glob.glob(f"{work}/ours.*.json"):
@@ -126,4 +126,7 @@ for key, label in labels.items():
     total_ours += ours[key]; total_peer += peer[key]
     print(f"{label}: {ours[key]:.0f} µs / {peer[key]:.0f} µs = razão {ours[key] / peer[key]:.2f}")
 print(f"total: {total_ours:.0f} µs / {total_peer:.0f} µs = razão {total_ours / total_peer:.2f} (meta ≤ 0,5)")
+with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
+    out.write(f"preview data layers (CSV + env, 512 KiB)\t{total_ours:.0f} µs\tPython csv + re {total_peer:.0f} µs"
+              f"\t{total_ours / total_peer:.2f}\t0.5\n")
 PY

@@ -89,4 +89,7 @@ print(f"  download {best['app']:.2f} s ({total / best['app']:.0f} MiB/s), parale
 for p in peers:
     target = " (meta ≤ 1.20, mesmo paralelismo)" if p == parallel else ""
     print(f"  curl --parallel-max {p}: {best[p]:.2f} s ({total / best[p]:.0f} MiB/s), razão {best['app'] / best[p]:.2f}{target}")
+with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
+    out.write(f"drive first download, {files} x {mib} MiB\t{best['app']:.2f} s\tcurl --parallel-max {parallel}"
+              f" {best[parallel]:.2f} s\t{best['app'] / best[parallel]:.2f}\t1.2\n")
 PY

@@ -103,4 +103,11 @@ else:
     if unfinished_peak:
         print(f"  memória: pico do driver até ali {unfinished_peak / 1024:.1f} MiB ="
               f" {unfinished_peak / files:.2f} KiB por arquivo (meta ≤ 1 KiB); unison {u['peak'] / 1024:.1f} MiB")
+with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
+    work = f"drive sync, nothing changed, {files} files"
+    if ours:
+        out.write(f"{work}\t{b['seconds']:.2f} s\tunison -batch {u['seconds']:.2f} s\t{b['seconds'] / u['seconds']:.2f}\t1.0\n")
+        out.write(f"{work}, peak memory per file (/ 1 KiB)\t{peak / files:.2f} KiB\t1 KiB\t{peak / files:.2f}\t1.0\n")
+    else:
+        out.write(f"{work}\tnot finished in {limit} s\tunison -batch {u['seconds']:.2f} s\t{limit / u['seconds']:.2f}\t1.0\n")
 PY

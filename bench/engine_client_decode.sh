@@ -38,3 +38,6 @@ read -r os ot < <(measure ours)
 read -r ps pt < <(measure peer)
 printf 'worst UI stall  ours %8.2f ms   peer %8.2f ms   ratio %.2f\n' "$os" "$ps" "$(echo "$os / $ps" | bc -l)"
 printf 'until records   ours %8.2f ms   peer %8.2f ms   ratio %.2f\n' "$ot" "$pt" "$(echo "$ot / $pt" | bc -l)"
+source "$root/bench/bench_result.sh"
+bench_result "engine client, 100k listing: worst UI stall" "$os ms" "QNetworkReply read $ps ms" \
+  "$(printf '%.2f' "$(echo "$os / $ps" | bc -l)")" 2.0

@@ -37,3 +37,8 @@ read -r qf qs qm < <(measure qt)
 printf 'first rows   ours %8.2f ms   qt %8.2f ms   ratio %.2f\n' "$of" "$qf" "$(echo "$of / $qf" | bc -l)"
 printf 'scroll page  ours %8.2f ms   qt %8.2f ms   ratio %.2f\n' "$os" "$qs" "$(echo "$os / $qs" | bc -l)"
 printf 'peak memory  ours %8d KB   qt %8d KB   ratio %.2f\n' "$om" "$qm" "$(echo "$om / $qm" | bc -l)"
+source "$root/bench/bench_result.sh"
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+bench_result "list view, 100k answer to first rows" "$of ms" "QFileSystemModel $qf ms" "$(ratio "$of" "$qf")" 1.0
+bench_result "list view, 100k scroll one page" "$os ms" "QFileSystemModel $qs ms" "$(ratio "$os" "$qs")" 1.0
+bench_result "list view, 100k peak memory" "$om KB" "QFileSystemModel $qm KB" "$(ratio "$om" "$qm")" 1.5

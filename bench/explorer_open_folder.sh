@@ -37,12 +37,12 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 col() { awk -v c="$1" '{ print $c }' "$work/ours.txt" | median; }
 first="$(col 1)"; block="$(col 2)"; scroll="$(col 3)"; scroll_block="$(col 4)"
-ratio="$(echo "scale=2; $first / $peer_ms" | bc -l)"
-printf 'first rows    ours %8.1f ms   ls -lU %8.1f ms   ratio %.2f\n' "$first" "$peer_ms" "$ratio"
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+printf 'first rows    ours %8.1f ms   ls -lU %8.1f ms   ratio %.2f\n' "$first" "$peer_ms" "$(ratio "$first" "$peer_ms")"
 printf 'longest block while loading %8.1f ms (goal <= 50)\n' "$block"
 printf 'scroll to the end and back %8.1f ms, longest block %8.1f ms (goal <= 50)\n' "$scroll" "$scroll_block"
-bench_result "100k folder, navigate to first painted rows" "$first ms" "ls -lU $peer_ms ms" "$ratio" 1.0
+bench_result "100k folder, navigate to first painted rows" "$first ms" "ls -lU $peer_ms ms" "$(ratio "$first" "$peer_ms")" 1.0
 bench_result "100k folder, longest UI block while loading (/ 50 ms)" "$block ms" "50 ms" \
-  "$(echo "scale=2; $block / 50" | bc -l)" 1.0
+  "$(ratio "$block" 50)" 1.0
 bench_result "100k folder, longest UI block scrolling to end and back (/ 50 ms)" "$scroll_block ms" "50 ms" \
-  "$(echo "scale=2; $scroll_block / 50" | bc -l)" 1.0
+  "$(ratio "$scroll_block" 50)" 1.0

@@ -69,5 +69,7 @@ for name in ("many", "big"):
         if name == "many":
             worst = max(worst, vs_scp)
 print(f"pior razão tar/scp nos arquivos pequenos: {worst:.2f} (meta ≤ 1.00)")
-sys.exit(0 if worst <= 1.0 else 1)
+import os
+with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
+    out.write(f"ssh transfer, small files: worst tar / scp\t{worst:.2f} x\tscp\t{worst:.2f}\t1.0\n")
 EOF

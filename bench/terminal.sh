@@ -72,3 +72,8 @@ if [ -x "$lat" ] && command -v xdotool >/dev/null; then
   printf 'key to paint (median, p90)   ours %s / %s ms   xterm %s / %s ms   ratio %.2f\n' \
     "$om9" "$o90" "$xm9" "$x90" "$(echo "$om9 / $xm9" | bc -l)"
 fi
+source "$root/bench/bench_result.sh"
+if [ "$fastest" != fail ]; then
+  bench_result "terminal, cat 44 MB to the prompt" "$o ms" "faster of xterm, alacritty $fastest ms" \
+    "$(printf '%.2f' "$(echo "$o / $fastest" | bc -l)")" 1.0
+fi

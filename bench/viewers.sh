@@ -34,9 +34,11 @@ hyperfine -N --warmup 2 --runs 10 --export-json "$work/pdf.json" \
   "mutool draw -r 96 -o $work/m.png $pdf 1" >/dev/null
 read -r ours poppler mupdf <<<"$(mean "$work/pdf.json")"
 python3 -c "o,p,m=$ours,$poppler,$mupdf; print(f'pdf first page: {o*1000:.0f} ms; pdftoppm {p*1000:.0f} ms, mutool {m*1000:.0f} ms; ratio {o/min(p,m):.2f} (goal <= 1.0)')"
+python3 -c "import os; o,p,m=$ours,$poppler,$mupdf; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'pdf first page painted\t{o*1000:.0f} ms\tfaster of pdftoppm, mutool {min(p,m)*1000:.0f} ms\t{o/min(p,m):.2f}\t1.0\n')"
 
 read -r first peak <<<"$("$exe" pdf-memory "$pdf")"
 python3 -c "f,p=$first,$peak; print(f'pdf memory: {f/1024:.0f} MB after page 1, {p/1024:.0f} MB at most over 500 pages; ratio {p/f:.2f} (goal <= 1.5)')"
+python3 -c "import os; f,p=$first,$peak; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'pdf memory over 500 pages\t{p/1024:.0f} MB\tafter page 1 {f/1024:.0f} MB\t{p/f:.2f}\t1.5\n')"
 
 "$exe" make-shared-pdf "$work/a4.pdf" 1 1 612 792
 "$exe" make-shared-pdf "$work/pages.pdf" 5 10 612 792
@@ -45,6 +47,7 @@ read -r a4turn a4rss <<<"$("$exe" pdf-large "$work/a4.pdf")"
 for f in pages giant; do
   read -r turn rss <<<"$("$exe" pdf-large "$work/$f.pdf")"
   python3 -c "t,r,pt,pr=$turn,$rss,$a4turn,$a4rss; print(f'pdf $f: longest turn {t} ms against {pt} ms for one A4 page, ratio {t/max(pt,1):.2f} (goal <= 2); memory at most {r/1024:.0f} MB against {pr/1024:.0f} MB')"
+  python3 -c "import os; t,pt=$turn,$a4turn; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'pdf $f: longest turn\t{t} ms\tone A4 page {pt} ms\t{t/max(pt,1):.2f}\t2\n')"
 done
 
 hyperfine -N --warmup 2 --runs 10 --export-json "$work/img.json" \
@@ -52,3 +55,4 @@ hyperfine -N --warmup 2 --runs 10 --export-json "$work/img.json" \
   "convert $photo -resize $size $work/r.png" >/dev/null
 read -r ours magick <<<"$(mean "$work/img.json")"
 python3 -c "o,c=$ours,$magick; print(f'photo first frame ($size): {o*1000:.0f} ms; convert -resize {c*1000:.0f} ms; ratio {o/c:.2f} (goal <= 1.0)')"
+python3 -c "import os; o,c=$ours,$magick; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'photo first frame ($size)\t{o*1000:.0f} ms\tconvert -resize {c*1000:.0f} ms\t{o/c:.2f}\t1.0\n')"
