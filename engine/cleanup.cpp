@@ -18,6 +18,7 @@
 #include "common/trash.h"
 #include "common/unique_fd.h"
 #include "deep_tree.h"
+#include "process.h"
 #include "scan.h"
 
 namespace engine {
@@ -160,10 +161,31 @@ Walked walkToParent(const Inside& inside)
     return w;
 }
 
+// Gives the owner's read, write and search bits back to the open folder `fd` when it is
+// the user's own and lacks one (Go makes its module cache read-only).
+void ownerWritable(int fd)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+}
+
+// Every folder at and below the folder `name` in `dirfd`, never through a link.
+void makeTreeWritable(int dirfd, const std::string& name, const std::string& shown)
+{
+    UniqueFd fd(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return; // not a folder, or gone: the move says what happens
+    TreeHooks hooks;
+    hooks.opened = [](int folderFd, const std::string&) { ownerWritable(folderFd); };
+    visitTree(std::move(fd), shown, hooks);
+}
+
 // Removes `name` in `dirfd` and everything below it without following links, however deep
 // (through descriptors, a bounded number open). Goes on after a failure and keeps the first
 // error.
-void removeAt(int dirfd, const std::string& name, const std::string& shown, std::string& firstError)
+// With `writable`, the user's own read-only folders get the owner's bits back first.
+void removeAt(int dirfd, const std::string& name, const std::string& shown, bool writable, std::string& firstError)
 {
     const auto failAt = [&](const std::string& op, const std::string& where, int err) {
         if (firstError.empty())
@@ -191,6 +213,8 @@ void removeAt(int dirfd, const std::string& name, const std::string& shown, std:
         return;
     }
     TreeHooks hooks;
+    if (writable)
+        hooks.opened = [](int folderFd, const std::string&) { ownerWritable(folderFd); };
     hooks.entry = [&](int folderFd, const std::string& folder, const char* entry) {
         if (::unlinkat(folderFd, entry, 0) != 0 && errno != ENOENT)
             failAt("unlinkat", joinPath(folder, entry), errno);
@@ -228,7 +252,6 @@ const std::vector<TargetRow>& linuxTargetRows()
     static const std::vector<TargetRow> rows = {
         { "user-caches", "Caches do usuário", TargetBase::Cache, ".cache" },
         { "user-logs", "Logs do usuário", TargetBase::Home, ".local/state" },
-        { "xcode-derived", "Xcode DerivedData", TargetBase::Home, "Library/Developer/Xcode/DerivedData" },
         { "downloads", "Downloads", TargetBase::Downloads, "Downloads" },
         { "system-caches", "Caches do sistema", TargetBase::Absolute, "/var/cache" },
         { "system-logs", "Logs do sistema", TargetBase::Absolute, "/var/log" },
@@ -251,7 +274,122 @@ const std::vector<TargetRow>& macosTargetRows()
 
 TargetEnv TargetEnv::fromProcess()
 {
-    return { env("XDG_CACHE_HOME"), env("XDG_CONFIG_HOME") };
+    TargetEnv e;
+    e.cacheHome = env("XDG_CACHE_HOME");
+    e.configHome = env("XDG_CONFIG_HOME");
+    e.dataHome = env("XDG_DATA_HOME");
+    e.cargoHome = env("CARGO_HOME");
+    e.gradleHome = env("GRADLE_USER_HOME");
+    e.ccacheDir = env("CCACHE_DIR");
+    e.goCache = env("GOCACHE");
+    e.goModCache = env("GOMODCACHE");
+    // go knows its own settings (its env file, GOPATH); it runs in "/" so no go.mod there
+    // asks for another toolchain.
+    if (onSearchPath("go")) {
+        const ToolResult r = runTool("go", { "env", "GOCACHE", "GOMODCACHE" }, kQuickToolTimeLimit, "/");
+        if (r.ok) {
+            const size_t nl = r.out.find('\n');
+            e.goCache = r.out.substr(0, nl);
+            e.goModCache = nl == std::string::npos ? "" : r.out.substr(nl + 1);
+            while (!e.goModCache.empty() && (e.goModCache.back() == '\n' || e.goModCache.back() == '\r'))
+                e.goModCache.pop_back();
+        }
+    }
+    e.flatpak = onSearchPath("flatpak");
+    return e;
+}
+
+std::vector<CleanupTarget> developerTargets(const std::string& rawHome, const TargetEnv& e)
+{
+    const std::string home = cleanLexical(rawHome);
+    const auto inHome = [&](const std::string& rel) { return cleanLexical(home + "/" + rel); };
+    const std::string cache = absoluteOr(e.cacheHome, inHome(".cache"));
+    const std::string data = absoluteOr(e.dataHome, inHome(".local/share"));
+    const std::string cargo = absoluteOr(e.cargoHome, inHome(".cargo"));
+    const std::string gradle = absoluteOr(e.gradleHome, inHome(".gradle"));
+    const auto isFolder = [](const std::string& path) {
+        struct stat st { };
+        return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    // ccache 4 keeps its files in the cache home unless the older ~/.ccache is there.
+    std::string ccache = absoluteOr(e.ccacheDir, "");
+    if (ccache.empty())
+        ccache = isFolder(cache + "/ccache") || !isFolder(inHome(".ccache")) ? cache + "/ccache" : inHome(".ccache");
+    struct Row {
+        const char* id;
+        const char* label;
+        std::string path;
+        bool readOnlyTree = false;
+    };
+    std::vector<Row> rows = {
+        { "pip-cache", "Cache do pip", cache + "/pip" },
+        { "npm-cache", "Cache do npm", inHome(".npm/_cacache") },
+        { "yarn-cache", "Cache do Yarn", cache + "/yarn" },
+        { "pnpm-store", "Armazém do pnpm", data + "/pnpm/store" },
+        { "pnpm-cache", "Cache do pnpm", cache + "/pnpm" },
+        { "cargo-registry", "Pacotes baixados do Cargo", cargo + "/registry/cache" },
+        { "cargo-git", "Repositórios git do Cargo", cargo + "/git/db" },
+        { "go-build", "Cache de compilação do Go", absoluteOr(e.goCache, cache + "/go-build") },
+        { "go-modules", "Módulos do Go", absoluteOr(e.goModCache, inHome("go/pkg/mod")), true },
+        { "gradle-caches", "Caches do Gradle", gradle + "/caches" },
+        { "maven-repository", "Repositório do Maven", inHome(".m2/repository") },
+        { "ccache", "Cache do ccache", ccache },
+        { "jetbrains-caches", "Caches dos IDEs JetBrains", cache + "/JetBrains" },
+    };
+    if (e.flatpak)
+        rows.push_back({ kFlatpakTarget, "Dados de apps Flatpak removidos", inHome(".var/app") });
+    std::vector<CleanupTarget> out;
+    for (const Row& row : rows) {
+        if (!isFolder(row.path) || !acceptableHomeTarget(row.path, home))
+            continue;
+        CleanupTarget t { row.id, row.label, row.path };
+        t.guarded = false;
+        t.readOnlyTree = row.readOnlyTree;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::optional<std::set<std::string>> installedFlatpakApps(const std::string& home, const TargetEnv& e)
+{
+    std::set<std::string> ids;
+    for (const char* scope : { "--user", "--system" }) {
+        const ToolResult r = runTool("flatpak", { "list", "--app", scope, "--columns=application" }, kQuickToolTimeLimit);
+        if (!r.ok)
+            return std::nullopt;
+        for (size_t i = 0; i < r.out.size();) {
+            const size_t j = std::min(r.out.find('\n', i), r.out.size());
+            std::string id = r.out.substr(i, j - i);
+            i = j + 1;
+            const size_t a = id.find_first_not_of(" \t\r");
+            const size_t b = id.find_last_not_of(" \t\r");
+            if (a != std::string::npos)
+                ids.insert(id.substr(a, b - a + 1));
+        }
+    }
+    const std::string data = absoluteOr(e.dataHome, cleanLexical(home + "/.local/share"));
+    for (const std::string& folder : { data + "/flatpak/app", std::string("/var/lib/flatpak/app") }) {
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                ids.insert(entry->d_name);
+            ::closedir(dir);
+        }
+    }
+    return ids;
+}
+
+std::vector<std::string> flatpakLeftovers(const std::string& folder, const std::set<std::string>& installed)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && !installed.count(name))
+                out.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return out;
 }
 
 std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& e)
@@ -284,10 +422,14 @@ std::vector<CleanupTarget> targetsFrom(const std::vector<TargetRow>& rows, const
 
 std::vector<CleanupTarget> Targets(const std::string& home)
 {
+    const TargetEnv e = TargetEnv::fromProcess();
 #ifdef __APPLE__
-    return targetsFrom(macosTargetRows(), home, TargetEnv::fromProcess());
+    return targetsFrom(macosTargetRows(), home, e);
 #else
-    return targetsFrom(linuxTargetRows(), home, TargetEnv::fromProcess());
+    std::vector<CleanupTarget> out = targetsFrom(linuxTargetRows(), home, e);
+    for (CleanupTarget& t : developerTargets(home, e))
+        out.push_back(std::move(t));
+    return out;
 #endif
 }
 
@@ -351,23 +493,24 @@ std::optional<std::string> SafeToRemove(
     if (path.empty() || path[0] != '/')
         return std::string("caminho precisa ser absoluto");
     const std::string cleaned = cleanLexical(path);
+    // The innermost target holding the path decides (a developer cache inside the caches).
+    const CleanupTarget* holder = nullptr;
     for (const auto& t : targets) {
         const std::string root = cleanLexical(t.path);
-        if (root == "/")
-            continue; // never a whole file system
-        if (strictlyBelow(cleaned, root)) {
-            if (!home.empty() && (sameOrAbove(cleaned, cleanLexical(home)) || sameOrAbove(cleaned, resolved(home))))
-                return cleaned + " contém a pasta pessoal; remoção recusada";
-            for (const auto& other : targets) {
-                if (sameOrAbove(cleaned, cleanLexical(other.path)))
-                    return cleaned + " contém uma pasta de limpeza; remoção recusada";
-            }
-            if (inside)
-                *inside = { cleaned, root };
-            return std::nullopt;
-        }
+        if (root != "/" && strictlyBelow(cleaned, root) && (!holder || root.size() > cleanLexical(holder->path).size()))
+            holder = &t; // never a whole file system
     }
-    return cleaned + " fora das pastas de limpeza permitidas";
+    if (!holder)
+        return cleaned + " fora das pastas de limpeza permitidas";
+    if (!home.empty() && (sameOrAbove(cleaned, cleanLexical(home)) || sameOrAbove(cleaned, resolved(home))))
+        return cleaned + " contém a pasta pessoal; remoção recusada";
+    for (const auto& other : targets) {
+        if (other.guarded && sameOrAbove(cleaned, cleanLexical(other.path)))
+            return cleaned + " contém uma pasta de limpeza; remoção recusada";
+    }
+    if (inside)
+        *inside = { cleaned, cleanLexical(holder->path), holder->id, holder->readOnlyTree };
+    return std::nullopt;
 }
 
 RemoveResult removePermanently(const Inside& inside)
@@ -376,7 +519,7 @@ RemoveResult removePermanently(const Inside& inside)
     if (w.missing || w.result.status != 200)
         return w.result; // a vanished path counts as removed
     std::string firstError;
-    removeAt(w.parent.get(), w.last, inside.path, firstError);
+    removeAt(w.parent.get(), w.last, inside.path, inside.readOnlyTree, firstError);
     if (!firstError.empty())
         return { 500, firstError };
     return {};
@@ -389,6 +532,8 @@ RemoveResult MoveToTrash(const std::string& trash, const Inside& inside)
         return w.result;
     if (w.missing)
         return { 500, sysError("rename", inside.path, ENOENT) };
+    if (inside.readOnlyTree)
+        makeTreeWritable(w.parent.get(), w.last, inside.path);
     const common::TrashOutcome moved = common::moveToTrash(w.parent.get(), w.last, { trash, inside.path }, inside.path);
     if (moved.error)
         return { 500, sysError(moved.step, moved.subject, moved.error) };

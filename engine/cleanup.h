@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct CleanupTarget {
     std::string id;
     std::string label;
     std::string path;
+    // A removal through an enclosing target may never take this folder along (a developer
+    // cache inside the user's caches may go with them).
+    bool guarded = true;
+    // Its folders are read-only by design (Go's module cache): they are made writable for
+    // the owner before an item goes, so the Trash can be emptied.
+    bool readOnlyTree = false;
 };
 
 struct Item {
@@ -50,13 +57,34 @@ const std::vector<TargetRow>& macosTargetRows();
 struct TargetEnv {
     std::string cacheHome; // $XDG_CACHE_HOME
     std::string configHome; // $XDG_CONFIG_HOME (holds user-dirs.dirs)
+    std::string dataHome; // $XDG_DATA_HOME
+    std::string cargoHome; // $CARGO_HOME
+    std::string gradleHome; // $GRADLE_USER_HOME
+    std::string ccacheDir; // $CCACHE_DIR
+    std::string goCache; // `go env GOCACHE` when go is found, else $GOCACHE
+    std::string goModCache; // `go env GOMODCACHE` when go is found, else $GOMODCACHE
+    bool flatpak = false; // the flatpak tool is found
+    // Reads the process's environment; runs `go env` (time-limited) when go is on the PATH.
     static TargetEnv fromProcess();
 };
 std::vector<CleanupTarget> targetsFrom(
     const std::vector<TargetRow>& rows, const std::string& home, const TargetEnv& env);
+
+// The caches of developer tools on Linux (pip, npm, yarn, pnpm, Cargo, Go, Gradle, Maven,
+// ccache, JetBrains IDEs) and the folder of Flatpak apps' data, each only when it is a real
+// folder inside home.
+std::vector<CleanupTarget> developerTargets(const std::string& home, const TargetEnv& env);
+inline constexpr const char* kFlatpakTarget = "flatpak-leftovers";
+
 // The targets of the platform the engine runs on, in table order. A home-based folder that
 // is home, above or outside it, the root, or a link is left out; system rows stand as fixed.
 std::vector<CleanupTarget> Targets(const std::string& home);
+
+// The ids of the Flatpak apps installed for the user or the system (`flatpak list` and the
+// installations' app folders); nullopt when flatpak cannot tell.
+std::optional<std::set<std::string>> installedFlatpakApps(const std::string& home, const TargetEnv& env);
+// The names in the Flatpak data folder `folder` that belong to no installed app.
+std::vector<std::string> flatpakLeftovers(const std::string& folder, const std::set<std::string>& installed);
 
 // The engine's home folder: $HOME, else the account's.
 std::string homeFolder();
@@ -73,6 +101,8 @@ ScanResult ScanTarget(const std::string& path);
 struct Inside {
     std::string path;
     std::string target;
+    std::string targetId;
+    bool readOnlyTree = false;
 };
 std::optional<std::string> SafeToRemove(const std::string& path, const std::vector<CleanupTarget>& targets,
     Inside* inside = nullptr, const std::string& home = "");

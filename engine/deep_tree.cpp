@@ -48,6 +48,8 @@ bool visitTree(UniqueFd top, std::string topPath, const TreeHooks& hooks, size_t
         }
         level.dev = st.st_dev;
         level.ino = st.st_ino;
+        if (hooks.opened)
+            hooks.opened(fd.get(), path);
         const int dupFd = ::dup(fd.get());
         DIR* dir = dupFd >= 0 ? ::fdopendir(dupFd) : nullptr;
         if (!dir) {

@@ -13,6 +13,8 @@
 namespace engine {
 
 struct TreeHooks {
+    // Every folder, the top included, as soon as it is open and before it is read.
+    std::function<void(int dirFd, const std::string& path)> opened;
     // Every entry that is not a folder, in the folder open as `dirFd` whose path is `folder`.
     std::function<void(int dirFd, const std::string& folder, const char* name)> entry;
     // A folder below the top, after everything inside it: `name` inside `parentFd`.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -55,7 +57,28 @@ bool exitsBy(pid_t pid, std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-ToolResult runTool(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds limit)
+bool onSearchPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || program.empty() || program.find('/') != std::string::npos)
+        return false;
+    const std::string all = path;
+    for (size_t i = 0; i <= all.size();) {
+        const size_t j = std::min(all.find(':', i), all.size());
+        const std::string folder = all.substr(i, j - i);
+        i = j + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue; // a relative entry depends on where the engine happens to run
+        const std::string candidate = folder + "/" + program;
+        struct stat st { };
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+ToolResult runTool(
+    const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds limit, const char* workdir)
 {
     ToolResult result;
     int outPipe[2], errPipe[2];
@@ -75,6 +98,8 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3); // no sockets of the server leak into tools
+    if (workdir)
+        posix_spawn_file_actions_addchdir_np(&actions, workdir);
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());

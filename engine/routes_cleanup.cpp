@@ -1,5 +1,8 @@
 #include "routes_cleanup.h"
 
+#include <optional>
+#include <set>
+
 #include "cleanup.h"
 #include "common/trash.h"
 #include "disk.h"
@@ -16,9 +19,26 @@ template <class T> Json jsonList(const std::vector<T>& list)
     return out;
 }
 
+// The Flatpak apps installed now; nullopt when flatpak cannot tell (then no data is offered).
+std::optional<std::set<std::string>> installedApps(const std::string& home)
+{
+    return installedFlatpakApps(home, TargetEnv::fromProcess());
+}
+
 void handleTargets(const httplib::Request&, httplib::Response& res)
 {
-    writeJSON(res, 200, jsonList(Targets(homeFolder())));
+    const std::string home = homeFolder();
+    std::vector<CleanupTarget> targets = Targets(home);
+    // The Flatpak data folder is offered only while it holds data of a removed app.
+    for (auto it = targets.begin(); it != targets.end(); ++it) {
+        if (it->id != kFlatpakTarget)
+            continue;
+        const auto installed = installedApps(home);
+        if (!installed || flatpakLeftovers(it->path, *installed).empty())
+            targets.erase(it);
+        break;
+    }
+    writeJSON(res, 200, jsonList(targets));
 }
 
 void handleScan(const httplib::Request& req, httplib::Response& res)
@@ -28,6 +48,10 @@ void handleScan(const httplib::Request& req, httplib::Response& res)
         if (t.id != id)
             continue;
         ScanResult scan = ScanTarget(t.path);
+        if (t.id == kFlatpakTarget && scan.error.empty()) {
+            const auto installed = installedApps(homeFolder());
+            std::erase_if(scan.items, [&](const Item& item) { return !installed || installed->count(item.name); });
+        }
         if (!scan.error.empty())
             writeError(res, 500, scan.error);
         else
@@ -57,6 +81,20 @@ void handleRemove(const httplib::Request& req, httplib::Response& res)
     if (auto refusal = SafeToRemove(path ? path->get<std::string>() : "", Targets(home), &inside, home)) {
         writeError(res, 403, *refusal);
         return;
+    }
+    if (inside.targetId == kFlatpakTarget) {
+        // The app's own folder is the first element below the target.
+        const std::string rest = inside.path.substr(inside.target.size() + 1);
+        const std::string app = rest.substr(0, rest.find('/'));
+        const auto installed = installedApps(home);
+        if (!installed) {
+            writeError(res, 403, "o flatpak não disse quais apps estão instalados; remoção recusada");
+            return;
+        }
+        if (installed->count(app)) {
+            writeError(res, 403, inside.path + " pertence a um app Flatpak instalado; remoção recusada");
+            return;
+        }
     }
     const RemoveResult r = permanent && permanent->get<bool>() ? removePermanently(inside)
                                                                : MoveToTrash(common::homeTrash(home), inside);

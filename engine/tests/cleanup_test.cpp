@@ -23,6 +23,14 @@ Json body(const std::string& path, bool permanent)
     return Json { { "path", path }, { "permanent", permanent } };
 }
 
+engine::TargetEnv xdgEnv(const std::string& cacheHome, const std::string& configHome)
+{
+    engine::TargetEnv e;
+    e.cacheHome = cacheHome;
+    e.configHome = configHome;
+    return e;
+}
+
 } // namespace
 
 TEST(Categorize, ByLastExtensionInLowerCase)
@@ -67,23 +75,25 @@ TEST(TargetTables, BothPlatformsAsData)
     }
     TempDir home;
     const auto plain = engine::targetsFrom(engine::linuxTargetRows(), home.path(), none);
-    const std::vector<std::string> linuxWant = { home / ".cache", home / ".local/state",
-        home / "Library/Developer/Xcode/DerivedData", home / "Downloads", "/var/cache", "/var/log" };
-    ASSERT_EQ(plain.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) {
+    // No Xcode row here.
+    const std::vector<std::string> linuxWant
+        = { home / ".cache", home / ".local/state", home / "Downloads", "/var/cache", "/var/log" };
+    ASSERT_EQ(plain.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const size_t mac = i < 2 ? i : i + 1;
         EXPECT_EQ(plain[i].path, linuxWant[i]);
-        EXPECT_EQ(plain[i].id, macWant[i].first);
-        EXPECT_EQ(plain[i].label, labels[i]);
+        EXPECT_EQ(plain[i].id, macWant[mac].first);
+        EXPECT_EQ(plain[i].label, labels[mac]);
     }
     // XDG: an absolute cache home and the user folders file; a relative value is ignored.
     writeFile(home / "cfg/user-dirs.dirs", "# x\nXDG_DOWNLOAD_DIR=\"$HOME/Baixados\"\n");
-    auto xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), { home / "c", home / "cfg" });
+    auto xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), xdgEnv(home / "c", home / "cfg"));
     EXPECT_EQ(xdg[0].path, home / "c");
-    EXPECT_EQ(xdg[3].path, home / "Baixados");
+    EXPECT_EQ(xdg[2].path, home / "Baixados");
     writeFile(home / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Transf\"\n");
-    xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), { "rel/cache", home / "cfg" });
+    xdg = engine::targetsFrom(engine::linuxTargetRows(), home.path(), xdgEnv("rel/cache", home / "cfg"));
     EXPECT_EQ(xdg[0].path, home / ".cache");
-    EXPECT_EQ(xdg[3].path, home / "Transf");
+    EXPECT_EQ(xdg[2].path, home / "Transf");
 }
 
 // Folder settings that would put home, what holds it, or anything outside it up for removal
@@ -116,7 +126,7 @@ TEST(TargetTables, CarelessSettingsLeaveTheTargetOut)
     for (const auto& c : cases) {
         writeFile(home / "cfg/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + c.downloads + "\"\n");
         std::vector<std::string> ids;
-        for (const auto& t : engine::targetsFrom(engine::linuxTargetRows(), home.path(), { c.cache, home / "cfg" })) {
+        for (const auto& t : engine::targetsFrom(engine::linuxTargetRows(), home.path(), xdgEnv(c.cache, home / "cfg"))) {
             if (t.id == "system-caches")
                 EXPECT_EQ(t.path, "/var/cache");
             else if (t.id == "system-logs")
@@ -124,7 +134,6 @@ TEST(TargetTables, CarelessSettingsLeaveTheTargetOut)
             else
                 ids.push_back(t.id);
         }
-        // ~/Library links to the root, so the derived-data folder is never offered.
         EXPECT_EQ(ids, c.ids) << c.what;
     }
 }
@@ -181,10 +190,10 @@ TEST_F(Cleanup, TargetsRoute)
     const Reply r = engine.get("/api/v1/cleanup/targets");
     ASSERT_EQ(r.status, 200);
     const Json list = *r.json();
-    ASSERT_EQ(list.size(), 6u);
+    ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(
         list[0].dump(), Json({ { "id", "user-caches" }, { "label", "Caches do usuário" }, { "path", cache } }).dump());
-    EXPECT_EQ(list[3]["path"], downloads);
+    EXPECT_EQ(list[2]["path"], downloads);
 }
 
 TEST_F(Cleanup, ScanSizesAndSorts)
@@ -215,7 +224,7 @@ TEST_F(Cleanup, ScanSizesAndSorts)
 TEST_F(Cleanup, ScanEdgeCases)
 {
     EXPECT_EQ(engine.get("/api/v1/cleanup/scan?target=downloads").body, "[]\n");
-    EXPECT_EQ(engine.get("/api/v1/cleanup/scan?target=xcode-derived").body, "[]\n");
+    EXPECT_EQ(engine.get("/api/v1/cleanup/scan?target=xcode-derived").status, 404) << "no Xcode row here";
     for (const char* q : { "?target=USER-CACHES", "?target=", "" }) {
         const Reply r = engine.get(std::string("/api/v1/cleanup/scan") + q);
         EXPECT_EQ(r.status, 404) << q;

@@ -74,7 +74,7 @@ TEST_F(Cleanup, DisksOfTheMainKindsOnly)
     EXPECT_EQ(rows,
         (QStringList {
             "Disco do sistema=600.0 KB/1000.0 KB", "Dados do usuário=1000.0 KB/2.0 MB", "Pendrive=3.0 MB/4.0 MB" }));
-    EXPECT_EQ(state->targets().size(), 6);
+    EXPECT_EQ(state->targets().size(), 5);
     EXPECT_FALSE(state->chosen());
 
     engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "tmpfs 100 1 99 1% /run" }));
