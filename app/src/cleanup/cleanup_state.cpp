@@ -1,5 +1,6 @@
 #include "cleanup/cleanup_state.h"
 
+#include "core/item_count.h"
 #include "core/async.h"
 #include "core/format_bytes.h"
 #include "core/latest_load.h"
@@ -208,7 +209,7 @@ Qt::CheckState CleanupState::selectAllState() const
 
 QString CleanupState::summaryText() const
 {
-    return QStringLiteral("%1 itens, %2").arg(_items.rowCount()).arg(formatBytes(_items.totalBytes()));
+    return itemCount(_items.rowCount()) + QStringLiteral(", ") + formatBytes(_items.totalBytes());
 }
 
 void CleanupState::toggleAll()
@@ -229,7 +230,7 @@ QString CleanupState::trashButtonText() const
 
 QString CleanupState::confirmText() const
 {
-    return QStringLiteral("%1 itens, %2.").arg(_items.checkedCount()).arg(formatBytes(_items.checkedBytes()));
+    return itemCount(_items.checkedCount()) + QStringLiteral(", ") + formatBytes(_items.checkedBytes()) + QLatin1Char('.');
 }
 
 QCoro::Task<> CleanupState::trash()

@@ -1,5 +1,6 @@
 #include "files/file_work.h"
 
+#include "core/item_count.h"
 #include "core/async.h"
 #include "files/file_clipboard.h"
 #include "files/file_ops.h"
@@ -80,7 +81,7 @@ QStringList FileWork::chosenPaths() const
 
 QString FileWork::clipboardMessage(qsizetype count, bool cut)
 {
-    const QString items = count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(count);
+    const QString items = itemCount(count);
     return items + (cut ? QStringLiteral(" para mover") : QStringLiteral(" para copiar"))
         + QStringLiteral(". Abra a pasta de destino e use Ctrl+V.");
 }

@@ -313,17 +313,17 @@ QString Ssh::explain(const QString& sshError)
     // A changed key also ends in "Host key verification failed": it is tested first.
     if (text.contains(QLatin1String("REMOTE HOST IDENTIFICATION HAS CHANGED")))
         return QStringLiteral(
-            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "A identidade deste servidor mudou desde a última conexão. Não conectei. Confira se ele foi "
             "reinstalado.");
     if (text.contains(QLatin1String("Host key verification failed")))
         return QStringLiteral(
-            "Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e "
+            "Este computador ainda não confirmou a identidade deste servidor. Abra o Terminal dele uma vez e "
             "responda \"yes\".");
     if (text.contains(QLatin1String("Permission denied")))
-        return QStringLiteral("A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
+        return QStringLiteral("O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave).");
     for (const char* unreachable : { "timed out", "Connection refused", "Could not resolve", "No route" }) {
         if (text.contains(QLatin1String(unreachable)))
-            return QStringLiteral("Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.");
+            return QStringLiteral("Não consegui chegar ao servidor. Confira o endereço, a porta e se ele está no ar.");
     }
     return text.isEmpty() ? QStringLiteral("O ssh falhou.") : text;
 }

@@ -15,7 +15,7 @@ QString text(const nlohmann::ordered_json& json)
 
 AppError malformed(const char* what)
 {
-    return AppError(QStringLiteral("um registro de VPS está malformado (%1).").arg(QLatin1String(what)));
+    return AppError(QStringLiteral("um registro de servidor está malformado (%1).").arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -23,7 +23,7 @@ AppError malformed(const char* what)
 std::optional<QString> Server::problem() const
 {
     if (name.trimmed().isEmpty())
-        return QStringLiteral("Dê um nome para a VPS.");
+        return QStringLiteral("Dê um nome para o servidor.");
     return target().problem();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A saved SSH server ("VPS" in the interface): its record, validation and JSON form.
+// A saved SSH server ("servidor" in the interface): its record, validation and JSON form.
 
 #include "platform/ssh.h"
 

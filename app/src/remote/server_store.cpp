@@ -39,7 +39,7 @@ QList<Server> ServerStore::load() const
 
     const auto json = nlohmann::ordered_json::parse(content.begin(), content.end(), nullptr, false);
     if (json.is_discarded() || !json.is_array())
-        throw AppError(QStringLiteral("%1 não é uma lista de VPS válida.").arg(_path));
+        throw AppError(QStringLiteral("%1 não é uma lista de servidores válida.").arg(_path));
     QList<Server> servers;
     for (const auto& item : json)
         servers.append(Server::fromJson(item));

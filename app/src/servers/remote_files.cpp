@@ -197,7 +197,7 @@ QCoro::Task<> RemoteFiles::_runUpload(QStringList paths, QString destination)
         try {
             co_await settled(_transfer.upload(_server, path, destination));
         } catch (const CanceledError&) {
-            message = QStringLiteral("Envio cancelado. O que já tinha chegado na VPS ficou lá.");
+            message = QStringLiteral("Envio cancelado. O que já tinha chegado ao servidor ficou lá.");
             break;
         } catch (...) {
             message = describeError(std::current_exception());

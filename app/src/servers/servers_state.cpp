@@ -48,7 +48,7 @@ std::optional<QString> ServersState::open()
         _servers = _store.load();
     } catch (...) {
         _servers.clear();
-        problem = QStringLiteral("Não consegui ler as VPS salvas: ") + describeError(std::current_exception());
+        problem = QStringLiteral("Não consegui ler os servidores salvos: ") + describeError(std::current_exception());
     }
     _statuses.clear();
     _checks.clear();
@@ -89,8 +89,8 @@ void ServersState::check(const Server& server)
     check.timer->setSingleShot(true);
     connect(check.timer.get(), &QTimer::timeout, this, [this, name] {
         _finishCheck(name,
-            QStringLiteral("A VPS aceitou a conexão mas não respondeu em %1 segundos. Confira se ela está "
-                           "sobrecarregada.")
+            QStringLiteral("O servidor aceitou a conexão mas não respondeu em %1 segundos. Confira se ele está "
+                           "sobrecarregado.")
                 .arg(_checkLimitMs / 1000));
     });
     check.timer->start(_checkLimitMs);
@@ -115,7 +115,7 @@ std::optional<QString> ServersState::edit(const std::optional<QString>& oldName,
 {
     for (const Server& other : std::as_const(_servers)) {
         if (other.name == server.name && (!oldName || other.name != *oldName))
-            return QStringLiteral("Já existe uma VPS chamada ") + server.name + QLatin1Char('.');
+            return QStringLiteral("Já existe um servidor chamado ") + server.name + QLatin1Char('.');
     }
     QList<Server> next = _servers;
     if (!oldName) {

@@ -28,7 +28,7 @@ public:
     ~ServersState() override;
 
     // What the page does when it is created: shows the cards, reads the list (an error leaves
-    // it empty and is returned as "Não consegui ler as VPS salvas: …") and tests every server.
+    // it empty and is returned as "Não consegui ler os servidores salvos: …") and tests every server.
     std::optional<QString> open();
 
     // Kills every test, listing and copy (the application is quitting).

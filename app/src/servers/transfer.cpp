@@ -261,7 +261,7 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
             }
             if (check->readAllStandardOutput().contains("existe")) {
                 _run->startError
-                    = QStringLiteral("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.")
+                    = QStringLiteral("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.")
                           .arg(name);
                 _settle();
                 return;

@@ -1,5 +1,6 @@
 #include "ui/draggable_entry.h"
 
+#include "core/item_count.h"
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
@@ -58,7 +59,7 @@ DraggableEntry::DraggableEntry(QAbstractItemView* view, DragHooks hooks)
 
 QString DraggableEntry::dragLabel(const QStringList& paths)
 {
-    return paths.size() == 1 ? QFileInfo(paths.first()).fileName() : QStringLiteral("%1 itens").arg(paths.size());
+    return paths.size() == 1 ? QFileInfo(paths.first()).fileName() : itemCount(paths.size());
 }
 
 QPixmap DraggableEntry::dragPixmap(const QStringList& paths)

@@ -121,6 +121,9 @@ TEST_F(Cleanup, ScanListsLargestFirstWithTicksAndTotals)
     EXPECT_EQ(state->selectAllState(), Qt::PartiallyChecked);
     EXPECT_EQ(state->trashButtonText(), QStringLiteral("Mover 2 para a Lixeira (4.9 KB)"));
     EXPECT_EQ(state->confirmText(), QStringLiteral("2 itens, 4.9 KB."));
+    state->items().setChecked(2, false);
+    EXPECT_EQ(state->confirmText().left(8), QStringLiteral("1 item, ")) << "one item is singular";
+    state->items().setChecked(2, true);
     state->toggleAll();
     EXPECT_EQ(state->selectAllState(), Qt::Checked) << "a partial selection becomes all";
     state->toggleAll();

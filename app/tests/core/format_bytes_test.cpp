@@ -1,4 +1,5 @@
 #include "core/format_bytes.h"
+#include "core/item_count.h"
 
 #include <gtest/gtest.h>
 
@@ -18,4 +19,12 @@ TEST(FormatBytes, UnitsArePowersOf1024)
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatBytes(bytes).toStdString(), text) << bytes;
+}
+
+TEST(ItemCount, SingularOnlyForOne)
+{
+    const std::pair<qsizetype, const char*> cases[] = { { 0, "0 itens" }, { 1, "1 item" }, { 2, "2 itens" },
+        { 1000, "1000 itens" } };
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(pellara::itemCount(count), QString::fromUtf8(text)) << count;
 }

@@ -27,8 +27,8 @@ using namespace pellara::test;
 
 namespace {
 
-const QString unreachable = "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.";
-const QString refused = "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).";
+const QString unreachable = "Não consegui chegar ao servidor. Confira o endereço, a porta e se ele está no ar.";
+const QString refused = "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave).";
 
 QStringList names(const RemoteFiles& files)
 {
@@ -103,7 +103,7 @@ TEST_F(ServersStateTest, AServerThatConnectsAndNeverAnswersFailsAtTheTimeLimit)
     state.open();
     ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(hanging.name).has_value(); }, 20000));
     EXPECT_EQ(*state.status(hanging.name),
-        "A VPS aceitou a conexão mas não respondeu em 1 segundos. Confira se ela está sobrecarregada.");
+        "O servidor aceitou a conexão mas não respondeu em 1 segundos. Confira se ele está sobrecarregado.");
 }
 
 TEST_F(ServersStateTest, ADamagedFileLeavesAnEmptyListAndAMessage)
@@ -112,7 +112,7 @@ TEST_F(ServersStateTest, ADamagedFileLeavesAnEmptyListAndAMessage)
     ServersState state(storePath, downloads);
     const auto problem = state.open();
     ASSERT_TRUE(problem);
-    EXPECT_TRUE(problem->startsWith("Não consegui ler as VPS salvas: ")) << problem->toStdString();
+    EXPECT_TRUE(problem->startsWith("Não consegui ler os servidores salvos: ")) << problem->toStdString();
     EXPECT_TRUE(state.servers().isEmpty());
 }
 
@@ -128,10 +128,10 @@ TEST_F(ServersStateTest, EditsKeepNamesUniqueAndSaveInPlace)
     EXPECT_EQ(state.edit(std::nullopt, b), std::nullopt);
     const QByteArray saved = readFile(storePath);
 
-    EXPECT_EQ(state.edit(std::nullopt, a), "Já existe uma VPS chamada a.");
+    EXPECT_EQ(state.edit(std::nullopt, a), "Já existe um servidor chamado a.");
     Server renamed = b;
     renamed.name = "a";
-    EXPECT_EQ(state.edit(QString("b"), renamed), "Já existe uma VPS chamada a.");
+    EXPECT_EQ(state.edit(QString("b"), renamed), "Já existe um servidor chamado a.");
     EXPECT_EQ(readFile(storePath), saved);
 
     Server moved = a;
@@ -368,7 +368,7 @@ TEST_F(ServersStateTest, PasteSendsInOrderAndStopsAtAnExistingName)
     EXPECT_EQ(*files.transferText(), "Enviando um.txt…");
     EXPECT_FALSE(files.canPaste());
     waitIdle(files);
-    EXPECT_EQ(lastSaid(said), "Já existe “dois.txt” nessa pasta da VPS. Não enviei, para não passar por cima.");
+    EXPECT_EQ(lastSaid(said), "Já existe “dois.txt” nessa pasta do servidor. Não enviei, para não passar por cima.");
     EXPECT_EQ(readFile(remote + "/um.txt"), "novo 1");
     EXPECT_EQ(readFile(remote + "/dois.txt"), "antigo");
     EXPECT_FALSE(QFile::exists(remote + "/tres.txt"));

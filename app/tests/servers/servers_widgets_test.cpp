@@ -91,10 +91,10 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     EXPECT_EQ(page.card("teste")->failureText(), "");
     EXPECT_EQ(page.card("fechada")->dotTone(), "bad");
     EXPECT_EQ(page.card("fechada")->failureText(),
-        "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.");
+        "Não consegui chegar ao servidor. Confira o endereço, a porta e se ele está no ar.");
     EXPECT_EQ(unnamedControls(&page), QStringList());
 
-    const QString install = "Instalar chave na VPS (pede a senha dela no terminal)";
+    const QString install = "Instalar chave no servidor (pede a senha dele no terminal)";
     EXPECT_FALSE(page.card("sem chave")->button(install));
     ASSERT_TRUE(page.card("teste")->button(install));
     page.card("teste")->button("Terminal")->click();
@@ -109,7 +109,7 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     // While the login folder is listed the first time, the terminal opens there too.
     buttonIn(page.filesView(), "Terminal nesta pasta")->click();
     EXPECT_EQ(typed.last(), std::make_pair(QString("teste"), Ssh::loginCommand(good.target())));
-    buttonIn(page.filesView(), "Voltar para a lista de VPS")->click();
+    buttonIn(page.filesView(), "Voltar para a lista de servidores")->click();
     EXPECT_FALSE(state.selected());
     EXPECT_TRUE(page.card("teste")->isVisible());
 }
@@ -133,7 +133,7 @@ TEST_F(ServersWidgets, RemovingAsksFirstAndAnEmptyListSaysSo)
     buttonIn(ask, "Tirar")->click();
     EXPECT_TRUE(ServerStore(store).load().isEmpty());
     EXPECT_FALSE(page.card("teste"));
-    EXPECT_EQ(page.headerText()->text(), "Nenhuma VPS cadastrada ainda.");
+    EXPECT_EQ(page.headerText()->text(), "Nenhum servidor cadastrado ainda.");
     EXPECT_TRUE(QFile::exists(server().key)); // the key files stay
 }
 
@@ -142,7 +142,7 @@ TEST_F(ServersWidgets, TheDialogValidatesExpandsTheKeyAndGeneratesOne)
     QWidget parent;
     std::optional<Server> saved;
     ServerDialog* dialog = askServer(&parent, std::nullopt, [&](const Server& s) { saved = s; });
-    EXPECT_EQ(dialog->windowTitle(), "Nova VPS");
+    EXPECT_EQ(dialog->windowTitle(), "Novo servidor");
     EXPECT_EQ(unnamedControls(dialog), QStringList());
     EXPECT_EQ(dialog->focusWidget(), dialog->nameField());
     EXPECT_EQ(dialog->userField()->text(), "root");
@@ -318,7 +318,7 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     EXPECT_EQ(labels, QStringList({ "Disco", "RAM" }));
     EXPECT_TRUE(here->browseButton()->isEnabled());
     EXPECT_FALSE(page->cards()[1]->browseButton()->isEnabled());
-    EXPECT_EQ(page->cards()[1]->errorText(), "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
+    EXPECT_EQ(page->cards()[1]->errorText(), "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave).");
     EXPECT_EQ(unnamedControls(page.get()), QStringList());
 
     here->browseButton()->click();

@@ -146,19 +146,19 @@ TEST(SshCommands, ControlCharactersAreNeverTyped)
 
 TEST(SshExplain, OpenSshTextsBecomeMessages)
 {
-    const QString unreachable = "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.";
+    const QString unreachable = "Não consegui chegar ao servidor. Confira o endereço, a porta e se ele está no ar.";
     struct Case {
         QString text;
         QString message;
     };
     const Case cases[] = {
         { "Host key verification failed.\r\n",
-            R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)" },
+            R"(Este computador ainda não confirmou a identidade deste servidor. Abra o Terminal dele uma vez e responda "yes".)" },
         { "@@@@@\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n@@@@@\nHost key verification failed.",
-            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "A identidade deste servidor mudou desde a última conexão. Não conectei. Confira se ele foi "
             "reinstalado." },
         { "deploy@203.0.113.10: Permission denied (publickey).",
-            "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)." },
+            "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave)." },
         { "ssh: connect to host 203.0.113.10 port 22: Connection timed out", unreachable },
         { "Connection timed out during banner exchange", unreachable },
         { "ssh: connect to host 127.0.0.1 port 1: Connection refused", unreachable },

@@ -24,7 +24,7 @@ using namespace pellara::test;
 
 namespace {
 
-const QString unreachable = "Não consegui chegar na VPS. Confira o endereço, a porta e se ela está no ar.";
+const QString unreachable = "Não consegui chegar ao servidor. Confira o endereço, a porta e se ele está no ar.";
 
 QString failure(QFuture<void> future)
 {
@@ -201,12 +201,12 @@ TEST_F(Sshd, ConnectionFailuresBecomeMessages)
     };
     const Case cases[] = {
         { "unknown host key", server(), QByteArray(),
-            R"(Este computador ainda não confirmou a identidade desta VPS. Abra o Terminal dela uma vez e responda "yes".)" },
+            R"(Este computador ainda não confirmou a identidade deste servidor. Abra o Terminal dele uma vez e responda "yes".)" },
         { "changed host key", server(), "[127.0.0.1]:" + QByteArray::number(port()) + " " + otherHostKey + "\n",
-            "A identidade desta VPS mudou desde a última conexão. Não conectei. Confira se o servidor foi "
+            "A identidade deste servidor mudou desde a última conexão. Não conectei. Confira se ele foi "
             "reinstalado." },
         { "refused key", serverWithRefusedKey(), std::nullopt,
-            "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave)." },
+            "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave)." },
         { "closed port", closed, std::nullopt, unreachable },
     };
     for (const Case& c : cases) {
@@ -367,7 +367,7 @@ TEST_F(Sshd, UploadNeverOverwritesOnTheServer)
 
     for (const char* name : { "site", "solto" }) {
         EXPECT_EQ(failure(Transfer().upload(server(), local + "/" + name, remote)),
-            QString("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.").arg(name));
+            QString("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.").arg(name));
     }
     EXPECT_EQ(readFile(remote + "/site/index.html"), "antigo");
     EXPECT_FALSE(QFile::exists(root() + "/sobre/alvo-ausente"));
@@ -390,7 +390,7 @@ TEST_F(Sshd, NamesCannotRunCommandsWhateverTheLoginShell)
     EXPECT_EQ(readFile(remote + "/" + name + "2"), "local");
     // The existence check before an upload goes through the same shell.
     EXPECT_EQ(failure(Transfer().upload(fishServer(), local + "/" + name, remote)),
-        QString("Já existe “%1” nessa pasta da VPS. Não enviei, para não passar por cima.").arg(name));
+        QString("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.").arg(name));
     for (const QString& folder : { remote, local, home(), root() + "/home" })
         EXPECT_FALSE(QFileInfo::exists(folder + "/INJETADO")) << folder.toStdString();
 }

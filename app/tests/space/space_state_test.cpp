@@ -149,7 +149,7 @@ TEST_F(SpaceTest, OpenMeasuresEveryMachineAndEachFailsOnItsOwn)
     ASSERT_TRUE(good.stats() && good.stats()->disk && good.stats()->ram) << good.error().value_or("").toStdString();
     const MachineStats& bad = *state.machines()[2];
     EXPECT_FALSE(bad.stats());
-    EXPECT_EQ(bad.error(), "A VPS não aceitou a chave. Instale a chave nela (botão Instalar chave).");
+    EXPECT_EQ(bad.error(), "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave).");
 
     state.browse(0);
     ASSERT_TRUE(state.browser());

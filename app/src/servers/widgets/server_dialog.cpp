@@ -48,7 +48,7 @@ ServerDialog::ServerDialog(QWidget* parent, const std::optional<Server>& server)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("serverDialog"));
-    const QString title = server ? QStringLiteral("Editar ") + server->name : QStringLiteral("Nova VPS");
+    const QString title = server ? QStringLiteral("Editar ") + server->name : QStringLiteral("Novo servidor");
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);
@@ -106,7 +106,7 @@ ServerDialog::ServerDialog(QWidget* parent, const std::optional<Server>& server)
     layout->addLayout(keyRow);
 
     QLabel* note = dimLabel(QStringLiteral("A chave é criada em ~/.ssh, sem senha, e nunca passa por cima de outra. "
-                                           "Depois de salvar, use “Instalar chave” para colocá-la na VPS, ou cole a "
+                                           "Depois de salvar, use “Instalar chave” para colocá-la no servidor, ou cole a "
                                            "chave pública no painel do provedor."),
         body, 12);
     note->setWordWrap(true);

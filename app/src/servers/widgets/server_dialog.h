@@ -1,5 +1,5 @@
 #pragma once
-// The add/edit dialog of a server ("Nova VPS" / "Editar …"): name, address, user, port and
+// The add/edit dialog of a server ("Novo servidor" / "Editar …"): name, address, user, port and
 // key, key generation in ~/.ssh and a copy of the public key. No password is ever asked.
 
 #include "remote/server.h"

@@ -157,7 +157,7 @@ protected:
 } // namespace
 
 ServerFiles::ServerFiles(RemoteFiles& files, std::function<void()> back, OpenTerminal openTerminal, QWidget* parent)
-    : FolderBrowserFrame(QStringLiteral("Voltar para a lista de VPS"), QStringLiteral("Atualizar"), parent)
+    : FolderBrowserFrame(QStringLiteral("Voltar para a lista de servidores"), QStringLiteral("Atualizar"), parent)
     , _files(&files)
     , _back(std::move(back))
     , _openTerminal(std::move(openTerminal))

@@ -97,7 +97,7 @@ ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& st
     });
     if (!server.key.isEmpty()) {
         auto* install = new PillButton(PillKind::icon, QStringLiteral("vpn_key"),
-            QStringLiteral("Instalar chave na VPS (pede a senha dela no terminal)"), this);
+            QStringLiteral("Instalar chave no servidor (pede a senha dele no terminal)"), this);
         row->addWidget(install, 0, Qt::AlignVCenter);
         connect(install, &QPushButton::clicked, this, [server, terminal] {
             typeInTerminal(terminal, QStringLiteral("Instalar chave · ") + server.name,
@@ -197,7 +197,7 @@ ServersPage::ServersPage(ServersState& state, OpenTerminal openTerminal, QWidget
     auto* header = new QHBoxLayout;
     _headerText = dimLabel(QString(), _cardsPage, 12);
     _headerText->setWordWrap(true);
-    _add = new PillButton(PillKind::filled, QStringLiteral("add"), QStringLiteral("Adicionar VPS"), _cardsPage);
+    _add = new PillButton(PillKind::filled, QStringLiteral("add"), QStringLiteral("Adicionar servidor"), _cardsPage);
     header->addWidget(_headerText, 1);
     header->addWidget(_add);
     _cardsLayout->addLayout(header);
@@ -246,7 +246,7 @@ void ServersPage::_render()
 void ServersPage::_renderCards()
 {
     const QList<Server>& servers = _state.servers();
-    _headerText->setText(servers.isEmpty() ? QStringLiteral("Nenhuma VPS cadastrada ainda.")
+    _headerText->setText(servers.isEmpty() ? QStringLiteral("Nenhum servidor cadastrado ainda.")
                                            : QStringLiteral("A conexão é por SSH, com as suas chaves. O Explorer não "
                                                             "guarda senha."));
     if (servers != _shownServers) {
@@ -280,7 +280,7 @@ void ServersPage::_remove(const Server& server)
     ServersState* state = &_state;
     const QString name = server.name;
     askToConfirm(this, QStringLiteral("Tirar ") + name + QStringLiteral(" da lista?"),
-        QStringLiteral("Só sai do Pellara Explorer. Nada muda na VPS, e a chave SSH continua neste computador."),
+        QStringLiteral("Só sai do Pellara Explorer. Nada muda no servidor, e a chave SSH continua neste computador."),
         QStringLiteral("Tirar"), [state, name] {
             if (auto problem = state->remove(name))
                 say(*problem);

@@ -195,7 +195,7 @@ SpacePage::SpacePage(SpaceState& state, Navigate navigate, QWidget* parent)
     _cardsLayout = new QVBoxLayout(_cardsPage);
     _cardsLayout->setContentsMargins(side, 16, side, 20);
     _cardsLayout->setSpacing(12);
-    _hint = dimLabel(QStringLiteral("As suas VPS aparecem aqui depois de cadastradas em Servidores."), _cardsPage, 12);
+    _hint = dimLabel(QStringLiteral("Os seus servidores aparecem aqui depois de cadastrados em Servidores."), _cardsPage, 12);
     _hint->setWordWrap(true);
     _cardsLayout->addWidget(_hint);
     _cardsLayout->addStretch(1);

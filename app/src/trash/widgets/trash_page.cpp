@@ -1,5 +1,6 @@
 #include "trash/widgets/trash_page.h"
 
+#include "core/item_count.h"
 #include "core/async.h"
 #include "trash/trash_page_state.h"
 #include "trash/widgets/trash_model.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString countOf(qsizetype n)
 {
-    return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(n);
+    return itemCount(n);
 }
 
 } // namespace
