@@ -313,20 +313,29 @@ void TerminalEmulator::_damageRows(int first, int last)
     last = std::clamp(last, 0, _rows);
     if (first >= last)
         return;
-    if (_damage.first >= _damage.last) {
-        _damage.first = first;
-        _damage.last = last;
-    } else {
-        _damage.first = std::min(_damage.first, first);
-        _damage.last = std::max(_damage.last, last);
-    }
+    _damage.add(Damage { first, last, 0 });
 }
 
-TerminalEmulator::Damage TerminalEmulator::takeDamage()
+void TerminalEmulator::Damage::add(const Damage& other)
 {
-    const Damage d = _damage;
-    _damage = {};
-    return d;
+    if (other.first < other.last) {
+        if (first >= last) {
+            first = other.first;
+            last = other.last;
+        } else {
+            first = std::min(first, other.first);
+            last = std::max(last, other.last);
+        }
+    }
+    scrolled += other.scrolled;
+}
+
+void TerminalEmulator::_emitChanged()
+{
+    if (!_damage.any())
+        return;
+    const Damage d = std::exchange(_damage, {});
+    Q_EMIT changed(d);
 }
 
 bool TerminalEmulator::_penIsDefault() const
@@ -445,8 +454,7 @@ void TerminalEmulator::write(const QByteArray& input)
     vterm_input_write(_vt, bytes.constData(), size_t(bytes.size()));
     vterm_screen_flush_damage(_screen);
     _flushOutput(); // answers to status queries
-    if (_damage.any())
-        Q_EMIT changed();
+    _emitChanged();
 }
 
 void TerminalEmulator::_flushOutput()
@@ -473,7 +481,7 @@ void TerminalEmulator::resize(int columns, int rows)
         _cursorRow = pos.row;
         _cursorColumn = pos.col;
         _damageRows(0, _rows);
-        Q_EMIT changed();
+        _emitChanged();
     }
     if (_onResize)
         _onResize(columns, rows);

@@ -1,6 +1,6 @@
 #pragma once
 // The terminal emulator model over libvterm: screen buffers (main and alternate), 10,000
-// lines of scrollback, the pen's colours resolved to RGB, damage collected as a row range,
+// lines of scrollback, the pen's colours resolved to RGB, damage reported as a row range,
 // the title and the OSC 7 folder, and the input side (keys, text, paste, mouse) whose bytes
 // go to the output callback. No widget: the view reads cells and draws them.
 
@@ -121,19 +121,21 @@ public:
     // The folder the shell reported through OSC 7, empty until it does.
     const QString& folder() const { return _folder; }
 
-    // The damaged screen rows since the last call, [first, last) ; first == last when none,
-    // and the number of lines that went into the scrollback meanwhile.
+    // Damaged screen rows, [first, last) ; first == last when none, and the number of lines
+    // that went into the scrollback meanwhile.
     struct Damage {
         int first = 0;
         int last = 0;
         int scrolled = 0;
         bool any() const { return first < last || scrolled > 0; }
+        // Both together.
+        void add(const Damage& other);
     };
-    Damage takeDamage();
 
 Q_SIGNALS:
-    // The screen changed; takeDamage() tells where. Once per write or input.
-    void changed();
+    // The screen changed where `damage` tells, once per write or resize. Every view of the
+    // terminal gathers the damage on its own.
+    void changed(const pellara::TerminalEmulator::Damage& damage);
     void titleChanged(const QString& title);
     void folderChanged(const QString& folder);
 
@@ -158,7 +160,8 @@ private:
     std::function<void(const QByteArray&)> _onOutput;
     std::function<void(int, int)> _onResize;
     QByteArray _outBuffer;
-    Damage _damage;
+    Damage _damage; // since the last changed()
+    void _emitChanged();
     int _cursorRow = 0;
     int _cursorColumn = 0;
     bool _cursorVisible = true;

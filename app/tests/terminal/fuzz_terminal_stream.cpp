@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (data[at - 1] == 0xfe)
             t.resize(2 + data[at - 1] % 200, 1 + n % 60);
         (void)t.line(t.lineCount() - 1);
-        (void)t.takeDamage();
     }
     (void)t.text(0, 0, t.lineCount(), 0);
     return 0;

@@ -189,14 +189,20 @@ TEST_F(Emulator, LongLinesWrapIntoTheScrollback)
 TEST_F(Emulator, DamageNamesTheRowsThatChanged)
 {
     t.write(QByteArrayLiteral("\x1b[5;1H"));
-    t.takeDamage();
+    QList<TerminalEmulator::Damage> reports;
+    QObject::connect(&t, &TerminalEmulator::changed, [&](const TerminalEmulator::Damage& d) { reports.append(d); });
     t.write(QByteArrayLiteral("hello"));
-    const TerminalEmulator::Damage d = t.takeDamage();
+    ASSERT_EQ(reports.size(), 1);
+    const TerminalEmulator::Damage d = reports.first();
     EXPECT_LE(d.first, 4);
     EXPECT_GE(d.last, 5);
     EXPECT_LE(d.last - d.first, 2);
     EXPECT_EQ(d.scrolled, 0);
-    EXPECT_FALSE(t.takeDamage().any());
+    t.write(QByteArrayLiteral("\x1b[0m")); // nothing to redraw
+    EXPECT_EQ(reports.size(), 1);
+    t.write(QByteArray(30, '\n'));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_GT(reports.last().scrolled, 0);
 }
 
 struct KeyCase {

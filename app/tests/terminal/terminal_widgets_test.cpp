@@ -2,6 +2,7 @@
 #include "terminal_test_env.h"
 #include "test_support.h"
 
+#include "platform/pty.h"
 #include "terminal/terminal_manager.h"
 #include "terminal/widgets/terminal_box.h"
 #include "terminal/widgets/terminal_dialogs.h"
@@ -14,8 +15,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace pellara;
@@ -258,4 +266,76 @@ TEST_F(Widgets, DroppedFilesAreTypedIntoTheTerminal)
     EXPECT_EQ(MessageBar::instance().text(),
         QStringLiteral("\"bad name\" tem caracteres de controle no nome e não foi colado no terminal."));
     EXPECT_FALSE(screenText(*tab.session).contains(QStringLiteral("bad")));
+}
+
+namespace {
+
+// The region each paint of a widget covered since the log was made.
+struct PaintLog : QObject {
+    explicit PaintLog(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+QRect rowRect(const TerminalView* view, int row)
+{
+    const int h = int(view->cellSize().height());
+    return { 0, TerminalView::padTop + row * h + h / 2, view->viewport()->width(), 1 };
+}
+
+// Types `text` through the window, as the keyboard would: it reaches the focus widget.
+void typeInto(QWidget* window, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+}
+
+TerminalView* viewOf(QWidget* root, TerminalTab* tab)
+{
+    for (TerminalView* v : root->findChildren<TerminalView*>())
+        if (v->session() == tab->session && v->isVisible())
+            return v;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Widgets, EveryViewOfASessionRepaintsWhatChanged)
+{
+    // One session in two views, as in the dock and the grid while both are alive.
+    TerminalTab& tab = manager.addTab(dir("a"));
+    TerminalSession& session = *tab.session;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* first = new TerminalView(&session, &window);
+    auto* second = new TerminalView(&session, &window);
+    row->addWidget(first);
+    row->addWidget(second);
+    window.resize(1200, 400);
+    window.show();
+    ASSERT_TRUE(waitForPrompt(session));
+    session.send("printf '\\033[H\\033[2J'\r");
+    ASSERT_TRUE(settle([&] {
+        const TerminalEmulator& t = session.terminal();
+        return t.text(t.scrollbackSize(), 0, t.lineCount(), 0).trimmed().size() == 1; // the prompt alone
+    }));
+
+    PaintLog firstPaints(first->viewport());
+    PaintLog secondPaints(second->viewport());
+    session.send("printf 'marker-%s\\n' 42\r");
+    ASSERT_TRUE(waitForText(session, QStringLiteral("marker-42")));
+    int written = -1; // the row the program wrote, below the typed command
+    for (int r = 0; r < session.terminal().rows(); ++r)
+        if (const QString text = session.terminal().rowText(r); text.contains("marker-42") && !text.contains("printf"))
+            written = r;
+    ASSERT_GE(written, 0);
+    // It is painted again in each view.
+    EXPECT_TRUE(settle([&] { return firstPaints.painted.intersects(rowRect(first, written)); }));
+    EXPECT_TRUE(settle([&] { return secondPaints.painted.intersects(rowRect(second, written)); }));
 }

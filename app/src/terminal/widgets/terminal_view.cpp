@@ -103,12 +103,10 @@ int TerminalView::topLine() const
     return verticalScrollBar()->value();
 }
 
-void TerminalView::_onChanged()
+void TerminalView::_onChanged(const TerminalEmulator::Damage& d)
 {
-    TerminalEmulator* t = _terminal();
-    if (!t)
+    if (!_terminal())
         return;
-    const TerminalEmulator::Damage d = t->takeDamage();
     if (d.scrolled > 0 || !_stickToBottom)
         _fullRepaint = true;
     if (d.first < d.last) {

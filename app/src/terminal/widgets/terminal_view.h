@@ -4,6 +4,8 @@
 // frame. Turns keys, pastes, the mouse and the wheel into input for the session, and its own
 // size into the terminal's columns and rows.
 
+#include "terminal/terminal_emulator.h"
+
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
@@ -15,7 +17,6 @@ class QScrollBar;
 
 namespace pellara {
 
-class TerminalEmulator;
 class TerminalSession;
 
 class TerminalView : public QAbstractScrollArea {
@@ -62,7 +63,7 @@ private:
         auto operator<=>(const Point&) const = default;
     };
     TerminalEmulator* _terminal() const;
-    void _onChanged();
+    void _onChanged(const TerminalEmulator::Damage& damage);
     void _frame(bool now);
     void _fitSize();
     void _updateScrollBar();
