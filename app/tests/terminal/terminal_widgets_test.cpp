@@ -339,3 +339,74 @@ TEST_F(Widgets, EveryViewOfASessionRepaintsWhatChanged)
     EXPECT_TRUE(settle([&] { return firstPaints.painted.intersects(rowRect(first, written)); }));
     EXPECT_TRUE(settle([&] { return secondPaints.painted.intersects(rowRect(second, written)); }));
 }
+
+TEST_F(Widgets, KeysReachTheCurrentTerminalAfterResizeAndClose)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* dock = new TerminalDock(manager, new QWidget, {}, &window);
+    column->addWidget(dock);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    manager.add(dir("a"), std::nullopt);
+    manager.add(dir("b"), std::nullopt);
+    dock->setInputs(true, TerminalDockPosition::bottom, dir("a"));
+    TerminalTab* second = manager.active();
+    ASSERT_TRUE(settle([&] { return viewOf(dock, second) && QApplication::focusWidget() == viewOf(dock, second); }));
+    ASSERT_TRUE(waitForPrompt(*second->session));
+
+    // A drag of the header resizes the panel; the keys still go to the terminal.
+    const QPoint grip(dock->header()->width() / 2, dock->header()->height() / 2);
+    QWidget* pressed = dock->header()->childAt(grip);
+    ASSERT_TRUE(pressed);
+    const QPoint at = pressed->mapFrom(dock->header(), grip);
+    QTest::mousePress(pressed, Qt::LeftButton, {}, at);
+    QTest::mouseMove(pressed, at - QPoint(0, 60));
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, at - QPoint(0, 60));
+    ASSERT_EQ(dock->panelExtent(), 340);
+    typeInto(&window, "echo after-drag-$((1+1))");
+    EXPECT_TRUE(waitForText(*second->session, QStringLiteral("after-drag-2")));
+
+    // Closing the active terminal from its tab: the keys go to the one that is active now.
+    QAbstractButton* close = nullptr;
+    for (QWidget* chip : dock->header()->findChildren<QWidget*>("terminalTab"))
+        if (chip->isVisibleTo(dock->header()) && chip->accessibleName() == QStringLiteral("b"))
+            close = chip->findChild<QAbstractButton*>();
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return manager.count() == 1; }));
+    TerminalTab* first = manager.active();
+    ASSERT_TRUE(settle([&] { return viewOf(dock, first) && QApplication::focusWidget() == viewOf(dock, first); }));
+    ASSERT_TRUE(waitForPrompt(*first->session));
+    typeInto(&window, "echo after-close-$((1+2))");
+    EXPECT_TRUE(waitForText(*first->session, QStringLiteral("after-close-3")));
+}
+
+TEST_F(Widgets, KeysReachTheActiveTerminalOfTheGrid)
+{
+    manager.add(dir("a"), std::nullopt);
+    manager.add(dir("b"), std::nullopt);
+    manager.add(dir("c"), std::nullopt);
+    manager.select(manager.tabs().at(1));
+    TerminalsView grid(manager, dir("a"));
+    grid.resize(1200, 700);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    TerminalTab* active = manager.active();
+    ASSERT_TRUE(settle([&] { return viewOf(&grid, active) && QApplication::focusWidget() == viewOf(&grid, active); }));
+    ASSERT_TRUE(waitForPrompt(*active->session));
+    typeInto(&grid, "echo in-grid-$((2+2))");
+    EXPECT_TRUE(waitForText(*active->session, QStringLiteral("in-grid-4")));
+
+    closeTerminal(&grid, manager, active);
+    ASSERT_TRUE(settle([&] { return manager.count() == 2; }));
+    TerminalTab* now = manager.active();
+    ASSERT_TRUE(settle([&] { return viewOf(&grid, now) && QApplication::focusWidget() == viewOf(&grid, now); }));
+    ASSERT_TRUE(waitForPrompt(*now->session));
+    typeInto(&grid, "echo next-$((2+3))");
+    EXPECT_TRUE(waitForText(*now->session, QStringLiteral("next-5")));
+}

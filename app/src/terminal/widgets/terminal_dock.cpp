@@ -5,6 +5,7 @@
 #include "terminal/widgets/terminal_controls.h"
 #include "terminal/widgets/terminal_dialogs.h"
 #include "terminal/widgets/terminal_dock_header.h"
+#include "terminal/widgets/terminal_view.h"
 #include "ui/material_icon.h"
 #include "ui/theme.h"
 
@@ -25,10 +26,12 @@ constexpr int handleWidth = 6;
 // Tells its owner how far the pointer moved while pressed: the dock's drag handles.
 class DragArea : public QWidget {
 public:
-    DragArea(Qt::Orientation orientation, std::function<void(int)> moved, QWidget* parent)
+    DragArea(Qt::Orientation orientation, std::function<void(int)> moved, std::function<void()> released,
+        QWidget* parent)
         : QWidget(parent)
         , _orientation(orientation)
         , _moved(std::move(moved))
+        , _released(std::move(released))
     {
         setCursor(orientation == Qt::Horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
     }
@@ -60,10 +63,16 @@ protected:
         if (delta)
             _moved(delta);
     }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && _released)
+            _released();
+    }
 
 private:
     Qt::Orientation _orientation;
     std::function<void(int)> _moved;
+    std::function<void()> _released;
     QPoint _last;
 };
 
@@ -85,7 +94,7 @@ TerminalDock::TerminalDock(TerminalManager& manager, QWidget* content, TerminalD
 {
     _content->setParent(this);
     auto* handle = new DragArea(
-        Qt::Horizontal, [this](int dx) { dragBy(dx); }, this);
+        Qt::Horizontal, [this](int dx) { dragBy(dx); }, [this] { _focusCurrent(); }, this);
     handle->rule = true;
     _handle = handle;
     _panel = new QWidget(this);
@@ -100,7 +109,7 @@ TerminalDock::TerminalDock(TerminalManager& manager, QWidget* content, TerminalD
             if (_position == TerminalDockPosition::bottom)
                 dragBy(dy);
         },
-        _panel);
+        [this] { _focusCurrent(); }, _panel);
     header->setFixedHeight(headerHeight);
     _header = header;
     TerminalDockHeaderActions headerActions;
@@ -161,6 +170,8 @@ void TerminalDock::setInputs(bool visible, TerminalDockPosition position, const 
 
 void TerminalDock::resetState()
 {
+    // Shown again later, it starts as when first opened: with a terminal if none is left.
+    _visible = false;
     _height = 280;
     _width = 480;
     _mode = TerminalDockViewMode::single;
@@ -211,6 +222,16 @@ void TerminalDock::_openExplorerView()
     }
     _mode = TerminalDockViewMode::explorer;
     _scheduleRender();
+}
+
+void TerminalDock::_focusCurrent()
+{
+    TerminalTab* tab = effectiveMode() == TerminalDockViewMode::explorer ? _manager.follower() : _manager.active();
+    if (!tab)
+        return;
+    for (TerminalBox* box : _body->findChildren<TerminalBox*>())
+        if (box->session() == tab->session && box->isVisible())
+            box->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void TerminalDock::_selectPair(int pair)

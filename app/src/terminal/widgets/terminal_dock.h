@@ -64,6 +64,8 @@ private:
     void _addTerminal();
     void _openExplorerView();
     void _selectPair(int pair);
+    // The keyboard goes to the terminal shown as the current one.
+    void _focusCurrent();
     QWidget* _paneCell(TerminalTab* tab, bool selected, const QString& badge, QWidget* parent);
     TerminalBox* _box(TerminalTab* tab, bool autofocus, bool highlighted, int margin, QWidget* parent);
 

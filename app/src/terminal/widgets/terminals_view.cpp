@@ -122,6 +122,8 @@ QWidget* TerminalsView::_cell(TerminalTab* tab, QWidget* parent)
     column->addWidget(header);
 
     TerminalBoxOptions options;
+    // The keyboard follows the active terminal, also when the grid replaces the dock.
+    options.autofocus = active;
     options.highlighted = active;
     options.onPress = [this, id] { _manager.select(_manager.tab(id)); };
     TerminalBox* box = _boxes.take(id, tab->session.data(), options, cell);
