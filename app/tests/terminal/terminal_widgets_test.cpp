@@ -410,3 +410,55 @@ TEST_F(Widgets, KeysReachTheActiveTerminalOfTheGrid)
     typeInto(&grid, "echo next-$((2+3))");
     EXPECT_TRUE(waitForText(*now->session, QStringLiteral("next-5")));
 }
+
+TEST_F(Widgets, TabStripKeepsTheActiveTabInViewAndScrollsWithEitherWheel)
+{
+    for (int i = 0; i < 12; ++i)
+        manager.add(dir(QStringLiteral("pasta-%1").arg(i)), std::nullopt);
+    TerminalDock dock(manager, new QWidget, {}); // takes the content
+    dock.resize(1000, 700);
+    dock.show();
+    dock.setInputs(true, TerminalDockPosition::bottom, dir("pasta-0"));
+    auto strip = [&]() -> QScrollArea* {
+        for (QScrollArea* s : dock.header()->findChildren<QScrollArea*>("terminalTabs"))
+            if (s->isVisibleTo(dock.header()))
+                return s;
+        return nullptr;
+    };
+    auto selectedInView = [&] {
+        QScrollArea* s = strip();
+        if (!s || !s->widget())
+            return false;
+        for (QWidget* chip : s->widget()->findChildren<QWidget*>("terminalTab")) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chip);
+            if (a && a->state().selected) {
+                const QRect r(chip->mapTo(s->viewport(), QPoint()), chip->size());
+                return s->viewport()->rect().contains(r);
+            }
+        }
+        return false;
+    };
+    manager.select(manager.tabs().at(10));
+    ASSERT_TRUE(settle([&] { return strip() && strip()->horizontalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(settle(selectedInView));
+    // Narrower: the active tab is still in view.
+    manager.select(manager.tabs().at(11));
+    ASSERT_TRUE(settle(selectedInView));
+    dock.resize(620, 700);
+    EXPECT_TRUE(settle(selectedInView)) << strip()->viewport()->width();
+    const int last = strip()->horizontalScrollBar()->value();
+    EXPECT_GT(last, 0);
+
+    // An ordinary wheel scrolls the strip back towards the first tabs, a horizontal one too.
+    QScrollArea* s = strip();
+    const QPointF inside(s->viewport()->width() / 2.0, s->viewport()->height() / 2.0);
+    QWheelEvent up(inside, s->viewport()->mapToGlobal(inside), {}, { 0, 120 }, Qt::NoButton, {}, Qt::NoScrollPhase,
+        false);
+    QApplication::sendEvent(s->viewport(), &up);
+    const int afterVertical = s->horizontalScrollBar()->value();
+    EXPECT_LT(afterVertical, last);
+    QWheelEvent left(inside, s->viewport()->mapToGlobal(inside), {}, { 120, 0 }, Qt::NoButton, {}, Qt::NoScrollPhase,
+        false);
+    QApplication::sendEvent(s->viewport(), &left);
+    EXPECT_LT(s->horizontalScrollBar()->value(), afterVertical);
+}

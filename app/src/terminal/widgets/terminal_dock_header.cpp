@@ -7,9 +7,50 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstdlib>
 
 namespace pellara {
+
+namespace {
+
+// The row of tabs: scrolls sideways with either wheel and keeps the selected tab in view
+// whatever its width becomes.
+class TabStrip : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QPointer<QWidget> selected;
+
+    void showSelected()
+    {
+        if (selected)
+            ensureWidgetVisible(selected, 8, 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        showSelected();
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int steps = std::abs(delta.x()) >= std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = horizontalScrollBar();
+        if (steps == 0 || bar->maximum() == 0) {
+            event->ignore();
+            return;
+        }
+        bar->setValue(bar->value() - steps * bar->singleStep() * 3 / 120);
+        event->accept();
+    }
+};
+
+} // namespace
 
 TerminalDockHeader::TerminalDockHeader(TerminalDockHeaderActions actions, QWidget* parent)
     : QWidget(parent)
@@ -38,13 +79,15 @@ void TerminalDockHeader::render(const TerminalDockHeaderInputs& in)
     row->setContentsMargins(6, 3, 6, 4);
     row->setSpacing(2);
 
-    auto* strip = new QScrollArea(this);
+    auto* strip = new TabStrip(this);
     strip->setObjectName(QStringLiteral("terminalTabs"));
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(false);
     strip->setStyleSheet(QStringLiteral("background: transparent;"));
+    strip->setFocusPolicy(Qt::NoFocus);
+    strip->horizontalScrollBar()->setSingleStep(24);
     strip->setAccessibleName(QStringLiteral("Terminais"));
     auto* chips = new QWidget;
     auto* chipRow = new QHBoxLayout(chips);
@@ -72,8 +115,8 @@ void TerminalDockHeader::render(const TerminalDockHeaderInputs& in)
     strip->setWidget(chips);
     strip->setFixedHeight(27);
     row->addWidget(strip, 1);
-    if (selectedChip)
-        strip->ensureWidgetVisible(selectedChip, 8, 0);
+    strip->selected = selectedChip;
+    strip->showSelected();
 
     auto button = [this](const QString& icon, const QString& tip, std::function<void()> action) {
         auto* b = new CompactButton(icon, tip, std::move(action), 26, this);
