@@ -176,6 +176,7 @@ std::optional<QString> Pty::start(const PtyStart& s)
     ::fcntl(_master, F_SETFD, FD_CLOEXEC);
 
     _readNotifier = new QSocketNotifier(_master, QSocketNotifier::Read, this);
+    _readNotifier->setEnabled(_reading);
     connect(_readNotifier, &QSocketNotifier::activated, this, &Pty::_read);
     _writeNotifier = new QSocketNotifier(_master, QSocketNotifier::Write, this);
     _writeNotifier->setEnabled(false);
@@ -314,6 +315,13 @@ void Pty::_flushWrites()
     }
     if (_writeNotifier)
         _writeNotifier->setEnabled(!_pending.isEmpty());
+}
+
+void Pty::setReading(bool on)
+{
+    _reading = on;
+    if (_readNotifier && !_hungUp)
+        _readNotifier->setEnabled(on);
 }
 
 void Pty::resize(int columns, int rows)

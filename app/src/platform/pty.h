@@ -41,6 +41,9 @@ public:
 
     void write(const QByteArray& bytes);
     void resize(int columns, int rows);
+    // Stops or resumes reading the terminal: while stopped the kernel's buffer fills and the
+    // program writing blocks. The exit is still noticed.
+    void setReading(bool on);
     // Sends `signal` to the child, its process group and the foreground group, hangs up the
     // terminal and leaves the reaping to a process-wide reaper; no exited() follows.
     void kill(int signal = 15);
@@ -70,6 +73,7 @@ private:
     bool _reaped = false;
     bool _hungUp = false; // the master reported EIO: every slave end is closed
     bool _finished = false;
+    bool _reading = true;
     int _exitCode = -1;
     QByteArray _pending; // input the terminal could not take yet
     QSocketNotifier* _readNotifier = nullptr;

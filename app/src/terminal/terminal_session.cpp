@@ -5,7 +5,10 @@
 #include "platform/system_layer.h"
 #include "platform/terminal_process.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pellara {
 
@@ -28,12 +31,15 @@ TerminalSession::TerminalSession(const QString& folder, int resizeDebounceMs, QO
     _lastPtyCols = start.columns;
     _lastPtyRows = start.rows;
 
-    connect(_pty.get(), &Pty::output, this, [this](const QByteArray& bytes) { _terminal.write(bytes); });
+    _parseTimer.setSingleShot(true);
+    _parseTimer.setInterval(0);
+    connect(&_parseTimer, &QTimer::timeout, this, &TerminalSession::_parse);
+    connect(_pty.get(), &Pty::output, this, &TerminalSession::_receive);
     connect(_pty.get(), &Pty::exited, this, [this](int) {
-        _exited = true;
+        _ending = true;
         _resizeTimer.stop();
-        _terminal.write(QByteArrayLiteral("\r\n[terminal encerrado]\r\n"));
-        Q_EMIT ended();
+        if (backlog() == 0)
+            _end();
     });
     _terminal.setOutputCallback([this](const QByteArray& text) { send(text); });
     _terminal.setResizeCallback([this](int columns, int rows) { _onResize(columns, rows); });
@@ -47,6 +53,57 @@ TerminalSession::~TerminalSession()
     dispose();
 }
 
+void TerminalSession::_receive(const QByteArray& bytes)
+{
+    _backlog.append(bytes);
+    // Parsed at once when nothing waits (an echoed key is drawn in the same turn).
+    if (!_parseTimer.isActive())
+        _parse();
+}
+
+void TerminalSession::_parse()
+{
+    QElapsedTimer spent;
+    spent.start();
+    constexpr qint64 budget = qint64(parseBudgetMs) * 1000 * 1000;
+    while (_parsed < _backlog.size() && spent.nsecsElapsed() < budget) {
+        const qsizetype n = std::min(_slice, _backlog.size() - _parsed);
+        const qint64 before = spent.nsecsElapsed();
+        _terminal.write(QByteArray::fromRawData(_backlog.constData() + _parsed, n));
+        _parsed += n;
+        // Slices that take a small part of the budget grow (plain lines go fast in large
+        // pieces), slow ones shrink.
+        const qint64 took = spent.nsecsElapsed() - before;
+        if (took < budget / 8 && n == _slice)
+            _slice = std::min<qsizetype>(_slice * 2, 1024 * 1024);
+        else if (took > budget / 2)
+            _slice = std::max<qsizetype>(_slice / 2, 2048);
+    }
+    if (_parsed == _backlog.size()) {
+        _backlog.clear();
+        _parsed = 0;
+    } else if (_parsed > _backlog.size() / 2) {
+        _backlog.remove(0, _parsed);
+        _parsed = 0;
+    }
+    const qsizetype left = backlog();
+    if (!_disposed && !_ending)
+        _pty->setReading(left < backlogLimit);
+    if (left > 0)
+        _parseTimer.start(); // the rest on the next turns, after other events
+    else if (_ending)
+        _end();
+}
+
+void TerminalSession::_end()
+{
+    if (_exited)
+        return;
+    _exited = true;
+    _terminal.write(QByteArrayLiteral("\r\n[terminal encerrado]\r\n"));
+    Q_EMIT ended();
+}
+
 qint64 TerminalSession::pid() const
 {
     return _pty ? _pty->pid() : -1;
@@ -54,7 +111,7 @@ qint64 TerminalSession::pid() const
 
 void TerminalSession::send(const QByteArray& text)
 {
-    if (_exited || _disposed)
+    if (_ending || _disposed)
         return;
     if (!text.isEmpty())
         _typing = !(text.endsWith('\r') || text.endsWith('\x03'));
@@ -79,14 +136,14 @@ QStringList TerminalSession::insertPaths(const QStringList& paths)
 
 bool TerminalSession::atPrompt() const
 {
-    if (_exited || _disposed)
+    if (_ending || _disposed)
         return false;
     return isShellAtPrompt(_pty->masterFd(), _pty->pid());
 }
 
 std::optional<QString> TerminalSession::foregroundProgram() const
 {
-    if (_exited || _disposed)
+    if (_ending || _disposed)
         return std::nullopt;
     return pellara::foregroundProgram(_pty->masterFd(), _pty->pid());
 }
@@ -100,7 +157,7 @@ bool TerminalSession::follow(const QString& folder)
     const std::optional<QString> q = quoteForShell(folder);
     if (!q)
         return false;
-    if (!atPrompt() || _typing || _exited)
+    if (!atPrompt() || _typing || _ending)
         return false;
     _folder = folder;
     _pty->write((changeDirectoryCommand(*q) + QLatin1Char('\r')).toUtf8());
@@ -114,7 +171,7 @@ void TerminalSession::dispose()
     _disposed = true;
     _resizeTimer.stop();
     disconnect(_pty.get(), nullptr, this, nullptr);
-    if (!_exited)
+    if (!_ending)
         _pty->kill();
 }
 
@@ -122,7 +179,7 @@ void TerminalSession::_onResize(int columns, int rows)
 {
     // Narrowing: libvterm drops the cells beyond the new width from both screens, so a later
     // widening shows blanks there.
-    if (_exited || _disposed)
+    if (_ending || _disposed)
         return;
     if (columns == _lastPtyCols && rows == _lastPtyRows) {
         _resizeTimer.stop();
@@ -140,7 +197,7 @@ void TerminalSession::_apply()
 {
     const int columns = _terminal.columns();
     const int rows = _terminal.rows();
-    if (_exited || _disposed || (columns == _lastPtyCols && rows == _lastPtyRows))
+    if (_ending || _disposed || (columns == _lastPtyCols && rows == _lastPtyRows))
         return;
     _lastPtyCols = columns;
     _lastPtyRows = rows;

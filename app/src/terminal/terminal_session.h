@@ -2,7 +2,9 @@
 // One terminal: the emulator model joined to a pseudo-terminal running the user's login
 // shell. Tracks whether the user has a half-typed line (`typing`), follows the explorer's
 // folder only while the shell sits at its prompt, forwards view resizes to the shell after a
-// debounce, and shows "[terminal encerrado]" when the shell ends.
+// debounce, and shows "[terminal encerrado]" when the shell ends. The shell's output is parsed
+// a bounded share of each turn of the event loop, so a flood never holds the window; while
+// the backlog is large the terminal is not read, and the program writing waits.
 
 #include "terminal/terminal_emulator.h"
 
@@ -33,6 +35,13 @@ public:
     int lastPtyColumns() const { return _lastPtyCols; }
     int lastPtyRows() const { return _lastPtyRows; }
     bool resizePending() const { return _resizeTimer.isActive(); }
+    // Output read from the shell and not yet parsed, in bytes.
+    qsizetype backlog() const { return _backlog.size() - _parsed; }
+
+    // Longest a turn of the event loop parses output.
+    static constexpr int parseBudgetMs = 6;
+    // Above this backlog the terminal is not read.
+    static constexpr qsizetype backlogLimit = 2 * 1024 * 1024;
 
     // Text for the shell (typed, pasted, reports, answers); ignored once the shell ended.
     void send(const QByteArray& text);
@@ -57,6 +66,9 @@ Q_SIGNALS:
 
 private:
     void _apply();
+    void _receive(const QByteArray& bytes);
+    void _parse();
+    void _end();
 
     TerminalEmulator _terminal;
     int _resizeDebounce;
@@ -66,6 +78,11 @@ private:
     int _lastPtyRows = 0;
     bool _resizedOnce = false;
     QTimer _resizeTimer;
+    QByteArray _backlog;
+    qsizetype _parsed = 0; // bytes of _backlog already parsed
+    qsizetype _slice = 16 * 1024; // bytes parsed at a time, fitted to the parsing's speed
+    QTimer _parseTimer;
+    bool _ending = false; // the shell ended; the backlog is parsed first
     bool _exited = false;
     bool _typing = false;
     bool _disposed = false;

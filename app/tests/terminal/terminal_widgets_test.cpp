@@ -462,3 +462,37 @@ TEST_F(Widgets, TabStripKeepsTheActiveTabInViewAndScrollsWithEitherWheel)
     QApplication::sendEvent(s->viewport(), &left);
     EXPECT_LT(s->horizontalScrollBar()->value(), afterVertical);
 }
+
+TEST_F(Widgets, AFloodingTerminalLeavesTheWindowItsTurns)
+{
+    TerminalTab& tab = manager.addTab(dir("a"));
+    TerminalSession& session = *tab.session;
+    TerminalView view(&session);
+    view.resize(900, 500);
+    view.show();
+    ASSERT_TRUE(waitForPrompt(session));
+    // A ticking timer notes every turn that comes much later than asked, and the backlog.
+    QElapsedTimer since;
+    int late = 0;
+    int turns = 0;
+    qsizetype most = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (since.isValid() && since.elapsed() > 100)
+            ++late;
+        ++turns;
+        most = std::max(most, session.backlog());
+        since.restart();
+    });
+    tick.start();
+    session.send("yes \"$(printf '\\033[31mcolour\\033[0m line \\033[1;44mbold\\033[0m')\" | head -c 3000000; "
+                 "printf '\\033[0m\\n'; echo flood-$((5+5))\r");
+    const TerminalEmulator& t = session.terminal();
+    ASSERT_TRUE(settle([&] { // the screen alone: the scrollback is long by now
+        return t.text(t.scrollbackSize(), 0, t.lineCount(), 0).contains(QStringLiteral("flood-10"));
+    }));
+    tick.stop();
+    EXPECT_LE(late, 1) << turns << " turns";
+    EXPECT_LE(most, TerminalSession::backlogLimit + Pty::readBudget);
+}
