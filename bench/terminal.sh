@@ -6,6 +6,7 @@
 #    summed over its 8 processes); reported.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/bench_result.sh"
 build="${BUILD:-$root/build/bench}"
 exe="$build/bin/terminal_bench"
 if [ ! -x "$exe" ]; then
@@ -39,6 +40,9 @@ printf 'cat 44 MB   ours %6s ms   xterm %6s ms   alacritty %6s ms\n' "$o" "$x" "
 fastest=$x
 if [ "$a" != fail ] && { [ "$x" = fail ] || [ "$a" -lt "$x" ]; }; then fastest=$a; fi
 [ "$fastest" != fail ] && printf 'ratio to the faster peer: %.2f\n' "$(echo "$o / $fastest" | bc -l)"
+if [ "$a" != fail ]; then
+  bench_result "terminal: cat 44 MB to the prompt" "$o ms" "alacritty $a ms" "$(printf '%.2f' "$(echo "$o / $a" | bc -l)")" 1.0
+fi
 
 om=$("$exe" memory 8)
 pids=()
@@ -54,6 +58,9 @@ for p in "${pids[@]}"; do
 done
 kill "${pids[@]}" 2>/dev/null || true
 printf 'memory 8 x 10,000 lines   ours %8d KB   xterm %8d KB   ratio %.2f\n' "$om" "$xm" "$(echo "$om / $xm" | bc -l)"
+# Goal: no more than before (128 MB for the whole program), recorded against xterm's figure.
+bench_result "terminal: memory, 8 x 10,000 lines" "$om KB" "xterm $xm KB" "$(printf '%.2f' "$(echo "$om / $xm" | bc -l)")" \
+  "$(printf '%.2f' "$(echo "128000 / $xm" | bc -l)")"
 
 # Key press to the echoed character painted, with the screen full (XTest press, XDamage report).
 lat="$build/bin/key_latency"
@@ -71,6 +78,8 @@ if [ -x "$lat" ] && command -v xdotool >/dev/null; then
   kill $p
   printf 'key to paint (median, p90)   ours %s / %s ms   xterm %s / %s ms   ratio %.2f\n' \
     "$om9" "$o90" "$xm9" "$x90" "$(echo "$om9 / $xm9" | bc -l)"
+  bench_result "terminal: key press to painted echo (median)" "$om9 ms" "xterm $xm9 ms" \
+    "$(printf '%.2f' "$(echo "$om9 / $xm9" | bc -l)")" 1.0
 fi
 source "$root/bench/bench_result.sh"
 if [ "$fastest" != fail ]; then
