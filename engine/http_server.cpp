@@ -601,6 +601,9 @@ int HttpServer::bindAndListen(const std::string& host, int port)
     int bound = 0;
     addressOf(a, ip, bound);
     _listenFd = fd;
+    // httplib writes a streamed answer (a content provider) only while its own listening
+    // socket is set; it is never used otherwise, and stop() clears it again.
+    svr_sock_ = fd;
     return bound;
 }
 
@@ -640,6 +643,7 @@ bool HttpServer::serve()
 void HttpServer::stop()
 {
     _stopping = true;
+    svr_sock_ = INVALID_SOCKET; // streamed answers end
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t w = ::write(_wakeFd, &one, sizeof one);
 }

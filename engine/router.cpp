@@ -2,6 +2,7 @@
 #include "routes_cleanup.h"
 #include "routes_dev.h"
 #include "scan.h"
+#include "sizes.h"
 
 namespace engine {
 
@@ -13,6 +14,7 @@ Router NewHandler()
     });
     router.handle("/api/v1/list", handleList);
     router.handle("/api/v1/usage", handleUsage);
+    router.handle("/api/v1/sizes", handleSizes);
     registerCleanup(router);
     registerDev(router);
     return router;
