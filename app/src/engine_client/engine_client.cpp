@@ -147,12 +147,12 @@ int EngineClient::_limitMs(Limit limit) const
     return limit == Limit::read ? _limits.readMs : _limits.slowMs;
 }
 
-QFuture<EngineClient::Response> EngineClient::_send(const Endpoint& endpoint, const Request& r)
+QNetworkRequest EngineClient::_networkRequest(const Endpoint& endpoint, const QString& path, const QMap<QString, QString>& query)
 {
     // Built from bytes so names that are not UTF-8 reach the engine as the bytes they are.
-    QByteArray url = endpoint.base.toUtf8() + r.path.toUtf8();
+    QByteArray url = endpoint.base.toUtf8() + path.toUtf8();
     char separator = '?';
-    for (auto it = r.query.cbegin(); it != r.query.cend(); ++it) {
+    for (auto it = query.cbegin(); it != query.cend(); ++it) {
         url += separator + it.key().toUtf8().toPercentEncoding() + '=' + encodePath(it.value()).toPercentEncoding();
         separator = '&';
     }
@@ -166,6 +166,19 @@ QFuture<EngineClient::Response> EngineClient::_send(const Endpoint& endpoint, co
     // Qt would ask for zstd, br, gzip or deflate; on loopback compressing costs the engine far
     // more CPU than the bytes it saves.
     request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+std::unique_ptr<SizeStream> EngineClient::sizes(const QString& folder)
+{
+    const QNetworkRequest request
+        = _networkRequest(_endpoint(), QStringLiteral("/api/v1/sizes"), { { QStringLiteral("path"), folder } });
+    return std::make_unique<SizeStream>(_network->get(request));
+}
+
+QFuture<EngineClient::Response> EngineClient::_send(const Endpoint& endpoint, const Request& r)
+{
+    QNetworkRequest request = _networkRequest(endpoint, r.path, r.query);
     QNetworkReply* reply;
     if (r.postBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));

@@ -6,6 +6,7 @@
 // to restart an engine found gone, and then tries that request once more.
 
 #include "engine_client/route_records.h"
+#include "engine_client/size_stream.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -16,9 +17,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace pellara {
 
@@ -45,6 +48,9 @@ public:
     // Always to the trash; one attempt.
     QFuture<void> cleanupRemove(const QString& path);
     QFuture<QList<DiskInfo>> disks();
+    // The size of each item of `folder`, streamed as the engine measures them. One attempt,
+    // no time limit (a walk of a large folder takes minutes); destroying the stream ends it.
+    std::unique_ptr<SizeStream> sizes(const QString& folder);
 
     // How long a request may take in all: short for listings and small reads, long for
     // walks and for operations that run tools. The long limit outlasts the engine's own
@@ -87,6 +93,8 @@ private:
     QCoro::Task<Response> _fetch(Request request);
     QCoro::Task<Response> _attempts(Endpoint endpoint, Request request);
     QFuture<Response> _send(const Endpoint& endpoint, const Request& request);
+    static QNetworkRequest _networkRequest(
+        const Endpoint& endpoint, const QString& path, const QMap<QString, QString>& query);
     Endpoint _endpoint() const;
     int _limitMs(Limit limit) const;
 

@@ -45,6 +45,16 @@ DiskInfo DiskInfo::fromJson(const QJsonValue& json)
     return d;
 }
 
+SizedItem SizedItem::fromJson(const QJsonValue& json)
+{
+    const QJsonObject o = object(json);
+    SizedItem i;
+    i.name = text(o, QStringLiteral("name"));
+    i.isDir = truth(o, QStringLiteral("isDir"));
+    i.size = integer(o, QStringLiteral("size"));
+    return i;
+}
+
 template <typename T> QList<T> listFromJson(const QJsonValue& json)
 {
     if (!json.isArray())

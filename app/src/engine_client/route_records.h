@@ -36,6 +36,14 @@ struct DiskInfo {
     static DiskInfo fromJson(const QJsonValue& json);
 };
 
+// One item of a folder as the sizes route measured it: `size` in bytes, as du -sk counts.
+struct SizedItem {
+    QString name;
+    bool isDir = false;
+    qint64 size = 0;
+    static SizedItem fromJson(const QJsonValue& json);
+};
+
 // A list of records from a JSON array, each through T::fromJson; fails on any other shape.
 template <typename T> QList<T> listFromJson(const QJsonValue& json);
 

@@ -1,14 +1,17 @@
 #include "space/space_browser_state.h"
 
+#include "engine_client/engine_client.h"
 #include "files/file_ops.h"
 #include "platform/ssh.h"
 #include "remote/listing.h"
 
 namespace pellara {
 
-SpaceBrowserState::SpaceBrowserState(std::optional<Server> server, const QString& folder, QObject* parent)
+SpaceBrowserState::SpaceBrowserState(
+    std::optional<Server> server, const QString& folder, EngineClient& engine, QObject* parent)
     : QObject(parent)
     , _server(std::move(server))
+    , _engine(engine)
 {
     _go(folder);
 }
@@ -30,16 +33,45 @@ qint64 SpaceBrowserState::scale() const
 void SpaceBrowserState::_go(const QString& folder)
 {
     _stream.reset();
+    _sizes.reset();
     _dir = folder;
     _error.reset();
     _model.reset({});
-    _stream = Ssh::records(sizeScript(folder), _server ? std::optional(_server->target()) : std::nullopt);
+    if (_server)
+        _measureOnServer();
+    else
+        _measureHere();
+    Q_EMIT changed();
+}
+
+void SpaceBrowserState::_add(const Entry& entry)
+{
+    _model.insertBySize(entry);
+    Q_EMIT changed();
+}
+
+void SpaceBrowserState::_measureHere()
+{
+    _sizes = _engine.sizes(_dir);
+    SizeStream* sizes = _sizes.get();
+    connect(sizes, &SizeStream::item, this,
+        [this](const SizedItem& item) { _add(Entry { item.name, item.isDir, item.size, {} }); });
+    connect(sizes, &SizeStream::failed, this, [this](const QString& message) { _error = message; });
+    connect(sizes, &SizeStream::finished, this, [this, sizes] {
+        if (_sizes.get() != sizes)
+            return;
+        _sizes.release()->deleteLater();
+        Q_EMIT changed();
+    });
+}
+
+void SpaceBrowserState::_measureOnServer()
+{
+    _stream = Ssh::records(sizeScript(_dir), _server->target());
     RecordStream* stream = _stream.get();
     connect(stream, &RecordStream::record, this, [this](const QString& record) {
-        if (auto entry = parseEntry(record, 1024)) {
-            _model.insertBySize(*entry);
-            Q_EMIT changed();
-        }
+        if (auto entry = parseEntry(record, 1024))
+            _add(*entry);
     });
     connect(stream, &RecordStream::failed, this, [this](const QString& message) { _error = message; });
     connect(stream, &RecordStream::finished, this, [this, stream] {
@@ -48,7 +80,6 @@ void SpaceBrowserState::_go(const QString& folder)
         _stream.release()->deleteLater();
         Q_EMIT changed();
     });
-    Q_EMIT changed();
 }
 
 void SpaceBrowserState::up()
@@ -65,8 +96,9 @@ void SpaceBrowserState::open(int row)
 
 void SpaceBrowserState::cancel()
 {
-    if (_stream) {
+    if (measuring()) {
         _stream.reset();
+        _sizes.reset();
         Q_EMIT changed();
     }
 }

@@ -1,5 +1,6 @@
 #include "space/space_state.h"
 
+#include "engine_client/engine_client.h"
 #include "platform/system_layer.h"
 #include "remote/server_store.h"
 
@@ -10,7 +11,9 @@ namespace pellara {
 SpaceState& SpaceState::instance()
 {
     static SpaceState* state = [] {
-        auto* s = new SpaceState(ServerStore::defaultPath(systemLayer().home()), systemLayer().home());
+        // A client of the process's engine of its own, as long-lived as the state.
+        auto* engine = new EngineClient();
+        auto* s = new SpaceState(ServerStore::defaultPath(systemLayer().home()), systemLayer().home(), *engine);
         // Its processes end with the application, not after it.
         if (QCoreApplication* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, s, &SpaceState::close);
@@ -19,10 +22,11 @@ SpaceState& SpaceState::instance()
     return *state;
 }
 
-SpaceState::SpaceState(QString storePath, QString home, QObject* parent)
+SpaceState::SpaceState(QString storePath, QString home, EngineClient& engine, QObject* parent)
     : QObject(parent)
     , _storePath(std::move(storePath))
     , _home(std::move(home))
+    , _engine(engine)
 {
 }
 
@@ -61,7 +65,7 @@ void SpaceState::browse(int index)
     if (index < 0 || index >= int(_machines.size()))
         return;
     const std::optional<Server>& server = _machines[size_t(index)]->server();
-    _browser = std::make_unique<SpaceBrowserState>(server, server ? QStringLiteral("/") : _home);
+    _browser = std::make_unique<SpaceBrowserState>(server, server ? QStringLiteral("/") : _home, _engine);
     Q_EMIT changed();
 }
 

@@ -13,11 +13,14 @@
 
 namespace pellara {
 
+class EngineClient;
+
 class SpaceState : public QObject {
     Q_OBJECT
 public:
     static SpaceState& instance();
-    SpaceState(QString storePath, QString home, QObject* parent = nullptr);
+    // `engine` (not owned, outlives the state) measures this computer's folders.
+    SpaceState(QString storePath, QString home, EngineClient& engine, QObject* parent = nullptr);
     ~SpaceState() override;
 
     // Reads the saved servers (a failure leaves none) and measures every machine.
@@ -42,6 +45,7 @@ Q_SIGNALS:
 private:
     QString _storePath;
     QString _home;
+    EngineClient& _engine;
     std::vector<std::unique_ptr<MachineStats>> _machines;
     std::unique_ptr<SpaceBrowserState> _browser;
 };

@@ -2,6 +2,7 @@
 //   servers_shots --gtest_filter='Shots.*' with SHOTS_DIR and SHOTS_THEME=light|dark.
 // Real data: the suite's sshd as a connected server, a refused key and a closed port as
 // failing ones, a download in progress, this computer's and the server's measurements.
+#include "engine_client/engine_client.h"
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
 #include "remote/server_store.h"
@@ -154,7 +155,9 @@ TEST_F(Shots, SpacePage)
     writeFile(h + "/.cache/pip/wheels.tar", QByteArray(5 << 20, 'c'));
     writeFile(h + "/notas.txt", QByteArray(2 << 10, 'n'));
 
-    SpaceState state(store, h);
+    ASSERT_GT(await(_ensureEngineAt(binDir() + "/pellara_explorer_engine")), 0);
+    EngineClient engine;
+    SpaceState state(store, h, engine);
     Frame frame;
     QString shown;
     auto* page = new SpacePage(

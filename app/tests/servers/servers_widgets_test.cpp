@@ -2,6 +2,8 @@
 // commands they hand over, the server dialog, pasting into a server's files, and the space
 // cards and browser.
 #include "accessibility.h"
+#include "engine_client/engine_client.h"
+#include "engine_fixture.h"
 #include "files/file_clipboard.h"
 #include "platform/ssh.h"
 #include "qstring_print.h"
@@ -292,8 +294,10 @@ TEST_F(ServersWidgets, RowsOpenAndDownloadFromTheMouseAndTheKeyboard)
 
 TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
 {
+    EngineFixture engine;
+    const std::unique_ptr<EngineClient> engineClient = engine.client();
     {
-        SpaceState alone(store, home());
+        SpaceState alone(store, home(), *engineClient);
         SpacePage page(alone, {});
         page.show();
         ASSERT_EQ(page.cards().size(), 1);
@@ -303,7 +307,7 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     refused.name = "recusada";
     ServerStore(store).save({ refused });
     writeFile(home() + "/Projetos/grande.bin", QByteArray(200 * 1024, 'g'));
-    SpaceState state(store, home());
+    SpaceState state(store, home(), *engineClient);
     QStringList shown;
     auto page = std::make_unique<SpacePage>(state, [&](const QString& path) { shown << path; });
     page->show();

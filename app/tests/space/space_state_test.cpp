@@ -1,5 +1,8 @@
 // The space section's state: the bar rules, machine measurements here and through a real
-// sshd, and the size browser on a temporary tree measured both ways.
+// sshd, and the size browser on a temporary tree measured both ways: here by the real
+// engine, on the server by du.
+#include "engine_client/engine_client.h"
+#include "engine_fixture.h"
 #include "qstring_print.h"
 #include "remote/server_store.h"
 #include "space/space_state.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace pellara;
 using namespace pellara::test;
@@ -83,30 +87,43 @@ protected:
         writeFile(tree + "/.oculto", QByteArray(40 * 1024, 'h'));
         writeFile(tree + "/linha\nnova", QByteArray(8 * 1024, 'l'));
     }
+    EngineFixture engine;
+    const std::unique_ptr<EngineClient> client = engine.client();
     QString tree;
     static inline int counter = 0;
 };
 
 TEST_F(SpaceTest, TheBrowserListsLargestFirstHereAndOnAServer)
 {
+    // Hard links count once within an item, links are not followed: as du counts them.
+    ASSERT_EQ(::link(QFile::encodeName(tree + "/grande/a").constData(),
+                  QFile::encodeName(tree + "/grande/a2").constData()),
+        0);
+    ASSERT_TRUE(QFile::link(tree + "/grande", tree + "/atalho"));
+    QList<QList<Entry>> measured;
     for (const std::optional<Server>& machine : { std::optional<Server>(), std::optional<Server>(server()) }) {
         const std::string where = machine ? "servidor" : "local";
-        SpaceBrowserState browser(machine, tree);
+        SpaceBrowserState browser(machine, tree, *client);
         EXPECT_TRUE(browser.measuring());
         EXPECT_EQ(browser.title(), machine ? "teste" : "Este computador");
         waitMeasured(browser);
         EXPECT_EQ(browser.error(), std::nullopt) << where;
-        EXPECT_EQ(names(browser), QStringList({ "grande", "medio 'x'", ".oculto", "linha\nnova" })) << where;
+        EXPECT_EQ(names(browser), QStringList({ "grande", "medio 'x'", ".oculto", "linha\nnova", "atalho" })) << where;
         EXPECT_GE(browser.model().at(0).size, 500 * 1024) << where;
+        EXPECT_LT(browser.model().at(0).size, 800 * 1024) << where;
         EXPECT_TRUE(browser.model().at(0).isDir);
+        EXPECT_FALSE(browser.model().at(4).isDir) << "a link to a folder is not a folder";
         EXPECT_EQ(browser.scale(), browser.model().at(0).size);
+        measured << browser.model().entries();
 
         browser.open(1); // a file: nothing happens
         EXPECT_FALSE(browser.measuring());
         browser.open(0);
         EXPECT_EQ(browser.folder(), tree + "/grande");
         waitMeasured(browser);
-        EXPECT_EQ(names(browser), QStringList({ "a", "b" })) << where;
+        QStringList inside = names(browser);
+        inside.sort(); // a and its hard link a2 are of one size, in either order
+        EXPECT_EQ(inside, QStringList({ "a", "a2", "b" })) << where;
         browser.up();
         EXPECT_EQ(browser.folder(), tree);
         waitMeasured(browser);
@@ -116,9 +133,23 @@ TEST_F(SpaceTest, TheBrowserListsLargestFirstHereAndOnAServer)
         EXPECT_EQ(browser.error(), "Não consegui abrir essa pasta.") << where;
         EXPECT_EQ(browser.scale(), 1);
     }
-    SpaceBrowserState root(std::nullopt, "/");
+    // This computer's engine and the server's du give each item the same size.
+    ASSERT_EQ(measured.size(), 2);
+    EXPECT_EQ(measured[0], measured[1]);
+    SpaceBrowserState root(std::nullopt, "/", *client);
+    root.cancel();
     root.up();
     EXPECT_EQ(root.folder(), "/");
+}
+
+TEST_F(SpaceTest, ThisComputerIsMeasuredByTheEngine)
+{
+    const auto nothing = EngineFixture::clientOfNothing();
+    SpaceBrowserState browser(std::nullopt, tree, *nothing);
+    waitMeasured(browser);
+    ASSERT_TRUE(browser.error());
+    EXPECT_TRUE(browser.error()->startsWith("Não foi possível falar com o serviço de arquivos")) << browser.error()->toStdString();
+    EXPECT_EQ(browser.model().size(), 0);
 }
 
 TEST_F(SpaceTest, OpenMeasuresEveryMachineAndEachFailsOnItsOwn)
@@ -127,7 +158,7 @@ TEST_F(SpaceTest, OpenMeasuresEveryMachineAndEachFailsOnItsOwn)
     Server refused = serverWithRefusedKey();
     refused.name = "recusada";
     ServerStore(store).save({ server(), refused });
-    SpaceState state(store, home());
+    SpaceState state(store, home(), *client);
     state.open();
     ASSERT_EQ(state.machines().size(), 3u);
     EXPECT_TRUE(state.hasServers());
@@ -164,7 +195,7 @@ TEST_F(SpaceTest, ADamagedServersFileStillMeasuresThisComputer)
 {
     const QString store = tree + "/dados/servers.json";
     writeFile(store, "não é json");
-    SpaceState state(store, home());
+    SpaceState state(store, home(), *client);
     state.open();
     ASSERT_EQ(state.machines().size(), 1u);
     EXPECT_FALSE(state.hasServers());
@@ -174,7 +205,7 @@ TEST_F(SpaceTest, LeavingThePageStopsALongMeasurement)
 {
     const QString store = tree + "/dados/servers.json";
     ServerStore(store).save({ server() });
-    SpaceState state(store, home());
+    SpaceState state(store, home(), *client);
     state.open();
     ASSERT_TRUE(pellara::test::waitUntil([&] { return !state.machines()[1]->measuring(); }, 30000));
     state.browse(1); // "/" of the server: du walks for a long while
