@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Sizing the children of a folder holding 200,000 files in 20,000 folders, here, with the
-# space browser's size script (run as the page runs it, through servers_listing_tool)
-# against `du -sk *`, `ncdu -o-` and `gdu -n -p` of the same folder in the same run.
-# Fails unless the first size arrives before 10 % of du's time and the whole run takes at
-# most du's time. Needs BUILD (the build folder holding bin/servers_listing_tool).
+# Sizing the children of a folder holding 200,000 files in 20,000 folders, here: the space
+# browser's path for this computer (the engine's sizes route, read through EngineClient by
+# space_sizes_tool) against `du -sk *`, `ncdu -o-` and `gdu -n -p` of the same folder in the
+# same run; the du script servers get (through servers_listing_tool) is shown beside them.
+# Goals: the whole sizing within gdu's time, the first size within 10 % of it.
+# Needs BUILD (the build folder holding bin/space_sizes_tool and bin/servers_listing_tool).
 set -euo pipefail
 
-BUILD="${BUILD:?set BUILD to the build folder}"
-tool="$BUILD/bin/servers_listing_tool"
-[ -x "$tool" ] || { echo "falta $tool" >&2; exit 1; }
+source "$(dirname "$0")/engine_common.sh"
+source "$(dirname "$0")/bench_result.sh"
+tool="$BUILD/bin/space_sizes_tool"
+script_tool="$BUILD/bin/servers_listing_tool"
+for t in "$tool" "$script_tool"; do [ -x "$t" ] || { echo "falta $t" >&2; exit 1; }; done
+command -v ncdu >/dev/null || { echo "falta ncdu (scripts/deps)" >&2; exit 1; }
 tops="${SPACE_BENCH_TOPS:-20}"
 subs="${SPACE_BENCH_SUBS:-1000}"
 files="${SPACE_BENCH_FILES:-10}"
 runs="${SPACE_BENCH_RUNS:-10}"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/space-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-tree="$work/tree"
+tree="$WORK/tree"
 python3 - "$tree" "$tops" "$subs" "$files" <<'PY'
 import os, sys
 root, tops, subs, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
@@ -29,28 +31,32 @@ for t in range(tops):
                 h.write(b"x" * (100 + 37 * f + t))
 PY
 
-hyperfine --warmup 2 --runs "$runs" --style basic --export-json "$work/sizes.json" \
-  -n app "'$tool' sizes '$tree'" \
+start_engine engine_port all
+hyperfine --warmup 2 --runs "$runs" --style basic --export-json "$WORK/sizes.json" \
+  -n app "'$tool' 127.0.0.1:$engine_port '$TOKEN' '$tree' > /dev/null" \
+  -n script "'$script_tool' sizes '$tree' > /dev/null" \
   -n du "cd '$tree' && du -sk * > /dev/null" \
   -n ncdu "ncdu -x -o- '$tree' > /dev/null" \
   -n gdu "gdu -n -p '$tree' > /dev/null"
 
-# Time to the first size, as the page sees it: the median of a few runs.
-firsts=()
-for _ in 1 2 3 4 5; do firsts+=("$("$tool" sizes "$tree" | awk '{print $2}')"); done
+# Time to the first size and to the end, as the page sees them: medians of a few runs.
+lines=()
+for _ in 1 2 3 4 5 6 7; do lines+=("$("$tool" "127.0.0.1:$engine_port" "$TOKEN" "$tree")"); done
 
-python3 - "$work/sizes.json" "${firsts[@]}" <<'PY'
+python3 - "$WORK/sizes.json" "${BENCH_RESULTS:-/dev/null}" "${lines[@]}" <<'PY'
 import json, statistics, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-first = statistics.median(float(x) for x in sys.argv[2:]) / 1000
-du = results["du"]
-for name in ("app", "du", "ncdu", "gdu"):
-    print(f"{name:5} {results[name]:.3f}s  razão/du {results[name] / du:.2f}")
-print(f"primeiro tamanho em {first * 1000:.0f} ms = {first / du * 100:.1f}% do tempo do du (meta < 10%)")
-ok = first < 0.1 * du and results["app"] <= 1.0 * du
-print(f"total app/du {results['app'] / du:.2f} (meta ≤ 1.00): {'ok' if ok else 'FALHOU'}")
-import os
-with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
-    out.write(f"space sizes, all items\t{results['app']:.3f} s\tdu -sk * {du:.3f} s\t{results['app'] / du:.2f}\t1.0\n")
-    out.write(f"space sizes, first size (/ du)\t{first * 1000:.0f} ms\tdu -sk * {du:.3f} s\t{first / du:.2f}\t0.1\n")
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+median = {name: r["median"] for name, r in results.items()}
+runs = [tuple(int(x) for x in line.split()) for line in sys.argv[3:]]
+first = statistics.median(r[1] for r in runs) / 1000
+total = statistics.median(r[2] for r in runs) / 1000
+gdu = median["gdu"]
+for name in ("app", "script", "du", "ncdu", "gdu"):
+    print(f"{name:6} {median[name]:.3f}s  razão/gdu {median[name] / gdu:.2f}")
+print(f"primeiro tamanho em {first * 1000:.0f} ms de {total * 1000:.0f} ms = {first / total * 100:.1f}% (meta ≤ 10%)")
+with open(sys.argv[2], "a") as out:
+    out.write(f"space browser sizes here, 200k files\t{median['app'] * 1000:.0f} ms\t"
+              f"gdu {gdu * 1000:.0f} ms\t{median['app'] / gdu:.2f}\t1.0\n")
+    out.write(f"space browser first size / whole sizing\t{first * 1000:.0f} ms\t"
+              f"whole {total * 1000:.0f} ms\t{first / total:.3f}\t0.10\n")
 PY

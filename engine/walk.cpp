@@ -52,6 +52,7 @@ public:
         _onDone = &onDone;
         _stop = &stop;
         _blocks.reset(new std::atomic<int64_t>[_stacks.size()]);
+        _finished.assign(_stacks.size(), false);
         for (size_t i = 0; i < _stacks.size(); ++i)
             _blocks[i] = 0;
     }
@@ -60,6 +61,11 @@ public:
     {
         if (!_stop->load(std::memory_order_relaxed))
             (*_onDone)(root, wholeKiB(_blocks[root].load()));
+        std::lock_guard guard(_mutex);
+        _finished[root] = true;
+        while (_first < _finished.size() && _finished[_first])
+            ++_first;
+        _wake.notify_all();
     }
 
     void add(Folder folder)
@@ -82,11 +88,22 @@ public:
     }
 
 private:
+    // Whether a folder may be taken now (the caller holds the lock). Measuring, only the
+    // first few unfinished roots are worked on, so the first of them ends early rather than
+    // every root at once near the end.
+    bool available()
+    {
+        if (_queued == 0)
+            return false;
+        while (_stacks[_lowest].empty())
+            ++_lowest;
+        return !_onDone || _lowest <= _first + kRootsAtOnce - 1;
+    }
+    static constexpr size_t kRootsAtOnce = 3;
+
     // The next folder of the first root that has one left (the caller holds the lock).
     Folder take()
     {
-        while (_stacks[_lowest].empty())
-            ++_lowest;
         Folder folder = std::move(_stacks[_lowest].back());
         _stacks[_lowest].pop_back();
         --_queued;
@@ -98,8 +115,8 @@ private:
         std::vector<Folder> found;
         std::unique_lock lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [&] { return _queued != 0 || _busy == 0; });
-            if (_queued == 0) {
+            _wake.wait(lock, [&] { return available() || _busy == 0; });
+            if (!available()) {
                 _wake.notify_all();
                 return;
             }
@@ -114,7 +131,7 @@ private:
                 // A root is whole once none of its folders is waiting or being read.
                 _pending[root] += found.size();
                 if (_pending[root].fetch_sub(1) == 1 && _onDone)
-                    done(root);
+                    done(root); // before this worker counts as idle: the walk waits for it
                 if (found.empty())
                     break;
                 folder = std::move(found.back());
@@ -249,6 +266,8 @@ private:
     std::vector<std::vector<Folder>> _stacks;
     size_t _lowest = 0;
     size_t _queued = 0;
+    std::vector<bool> _finished; // measuring: roots reported
+    size_t _first = 0; // measuring: the first root not yet reported
     std::unique_ptr<std::atomic<size_t>[]> _pending;
     size_t _busy = 0;
     std::mutex _linksMutex;
