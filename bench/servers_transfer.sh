@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Download and upload through a loopback sshd: a tree of 10,000 small files and one 1 GiB
 # file, with the App's tar-over-ssh transfer against `scp -r` and `rsync -e ssh` of the same
-# data in the same run. Fails when the tar transfer of the small files is slower than scp.
-# Needs BUILD (the build folder holding bin/servers_transfer_tool).
+# data in the same run. Records, for each of the four, the App's median against the faster
+# peer's (goal: no slower). Needs BUILD (the build folder holding bin/servers_transfer_tool).
 set -euo pipefail
 
 BUILD="${BUILD:?set BUILD to the build folder}"
@@ -10,7 +10,8 @@ tool="$BUILD/bin/servers_transfer_tool"
 [ -x "$tool" ] || { echo "falta $tool" >&2; exit 1; }
 files="${SERVERS_BENCH_FILES:-10000}"
 big_mib="${SERVERS_BENCH_BIG_MIB:-1024}"
-runs="${SERVERS_BENCH_RUNS:-3}"
+runs="${SERVERS_BENCH_RUNS:-5}"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_result.sh"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/servers-bench.XXXXXX")"
 cleanup() {
@@ -55,21 +56,18 @@ bench() {
 bench many many
 bench big big
 
-python3 - "$work" <<'EOF'
+python3 - "$work" "${BENCH_RESULTS:-/dev/null}" <<'EOF'
 import json, sys
-work = sys.argv[1]
-worst = 0.0
-for name in ("many", "big"):
-    for way in ("download", "upload"):
-        results = {r["command"]: r["mean"] for r in json.load(open(f"{work}/{name}-{way}.json"))["results"]}
-        vs_scp = results["tar"] / results["scp"]
-        vs_rsync = results["tar"] / results["rsync"]
-        print(f"{name:5} {way:8} tar {results['tar']:.3f}s  scp {results['scp']:.3f}s  rsync {results['rsync']:.3f}s"
-              f"  razão tar/scp {vs_scp:.2f}  tar/rsync {vs_rsync:.2f}")
-        if name == "many":
-            worst = max(worst, vs_scp)
-print(f"pior razão tar/scp nos arquivos pequenos: {worst:.2f} (meta ≤ 1.00)")
-import os
-with open(os.environ.get("BENCH_RESULTS", os.devnull), "a", encoding="utf-8") as out:
-    out.write(f"ssh transfer, small files: worst tar / scp\t{worst:.2f} x\tscp\t{worst:.2f}\t1.0\n")
+work, results_file = sys.argv[1], sys.argv[2]
+labels = {"many": "10,000 small files", "big": "1 GiB file"}
+with open(results_file, "a") as out:
+    for name in ("many", "big"):
+        for way in ("download", "upload"):
+            median = {r["command"]: r["median"] for r in json.load(open(f"{work}/{name}-{way}.json"))["results"]}
+            peer = min(("scp", "rsync"), key=lambda p: median[p])
+            ratio = median["tar"] / median[peer]
+            print(f"{name:5} {way:8} tar {median['tar']:.3f}s  scp {median['scp']:.3f}s  rsync {median['rsync']:.3f}s"
+                  f"  razão tar/{peer} {ratio:.2f} (meta ≤ 1.00)")
+            out.write(f"ssh {way}, {labels[name]}\t{median['tar'] * 1000:.0f} ms\t"
+                      f"{peer} {median[peer] * 1000:.0f} ms\t{ratio:.2f}\t1.0\n")
 EOF

@@ -18,6 +18,10 @@
 #include <ftw.h>
 #include <poll.h>
 #include <sys/socket.h>
+#if defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +118,32 @@ void removeMade(const QString& path)
         16, FTW_DEPTH | FTW_PHYS);
 }
 
+bool hasAesInstructions()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
+#elif defined(__aarch64__)
+    const unsigned long caps = ::getauxval(AT_HWCAP);
+    return (caps & HWCAP_AES) && (caps & HWCAP_PMULL);
+#else
+    return false;
+#endif
+}
+
+// The remote exit status of an upload whose name the server already holds (tar never
+// exits with it; ssh's own failures are 255).
+constexpr int kExistsStatus = 17;
+
+// ssh's arguments for a copy: AES-GCM first where the processor has AES instructions (it then
+// encrypts the stream several times faster than the default ChaCha20), else the defaults.
+QStringList transferArgs(const SshTarget& target)
+{
+    QStringList args;
+    if (hasAesInstructions())
+        args << QStringLiteral("-o") << QStringLiteral("Ciphers=^aes128-gcm@openssh.com,aes256-gcm@openssh.com");
+    return args << Ssh::args(target);
+}
+
 QString decoded(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes).trimmed();
@@ -123,7 +153,6 @@ QString decoded(const QByteArray& bytes)
 
 struct Transfer::Run {
     std::shared_ptr<QPromise<void>> promise;
-    std::unique_ptr<QProcess> check;
     std::unique_ptr<QProcess> producer;
     std::unique_ptr<QProcess> consumer;
     bool producerIsSsh = false;
@@ -142,6 +171,7 @@ struct Transfer::Run {
     bool cancelled = false;
     bool settled = false;
     QString made; // a download's new item: removed again when the download fails
+    QString existsMessage; // an upload's: the server already holds the name (kExistsStatus)
 
     ~Run()
     {
@@ -164,7 +194,7 @@ Transfer::~Transfer()
     if (!_run)
         return;
     // The processes' last signals must not reach a half-destroyed transfer.
-    for (QProcess* process : { _run->check.get(), _run->producer.get(), _run->consumer.get() }) {
+    for (QProcess* process : { _run->producer.get(), _run->consumer.get() }) {
         if (process)
             process->disconnect(this);
     }
@@ -202,7 +232,7 @@ QFuture<void> Transfer::download(
 
     auto ssh = std::make_unique<QProcess>();
     ssh->setProgram(toolPath(QStringLiteral("ssh")));
-    ssh->setArguments(Ssh::args(server.target())
+    ssh->setArguments(transferArgs(server.target())
         << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -cf - -- \"$2\""), { remoteFolder, name }));
 
     // Only the requested member; GNU tar already drops leading "/" and refuses "..", links
@@ -232,57 +262,30 @@ QFuture<void> Transfer::upload(const Server& server, const QString& localPath, c
         return failedFuture<void>(AppError(QStringLiteral("Nome inválido para enviar: “%1”.").arg(name)));
     if (!existsNoFollow(localPath))
         return failedFuture<void>(AppError(QStringLiteral("Não achei “%1” neste computador.").arg(name)));
-    const QString target
-        = remoteFolder == QLatin1String("/") ? QLatin1Char('/') + name : remoteFolder + QLatin1Char('/') + name;
     const QString parent = slash > 0 ? localPath.left(slash) : QStringLiteral("/");
-    const SshTarget sshTarget = server.target();
 
+    auto tar = std::make_unique<QProcess>();
+    tar->setProgram(toolPath(QStringLiteral("tar")));
+    tar->setArguments({ QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parent,
+        QStringLiteral("--no-unquote"), QStringLiteral("--"), name });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1"));
+    tar->setProcessEnvironment(environment);
+
+    // One connection: the server tests the name (a dangling link also holds it) and only
+    // then unpacks, so nothing is replaced and no second login is paid for.
+    auto ssh = std::make_unique<QProcess>();
+    ssh->setProgram(toolPath(QStringLiteral("ssh")));
+    ssh->setArguments(transferArgs(server.target())
+        << Ssh::shCommand(QStringLiteral("if [ -e \"$1/$2\" ] || [ -L \"$1/$2\" ]; then exit %1; fi; "
+                                         "exec tar -C \"$1\" -k -xf -")
+                              .arg(kExistsStatus),
+            { remoteFolder, name }));
     _claim();
+    _run->existsMessage
+        = QStringLiteral("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.").arg(name);
     const auto future = _run->promise->future();
-
-    // A dangling link also holds the name: test -L beside -e.
-    _run->check = std::make_unique<QProcess>();
-    QProcess* check = _run->check.get();
-    check->setStandardInputFile(QProcess::nullDevice());
-    connect(check, &QProcess::errorOccurred, this, [this, check](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || !_run || _run->check.get() != check)
-            return;
-        _run->startError = QStringLiteral("Não consegui iniciar o ssh.");
-        _settle();
-    });
-    connect(check, &QProcess::finished, this,
-        [this, check, name, parent, remoteFolder, sshTarget](int code, QProcess::ExitStatus status) {
-            if (!_run || _run->check.get() != check || _run->settled)
-                return;
-            if (status != QProcess::NormalExit || code != 0) {
-                _run->startError = Ssh::explain(QString::fromUtf8(check->readAllStandardError()));
-                _settle();
-                return;
-            }
-            if (check->readAllStandardOutput().contains("existe")) {
-                _run->startError
-                    = QStringLiteral("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.")
-                          .arg(name);
-                _settle();
-                return;
-            }
-            auto tar = std::make_unique<QProcess>();
-            tar->setProgram(toolPath(QStringLiteral("tar")));
-            tar->setArguments({ QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), parent,
-                QStringLiteral("--no-unquote"), QStringLiteral("--"), name });
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1"));
-            tar->setProcessEnvironment(environment);
-
-            auto ssh = std::make_unique<QProcess>();
-            ssh->setProgram(toolPath(QStringLiteral("ssh")));
-            ssh->setArguments(Ssh::args(sshTarget)
-                << Ssh::shCommand(QStringLiteral("exec tar -C \"$1\" -k -xf -"), { remoteFolder }));
-            _pipe(std::move(tar), std::move(ssh), false);
-        });
-    check->start(toolPath(QStringLiteral("ssh")),
-        Ssh::args(sshTarget) << Ssh::shCommand(
-            QStringLiteral("if [ -e \"$1\" ] || [ -L \"$1\" ]; then echo existe; fi"), { target }));
+    _pipe(std::move(tar), std::move(ssh), false);
     return future;
 }
 
@@ -389,7 +392,7 @@ void Transfer::cancel()
         const char stop = 1;
         [[maybe_unused]] auto n = ::write(_run->cancelWrite, &stop, 1);
     }
-    for (QProcess* process : { _run->check.get(), _run->producer.get(), _run->consumer.get() }) {
+    for (QProcess* process : { _run->producer.get(), _run->consumer.get() }) {
         if (process && process->state() != QProcess::NotRunning)
             process->kill();
     }
@@ -423,7 +426,9 @@ void Transfer::_settle()
         const QByteArray& tarErr = sshIsProducer ? run->consumerErr : run->producerErr;
         // When the local tar stopped reading we killed ssh ourselves: its exit says nothing.
         const bool sshKilledByUs = sshIsProducer && run->relayEnd == RelayEnd::WriteFailed && tarExit != 0;
-        if (sshExit != 0 && !sshKilledByUs) {
+        if (sshExit == kExistsStatus && !run->existsMessage.isEmpty()) {
+            error = std::make_exception_ptr(AppError(run->existsMessage));
+        } else if (sshExit != 0 && !sshKilledByUs) {
             error = std::make_exception_ptr(AppError(Ssh::explain(decoded(sshErr))));
         } else if (tarExit != 0) {
             const QString text = decoded(tarErr);

@@ -6,8 +6,10 @@
 //
 // Downloads extract only the requested item, never absolute names or "..", never owners
 // or set-id modes, and never over an existing local file. Uploads never overwrite anything
-// on the server: the target is checked first (a dangling link counts as existing) and the
-// remote tar runs with -k.
+// on the server: in the copy's one connection the server tests the target first (a dangling
+// link counts as existing) and its tar runs with -k. Where the processor has AES
+// instructions, ssh is asked for AES-GCM first: the stream's encryption is most of a big
+// copy's time.
 
 #include "remote/server.h"
 

@@ -352,8 +352,10 @@ TEST_F(Sshd, UploadsAFolderAndAFileWithAwkwardNames)
     EXPECT_EQ(rawTreeCheck(remote + "/site 'x'"), QList<qint64> { 0 });
     ASSERT_GE(progress.count(), 1);
 
+    const qsizetype before = sshPids().size();
     await(Transfer().upload(server(), local + "/nota \"1\".txt", remote), 30000);
     EXPECT_EQ(readFile(remote + "/nota \"1\".txt"), "n1");
+    EXPECT_EQ(sshPids().size(), before + 1) << "one connection for the test and the copy";
 }
 
 TEST_F(Sshd, UploadNeverOverwritesOnTheServer)
@@ -366,8 +368,11 @@ TEST_F(Sshd, UploadNeverOverwritesOnTheServer)
     QFile::link(root() + "/sobre/alvo-ausente", remote + "/solto");
 
     for (const char* name : { "site", "solto" }) {
+        // The test and the copy share one connection.
+        const qsizetype before = sshPids().size();
         EXPECT_EQ(failure(Transfer().upload(server(), local + "/" + name, remote)),
             QString("Já existe “%1” nessa pasta do servidor. Não enviei, para não passar por cima.").arg(name));
+        EXPECT_EQ(sshPids().size(), before + 1) << name;
     }
     EXPECT_EQ(readFile(remote + "/site/index.html"), "antigo");
     EXPECT_FALSE(QFile::exists(root() + "/sobre/alvo-ausente"));
