@@ -117,7 +117,9 @@ QImage renderPdf(QIODevice* source, int edge)
     if (points.isEmpty())
         return {};
     const QSize size = points.scaled(edge, edge, Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-    const QImage page = document.render(0, size);
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    const QImage page = document.render(0, size, options);
     return page.isNull() ? QImage() : onWhite(page);
 }
 

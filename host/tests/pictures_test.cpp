@@ -1,5 +1,6 @@
 // Thumbnails through the freedesktop cache: sizes, the current/stale rule, kinds and
 // unreadable files.
+#include "../../app/tests/pdf/pdf_fixtures.h"
 #include "core/path_bytes.h"
 #include "host_test_support.h"
 #include "services/thumbnails.h"
@@ -152,6 +153,15 @@ TEST_F(HostThumbnails, SvgAndPdfFirstPage)
     EXPECT_NEAR(page.width(), 256 * 210 / 297, 2);
     EXPECT_LT(qGray(page.pixel(page.width() / 2, 20)), 60); // the black top half
     EXPECT_GT(qGray(page.pixel(page.width() / 2, page.height() - 20)), 200); // the white bottom
+}
+
+TEST_F(HostThumbnails, APdfThumbnailDrawsTheAnnotations)
+{
+    writeFile(dir.filePath("anotado.pdf"), pellara::test::annotatedPdf());
+    const QImage page = decode(host::thumbnailPng(dir.filePath("anotado.pdf")));
+    ASSERT_EQ(page.size(), QSize(256, 256));
+    EXPECT_EQ(page.pixel(128, 128), pellara::test::annotationColour);
+    EXPECT_EQ(page.pixel(5, 5), 0xffffffffu); // the page around it
 }
 
 TEST_F(HostThumbnails, UnreadableFilesGiveNoThumbnail)

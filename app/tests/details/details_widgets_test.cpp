@@ -4,6 +4,7 @@
 #include "accessibility.h"
 #include "details/widgets/details_pane.h"
 #include "image_viewer/widgets/image_viewer_page.h"
+#include "pdf/widgets/pdf_pages_view.h"
 #include "preview/widgets/file_viewer.h"
 #include "test_support.h"
 #include "ui/elided_label.h"
@@ -107,6 +108,23 @@ TEST_F(Details, ImagePreviewOpensTheViewerOnTheListingAndShowsBrokenFiles)
             EXPECT_TRUE(p.broken());
         }
     }
+}
+
+TEST_F(Details, APdfPreviewDrawsItsAnnotations)
+{
+    showWindow();
+    const QString path = dir.filePath(QStringLiteral("anotado.pdf"));
+    test::writeFile(path, test::annotatedPdf());
+    auto* pane = new DetailsPane(&window);
+    pane->resize(260, 780);
+    pane->show();
+    pane->setInput(entryOf(path), { entryOf(path) }, QStringLiteral("f"), 1);
+    ASSERT_TRUE(pane->preview());
+    auto* pages = qobject_cast<PdfPagesView*>(pane->preview()->pdfPages());
+    ASSERT_TRUE(pages);
+    PdfPagesCanvas* canvas = pages->canvas();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !canvas->renders().picturesOf(0).isEmpty(); }, 10000));
+    EXPECT_EQ(test::shownPagePixel(canvas, 0, { 0.5, 0.3 }), test::annotationColour);
 }
 
 TEST_F(Details, DraggingTheDividerLeftWidensThePanel)

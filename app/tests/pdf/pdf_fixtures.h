@@ -1,5 +1,7 @@
 #pragma once
-// PDFs and images made by the tests themselves.
+// PDFs and images made by the tests themselves, and the colour a pages view shows.
+
+#include "pdf/widgets/pdf_pages_canvas.h"
 
 #include <QColor>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSizeF>
+#include <QScrollBar>
 #include <QString>
 
 namespace pellara::test {
@@ -90,6 +93,30 @@ inline QByteArray sharedPagesPdf(int levels, int fan, QSizeF box, const QByteArr
         + QByteArray::number(rotate) + " /Contents " + QByteArray::number(page + 1) + " 0 R /Resources << >> >>");
     objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     return rawPdf(objects);
+}
+
+// One page of 200 × 200 points whose only mark is a square annotation drawn by its appearance
+// stream in annotationColour: the page is blank wherever annotations are not drawn.
+constexpr QRgb annotationColour = 0xffff0000;
+inline QByteArray annotatedPdf()
+{
+    const QByteArray appearance = "1 0 0 rg 20 20 160 160 re f";
+    return rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [20 20 180 180] /F 4 /C [1 0 0] /AP << /N 5 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [20 20 180 180] /Resources << >> /Length "
+            + QByteArray::number(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream" });
+}
+
+// The colour the view shows at a point of a page given as shares of its width and height.
+inline QRgb shownPagePixel(PdfPagesCanvas* canvas, int page, QPointF share)
+{
+    const PdfPageRect r = canvas->layout().pageRect(page);
+    const QImage shot = canvas->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QPointF at(r.x + r.width * share.x() - canvas->horizontalScrollBar()->value(),
+        r.y + r.height * share.y() - canvas->verticalScrollBar()->value());
+    return shot.pixel((at * dpr).toPoint());
 }
 
 } // namespace pellara::test

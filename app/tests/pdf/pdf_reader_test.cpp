@@ -158,6 +158,22 @@ TEST_F(PdfReader, ThumbnailsAreDrawnForVisiblePagesAndFollowTheCurrentPage)
     EXPECT_FALSE(thumbs->isVisible());
 }
 
+TEST_F(PdfReader, AnnotationsAreDrawnOnThePageAndItsThumbnail)
+{
+    const QString path = dir.filePath(QStringLiteral("anotado.pdf"));
+    test::writeFile(path, test::annotatedPdf());
+    PdfReaderPage* page = open({ QStringLiteral("anotado.pdf"), std::nullopt, path });
+    PdfPagesCanvas* canvas = page->pages()->canvas();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !canvas->renders().picturesOf(0).isEmpty(); }, 10000));
+    EXPECT_EQ(test::shownPagePixel(canvas, 0, { 0.5, 0.5 }), test::annotationColour);
+    EXPECT_EQ(test::shownPagePixel(canvas, 0, { 0.05, 0.05 }), 0xffffffffu); // outside the annotation
+
+    PdfThumbnailModel& thumbs = page->thumbnails()->model();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !thumbs.picture(0, QSize(100, 100)).isNull(); }, 10000));
+    const QImage thumb = thumbs.picture(0, QSize(100, 100));
+    EXPECT_EQ(thumb.pixel(thumb.rect().center()), test::annotationColour);
+}
+
 TEST_F(PdfReader, BytesHaveNoOpenOutsideAndEachBufferItsIdentity)
 {
     const QByteArray bytes = test::readFile(pdf(1));

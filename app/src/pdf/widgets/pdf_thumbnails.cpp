@@ -122,7 +122,9 @@ QImage PdfThumbnailModel::picture(int row, QSize size) const
         QSize target = points.isEmpty() ? size : points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
         _pending.insert(row);
         ++_requests;
-        _renderer->requestPage(row, target.expandedTo(QSize(1, 1)));
+        QPdfDocumentRenderOptions options;
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+        _renderer->requestPage(row, target.expandedTo(QSize(1, 1)), options);
     }
     return {};
 }

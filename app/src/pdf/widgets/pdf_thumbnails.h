@@ -1,6 +1,6 @@
 #pragma once
-// The reader's column of page thumbnails: one 196-high item per page, each page drawn on a
-// worker thread only when its item is painted, a bounded number kept.
+// The reader's column of page thumbnails: one 196-high item per page, each page drawn (with
+// its annotations) on a worker thread only when its item is painted, a bounded number kept.
 
 #include "pdf/pdf_document_source.h"
 
