@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -49,6 +52,25 @@ PdfOpenedDocument::~PdfOpenedDocument()
     // The document reads from the buffer until it is closed.
     if (_document)
         _document->close();
+}
+
+bool PdfOpenedDocument::setMeasured(int first, const QList<QSizeF>& sizes)
+{
+    bool changed = false;
+    const int end = std::min<int>(pageCount(), first + int(sizes.size()));
+    for (int i = first; i < end; ++i) {
+        if (_pageSizes[i] != sizes[i - first]) {
+            _pageSizes[i] = sizes[i - first];
+            changed = true;
+        }
+    }
+    _measured = std::max(_measured, end);
+    // The pages still to measure take the size of the last one measured.
+    if (end > 0 && end < pageCount() && _pageSizes[end] != _pageSizes[end - 1]) {
+        std::fill(_pageSizes.begin() + end, _pageSizes.end(), _pageSizes[end - 1]);
+        changed = true;
+    }
+    return changed;
 }
 
 namespace {
@@ -120,19 +142,41 @@ QFuture<PdfDocumentRef> openPdfDocument(const PdfSource& source)
             return;
         }
         const int count = document->pageCount();
+        const int measured = std::min(count, PdfOpenedDocument::measuredAtOpen);
         opened->_pageSizes.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            if (i % 1024 == 0 && promise.isCanceled()) {
-                document->close();
-                return;
-            }
+        for (int i = 0; i < measured; ++i)
             opened->_pageSizes.append(document->pagePointSize(i));
-        }
+        opened->_pageSizes.resize(count, opened->_pageSizes.last());
+        opened->_measured = measured;
         document->moveToThread(home);
         opened->_device->moveToThread(home);
         opened->_document = std::move(document);
         promise.addResult(opened);
     });
+}
+
+QFuture<QList<QSizeF>> measurePdfPages(PdfDocumentRef document, int first, int count)
+{
+    // The worker holds the document: it outlives a view closed while the pages are measured.
+    return QtConcurrent::run(pdfDrawingThread(), [document = std::move(document), first, count] {
+        QList<QSizeF> sizes;
+        QPdfDocument* pdf = document ? document->document() : nullptr;
+        const int end = pdf ? std::min(document->pageCount(), first + count) : first;
+        sizes.reserve(std::max(0, end - first));
+        for (int i = first; i < end; ++i)
+            sizes.append(pdf->pagePointSize(i));
+        return sizes;
+    });
+}
+
+QThreadPool* pdfDrawingThread()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
 }
 
 } // namespace pellara

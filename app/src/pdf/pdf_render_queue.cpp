@@ -2,9 +2,6 @@
 
 #include "core/async.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
 
@@ -33,23 +30,6 @@ QImage renderPdfRegion(QPdfDocument& document, const PdfRegion& region)
     QImage image = document.render(region.page, drawn.size(), options);
     return drawn.size() == clip.size() || image.isNull() ? image : image.copy(QRect(QPoint(0, 0), clip.size()));
 }
-
-namespace {
-
-// One thread draws for every view: the renderer runs one call at a time anyway, and the
-// pictures are all made in one thread's heap, which keeps their memory from scattering over
-// the pool's threads.
-QThreadPool* drawingThread()
-{
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-    }
-    return pool;
-}
-
-} // namespace
 
 PdfRenderQueue::PdfRenderQueue(QObject* parent)
     : QObject(parent)
@@ -119,7 +99,7 @@ void PdfRenderQueue::_next()
     _inFlight = region;
     const quint64 generation = _generation;
     // The worker holds the document: it outlives a view closed while the page is drawn.
-    whenFinished(QtConcurrent::run(drawingThread(),
+    whenFinished(QtConcurrent::run(pdfDrawingThread(),
                      [document = _document, region] { return renderPdfRegion(*document->document(), region); }),
         this, [this, region, generation](const QFuture<QImage>& done) {
             if (generation != _generation)

@@ -55,6 +55,8 @@ public:
     QList<const Picture*> picturesOf(int page) const;
 
     bool drawing() const { return _inFlight.has_value(); }
+    // The region being drawn, if one is.
+    const std::optional<PdfRegion>& inFlight() const { return _inFlight; }
     qint64 heldPixels() const;
     // The largest picture ever drawn, in pixels (what a drawing costs at most).
     qint64 largestDrawn() const { return _largest; }

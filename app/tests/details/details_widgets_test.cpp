@@ -1,6 +1,7 @@
 // The details panel and its inline picture, which opens the image viewer, offscreen with
 // images made by the test (a truncated JPEG among them).
 #include "../pdf/pdf_fixtures.h"
+#include "../pdf/pdf_shown_pixel.h"
 #include "accessibility.h"
 #include "details/widgets/details_pane.h"
 #include "image_viewer/widgets/image_viewer_page.h"

@@ -1,7 +1,5 @@
 #pragma once
-// PDFs and images made by the tests themselves, and the colour a pages view shows.
-
-#include "pdf/widgets/pdf_pages_canvas.h"
+// PDFs and images made by the tests themselves.
 
 #include <QColor>
 #include <QFile>
@@ -10,7 +8,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSizeF>
-#include <QScrollBar>
 #include <QString>
 
 namespace pellara::test {
@@ -95,6 +92,20 @@ inline QByteArray sharedPagesPdf(int levels, int fan, QSizeF box, const QByteArr
     return rawPdf(objects);
 }
 
+// Blank pages of the given sizes in points.
+inline QByteArray pagesPdf(const QList<QSizeF>& sizes)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {} };
+    QByteArray kids;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(sizes[i].width()) + " "
+            + QByteArray::number(sizes[i].height()) + "] /Resources << >> >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(sizes.size()) + " >>";
+    return rawPdf(objects);
+}
+
 // One page of 200 × 200 points whose only mark is a square annotation drawn by its appearance
 // stream in annotationColour: the page is blank wherever annotations are not drawn.
 constexpr QRgb annotationColour = 0xffff0000;
@@ -106,17 +117,6 @@ inline QByteArray annotatedPdf()
         "<< /Type /Annot /Subtype /Square /Rect [20 20 180 180] /F 4 /C [1 0 0] /AP << /N 5 0 R >> >>",
         "<< /Type /XObject /Subtype /Form /BBox [20 20 180 180] /Resources << >> /Length "
             + QByteArray::number(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream" });
-}
-
-// The colour the view shows at a point of a page given as shares of its width and height.
-inline QRgb shownPagePixel(PdfPagesCanvas* canvas, int page, QPointF share)
-{
-    const PdfPageRect r = canvas->layout().pageRect(page);
-    const QImage shot = canvas->viewport()->grab().toImage();
-    const qreal dpr = shot.devicePixelRatio();
-    const QPointF at(r.x + r.width * share.x() - canvas->horizontalScrollBar()->value(),
-        r.y + r.height * share.y() - canvas->verticalScrollBar()->value());
-    return shot.pixel((at * dpr).toPoint());
 }
 
 } // namespace pellara::test

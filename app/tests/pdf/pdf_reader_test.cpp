@@ -8,6 +8,7 @@
 #include "pdf/widgets/pdf_reader_page.h"
 #include "pdf/widgets/pdf_thumbnails.h"
 #include "pdf_fixtures.h"
+#include "pdf_shown_pixel.h"
 #include "test_support.h"
 #include "ui/viewer_dialog.h"
 
@@ -16,10 +17,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtConcurrent>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,7 +146,7 @@ TEST_F(PdfReader, ThumbnailsAreDrawnForVisiblePagesAndFollowTheCurrentPage)
 {
     PdfReaderPage* page = open({ QStringLiteral("big.pdf"), std::nullopt, pdf(2000, QStringLiteral("big.pdf")) });
     PdfThumbnails* thumbs = page->thumbnails();
-    // A long document is measured off the UI thread first; the controls wait for it.
+    // A long document opens off the UI thread; the controls wait for it.
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->countLabel()->text() == QStringLiteral("de 2000"); }, 10000));
     ASSERT_TRUE(pellara::test::waitUntil([&] { return thumbs->model().requests() > 0; }, 5000));
     const int visibleItems = thumbs->viewport()->height() / pdfThumbnailItemHeight + 2;
@@ -172,6 +176,68 @@ TEST_F(PdfReader, AnnotationsAreDrawnOnThePageAndItsThumbnail)
     ASSERT_TRUE(pellara::test::waitUntil([&] { return !thumbs.picture(0, QSize(100, 100)).isNull(); }, 10000));
     const QImage thumb = thumbs.picture(0, QSize(100, 100));
     EXPECT_EQ(thumb.pixel(thumb.rect().center()), test::annotationColour);
+}
+
+TEST_F(PdfReader, PagesMeasuredAfterTheFirstPaintGetTheirOwnSize)
+{
+    // The first pages are measured as the document opens, the others once a page is drawn.
+    QList<QSizeF> sizes(12, QSizeF(612, 792));
+    sizes[10] = QSizeF(792, 612);
+    const QString path = dir.filePath(QStringLiteral("misto.pdf"));
+    test::writeFile(path, test::pagesPdf(sizes));
+    PdfReaderPage* page = open({ QStringLiteral("misto.pdf"), std::nullopt, path });
+    const PdfPageLayout& layout = page->pages()->canvas()->layout();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return page->pages()->documentRef() != nullptr; }, 10000));
+    EXPECT_EQ(page->countLabel()->text(), QStringLiteral("de 12"));
+    ASSERT_TRUE(pellara::test::waitUntil(
+        [&] { return page->pages()->documentRef()->measuredPages() == 12; }, 10000));
+    EXPECT_GT(layout.pageRect(10).width, layout.pageRect(10).height);
+    EXPECT_LT(layout.pageRect(11).width, layout.pageRect(11).height);
+    EXPECT_EQ(layout.pageRect(11).y, layout.pageRect(10).bottom() + layout.margin());
+
+    // The thumbnail follows the page's size.
+    PdfThumbnailModel& thumbs = page->thumbnails()->model();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !thumbs.picture(10, QSize(120, 150)).isNull(); }, 10000));
+    const QImage thumb = thumbs.picture(10, QSize(120, 150));
+    EXPECT_GT(thumb.width(), thumb.height());
+}
+
+TEST_F(PdfReader, TheFirstPageIsPaintedBeforeTheOtherPagesAreMeasured)
+{
+    const QString path = dir.filePath(QStringLiteral("cem-mil.pdf"));
+    test::writeFile(path, test::sharedPagesPdf(5, 10, QSizeF(612, 792), "0 0 1 rg 72 72 200 200 re f"));
+    PdfPagesView view({ QStringLiteral("cem-mil.pdf"), std::nullopt, path }, {});
+    view.resize(600, 400);
+    view.show();
+    int measured = -1;
+    QObject::connect(&view, &PdfPagesView::firstPagePainted, [&] { measured = view.documentRef()->measuredPages(); });
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return measured >= 0; }, 20000));
+    EXPECT_EQ(view.pageCount(), 100000);
+    EXPECT_LT(measured, 100000);
+}
+
+TEST_F(PdfReader, AViewThatGrowsWhileItsPageIsDrawnWaitsForThatDrawing)
+{
+    // The drawing thread is held until the view has grown.
+    QSemaphore gate;
+    QFuture<void> held = QtConcurrent::run(pdfDrawingThread(), [&gate] { gate.acquire(); });
+    PdfPagesView view({ QStringLiteral("doc.pdf"), std::nullopt, pdf(1) }, {});
+    view.resize(600, 400);
+    view.show();
+    PdfPagesCanvas* canvas = view.canvas();
+    QSignalSpy drawn(&canvas->renders(), &PdfRenderQueue::drawn);
+    const bool asked = pellara::test::waitUntil([&] { return canvas->renders().drawing(); }, 10000);
+    // Taller by less than the margin asked for around what is shown: the drawing under way
+    // covers it.
+    view.resize(600, 440);
+    canvas->viewport()->repaint();
+    gate.release();
+    held.waitForFinished();
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !drawn.isEmpty(); }, 10000));
+    canvas->viewport()->repaint();
+    EXPECT_FALSE(canvas->renders().drawing());
+    EXPECT_EQ(drawn.size(), 1);
 }
 
 TEST_F(PdfReader, BytesHaveNoOpenOutsideAndEachBufferItsIdentity)

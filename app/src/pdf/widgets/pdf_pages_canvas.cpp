@@ -58,8 +58,26 @@ void PdfPagesCanvas::setDocument(PdfDocumentRef document)
     _layout.setPages(_document ? _document->pageSizes() : QList<QSizeF>());
     _layout.setScale(pixelsPerPoint() * _zoom);
     _current = 0;
+    _pagePainted = false;
     _relayout();
     verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void PdfPagesCanvas::pageSizesChanged()
+{
+    if (!_document)
+        return;
+    // The page at the top stays there, at the same share of its height.
+    const qint64 sy = _scrollY();
+    const int top = _layout.pageAt(sy);
+    const PdfPageRect before = _layout.pageRect(top);
+    const double share = before.height > 0 ? double(sy - before.y) / before.height : 0.0;
+    _layout.setPages(_document->pageSizes());
+    _relayout();
+    const PdfPageRect after = _layout.pageRect(top);
+    verticalScrollBar()->setValue(int((after.y + qint64(share * after.height)) / _unitY));
+    _updateCurrent();
     viewport()->update();
 }
 
@@ -165,8 +183,18 @@ void PdfPagesCanvas::paintEvent(QPaintEvent* event)
     const qint64 padX = view.width() / 8;
     const qint64 padY = view.height() / 4;
     const auto [first, last] = _layout.pagesBetween(sy - shadow, sy + view.height() + shadow);
+
+    // What the pages shown need comes first, so that a missing picture is on its way while
+    // this paint goes on.
+    struct Shown {
+        int page;
+        QRect onScreen;
+        QSize pageSize; // in device pixels
+        const PdfRenderQueue::Picture* held;
+    };
+    QList<Shown> shown;
     QList<PdfRegion> wishes;
-    p.setRenderHint(QPainter::Antialiasing);
+    const std::optional<PdfRegion>& coming = _renders.inFlight();
     for (int i = first; i <= last; ++i) {
         const PdfPageRect r = _layout.pageRect(i);
         // The page on screen, cut a little beyond the view so that a huge page fits an int.
@@ -177,15 +205,6 @@ void PdfPagesCanvas::paintEvent(QPaintEvent* event)
         if (right <= left || bottom <= top)
             continue;
         const QRect onScreen(int(left), int(top), int(right - left), int(bottom - top));
-        p.save();
-        p.setClipRegion(QRegion(onScreen.adjusted(-shadow, -shadow, shadow, shadow)).subtracted(QRegion(onScreen)));
-        for (int ring = 1; ring <= 5; ++ring) {
-            p.setPen(QPen(QColor(0, 0, 0, 34 - ring * 6), 1));
-            p.drawRoundedRect(QRectF(onScreen).adjusted(-ring + 0.5, -ring + 1.5, ring - 0.5, ring + 0.5), ring, ring);
-        }
-        p.restore();
-        p.fillRect(onScreen, Qt::white);
-
         // What is shown of the page, in its own device pixels.
         const QSize pageSize(int(std::llround(r.width * dpr)), int(std::llround(r.height * dpr)));
         const auto pageX = [&](qint64 x) { return std::clamp<qint64>(x - r.x, 0, r.width); };
@@ -198,28 +217,55 @@ void PdfPagesCanvas::paintEvent(QPaintEvent* event)
             return QRect(QPoint(dx0, dy0), QPoint(dx1 - 1, dy1 - 1));
         };
         const QRect needed = devicePart(pageX(sx), pageY(sy), pageX(sx + view.width()), pageY(sy + view.height()));
+        const PdfRenderQueue::Picture* held = needed.isEmpty() ? nullptr : _renders.covering(i, pageSize, needed);
+        shown.append({ i, onScreen, pageSize, held });
         if (needed.isEmpty())
             continue;
+        if (held)
+            wishes.append(held->region);
+        else if (coming && coming->page == i && coming->pageSize == pageSize && coming->clip.contains(needed))
+            wishes.append(*coming); // the drawing under way will do
+        else
+            wishes.append({ i, pageSize,
+                devicePart(pageX(sx - padX), pageY(sy - padY), pageX(sx + view.width() + padX),
+                    pageY(sy + view.height() + padY)) });
+    }
+    _renders.wish(wishes);
+
+    bool painted = false;
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Shown& page : std::as_const(shown)) {
+        p.save();
+        p.setClipRegion(
+            QRegion(page.onScreen.adjusted(-shadow, -shadow, shadow, shadow)).subtracted(QRegion(page.onScreen)));
+        for (int ring = 1; ring <= 5; ++ring) {
+            p.setPen(QPen(QColor(0, 0, 0, 34 - ring * 6), 1));
+            p.drawRoundedRect(
+                QRectF(page.onScreen).adjusted(-ring + 0.5, -ring + 1.5, ring - 0.5, ring + 0.5), ring, ring);
+        }
+        p.restore();
+        p.fillRect(page.onScreen, Qt::white);
+        const PdfPageRect r = _layout.pageRect(page.page);
         const auto target = [&](const PdfRegion& region) {
             // The region's place on screen at this page size (another zoom scales it).
-            const double kx = double(pageSize.width()) / region.pageSize.width() / dpr;
-            const double ky = double(pageSize.height()) / region.pageSize.height() / dpr;
+            const double kx = double(page.pageSize.width()) / region.pageSize.width() / dpr;
+            const double ky = double(page.pageSize.height()) / region.pageSize.height() / dpr;
             return QRectF(double(r.x - sx) + region.clip.x() * kx, double(r.y - sy) + region.clip.y() * ky,
                 region.clip.width() * kx, region.clip.height() * ky);
         };
-        if (const PdfRenderQueue::Picture* held = _renders.covering(i, pageSize, needed)) {
-            drawPart(p, held->image, target(held->region), visible);
-            wishes.append(held->region);
+        if (page.held) {
+            drawPart(p, page.held->image, target(page.held->region), visible);
+            painted = true;
             continue;
         }
         // Until the new picture comes, the page's pictures at other sizes stand in.
-        for (const PdfRenderQueue::Picture* stale : _renders.picturesOf(i))
+        for (const PdfRenderQueue::Picture* stale : _renders.picturesOf(page.page))
             drawPart(p, stale->image, target(stale->region), visible);
-        wishes.append({ i, pageSize,
-            devicePart(pageX(sx - padX), pageY(sy - padY), pageX(sx + view.width() + padX),
-                pageY(sy + view.height() + padY)) });
     }
-    _renders.wish(wishes);
+    if (painted && !_pagePainted) {
+        _pagePainted = true;
+        Q_EMIT firstPagePainted();
+    }
 }
 
 } // namespace pellara

@@ -16,6 +16,9 @@ public:
     explicit PdfPagesCanvas(QWidget* parent = nullptr);
 
     void setDocument(PdfDocumentRef document);
+    // The document's page sizes changed (pages measured later): laid out again, the page at
+    // the top kept there.
+    void pageSizesChanged();
     void setMargins(int margin, int spacing);
     // Pixels per point at zoom 1: the screen's logical DPI / 72.
     static double pixelsPerPoint();
@@ -34,6 +37,8 @@ public:
 Q_SIGNALS:
     void currentPageChanged(int page);
     void zoomFactorChanged(double factor);
+    // The first picture of a page at its shown size was painted (once per document).
+    void firstPagePainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +58,7 @@ private:
     PdfRenderQueue _renders;
     double _zoom = 1.0;
     int _current = 0;
+    bool _pagePainted = false;
     qint64 _unitX = 1;
     qint64 _unitY = 1;
 };

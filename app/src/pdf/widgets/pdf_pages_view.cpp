@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <algorithm>
@@ -39,9 +40,11 @@ PdfPagesView::PdfPagesView(const PdfSource& source, Options options, QWidget* pa
     connect(&_canvas->renders(), &PdfRenderQueue::drawn, this, [this] {
         if (!_firstShown) {
             _firstShown = true;
-            Q_EMIT firstPageRendered();
+            // The other pages are measured once the first one is drawn: not before it.
+            detach(_measureRest());
         }
     });
+    connect(_canvas, &PdfPagesCanvas::firstPagePainted, this, &PdfPagesView::firstPagePainted);
     _opening = openPdfDocument(source);
     whenFinished(_opening, this, [this](const QFuture<PdfDocumentRef>& done) {
         _take(done.resultCount() > 0 ? done.result() : PdfDocumentRef());
@@ -72,6 +75,33 @@ void PdfPagesView::_take(PdfDocumentRef document)
     if (_fitWidth)
         _fitToWidth();
     Q_EMIT openFinished();
+}
+
+QCoro::Task<> PdfPagesView::_measureRest()
+{
+    // Slices of a few milliseconds each, so that drawings come in between.
+    constexpr int slice = 128;
+    QPointer<PdfPagesView> self(this);
+    const PdfDocumentRef document = _document;
+    if (!document)
+        co_return;
+    while (document->measuredPages() < document->pageCount()) {
+        const int first = document->measuredPages();
+        QList<QSizeF> sizes;
+        try {
+            sizes = co_await settled(measurePdfPages(document, first, slice));
+        } catch (const AppError&) {
+            co_return;
+        }
+        if (!self || self->_document != document || sizes.isEmpty())
+            co_return;
+        if (document->setMeasured(first, sizes)) {
+            _canvas->pageSizesChanged();
+            if (_fitWidth)
+                _fitToWidth();
+            Q_EMIT pageSizesChanged();
+        }
+    }
 }
 
 void PdfPagesView::_applyTheme()

@@ -5,6 +5,7 @@
 
 #include "pdf/pdf_document_source.h"
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QWidget>
 
@@ -52,8 +53,10 @@ public:
 Q_SIGNALS:
     void pageChanged(int page);
     void zoomChanged(double factor);
-    // A first picture of a page arrived (once).
-    void firstPageRendered();
+    // The first page was painted at its shown size (once).
+    void firstPagePainted();
+    // Pages measured after the document opened turned out another size than assumed.
+    void pageSizesChanged();
     // The document opened, or failed to (errorText says why).
     void openFinished();
 
@@ -64,6 +67,7 @@ private:
     void _applyTheme();
     void _take(PdfDocumentRef document);
     void _fitToWidth();
+    QCoro::Task<> _measureRest();
 
     bool _fitWidth = false;
     bool _opened = false;

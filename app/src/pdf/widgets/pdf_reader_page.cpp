@@ -125,7 +125,9 @@ PdfReaderPage::PdfReaderPage(const PdfSource& source, QWidget* parent)
         QTimer::singleShot(0, this, [this, factor] { _state.setZoomFactor(factor); });
     });
     connect(&_state, &PdfReaderState::changed, this, &PdfReaderPage::_render);
-    connect(_pages, &PdfPagesView::firstPageRendered, this, [this] { _thumbs->model().start(); });
+    // The thumbnails wait until the first page is on screen: they never compete with it.
+    connect(_pages, &PdfPagesView::firstPagePainted, this, [this] { _thumbs->model().start(); });
+    connect(_pages, &PdfPagesView::pageSizesChanged, this, [this] { _thumbs->model().pageSizesChanged(); });
 
     const auto shortcut = [this](QKeySequence key, std::function<void()> fn) {
         auto* s = new QShortcut(key, this);

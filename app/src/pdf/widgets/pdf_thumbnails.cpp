@@ -111,30 +111,41 @@ void PdfThumbnailModel::start()
 
 QImage PdfThumbnailModel::picture(int row, QSize size) const
 {
+    const QSizeF points = _document ? _document->pageSizes().value(row) : QSizeF();
     const auto it = _images.constFind(row);
     if (it != _images.constEnd()) {
         _order.removeOne(row);
         _order.append(row);
-        return *it;
+        if (it->points == points)
+            return it->image;
     }
     if (_started && _document && !_pending.contains(row) && size.isValid()) {
-        const QSizeF points = _document->pageSizes().value(row);
         QSize target = points.isEmpty() ? size : points.scaled(QSizeF(size), Qt::KeepAspectRatio).toSize();
-        _pending.insert(row);
+        _pending.insert(row, points);
         ++_requests;
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         _renderer->requestPage(row, target.expandedTo(QSize(1, 1)), options);
     }
-    return {};
+    return it != _images.constEnd() ? it->image : QImage();
+}
+
+void PdfThumbnailModel::pageSizesChanged()
+{
+    if (_count > 0)
+        Q_EMIT dataChanged(index(0), index(_count - 1));
 }
 
 void PdfThumbnailModel::_rendered(int page, const QImage& image)
 {
-    if (!_pending.remove(page))
+    const auto asked = _pending.constFind(page);
+    if (asked == _pending.constEnd())
         return; // asked for before a reset
-    _images.insert(page, image);
-    _order.append(page);
+    const QSizeF points = *asked;
+    _pending.erase(asked);
+    if (!_images.contains(page))
+        _order.append(page);
+    _images.insert(page, { image, points });
     while (_order.size() > keep)
         _images.remove(_order.takeFirst());
     Q_EMIT dataChanged(index(page), index(page));

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QListView>
-#include <QSet>
 #include <functional>
 
 class QPdfPageRenderer;
@@ -29,8 +28,11 @@ public:
     // Renders are asked for only once started (after the first page of the document is
     // drawn, so the thumbnails do not compete with it).
     void start();
-    // The picture of page `row` (0-based), asking for it when there is none yet.
+    // The picture of page `row` (0-based), asking for it when there is none yet, or none at the
+    // page's size now (an older one stands in meanwhile).
     QImage picture(int row, QSize size) const;
+    // Pages measured later turned out another size than assumed.
+    void pageSizesChanged();
     // How many renders were asked for (each page at most once while kept).
     int requests() const { return _requests; }
 
@@ -38,6 +40,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    struct Thumb {
+        QImage image;
+        QSizeF points; // the page's size it was drawn for
+    };
     void _rendered(int page, const QImage& image);
 
     QPdfPageRenderer* _renderer;
@@ -46,9 +52,9 @@ private:
     int _current = 1;
     bool _started = false;
     // Caches filled from const paint calls.
-    mutable QHash<int, QImage> _images;
+    mutable QHash<int, Thumb> _images;
     mutable QList<int> _order; // least recently drawn first
-    mutable QSet<int> _pending;
+    mutable QHash<int, QSizeF> _pending; // the page's size asked for
     mutable int _requests = 0;
 };
 
