@@ -29,6 +29,53 @@ void drawPart(QPainter& p, const QImage& image, const QRectF& target, const QRec
         QRectF((shown.x() - target.x()) * kx, (shown.y() - target.y()) * ky, shown.width() * kx, shown.height() * ky));
 }
 
+// The soft shadow around a small page: its corners and the middle of its sides make the
+// shadow of any page, which costs a few small drawings where stroking the rings around a
+// whole page took milliseconds.
+const QImage& shadowPicture()
+{
+    static const QImage picture = [] {
+        const int side = 4 * shadow + 2;
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF page(shadow, shadow, 2 * shadow + 2, 2 * shadow + 2);
+        for (int ring = 1; ring <= 5; ++ring) {
+            p.setPen(QPen(QColor(0, 0, 0, 34 - ring * 6), 1));
+            p.drawRoundedRect(page.adjusted(-ring + 0.5, -ring + 1.5, ring - 0.5, ring + 0.5), ring, ring);
+        }
+        return image;
+    }();
+    return picture;
+}
+
+// The shadow around `page`, whose inside the page then covers.
+void drawShadow(QPainter& p, const QRect& page)
+{
+    const QImage& image = shadowPicture();
+    const int c = 2 * shadow; // a corner: the shadow and as much of the page
+    const int mid = c; // the middle column and row of the picture, stretched along the sides
+    const QRect outer = page.adjusted(-shadow, -shadow, shadow, shadow);
+    const int w = outer.width() - 2 * c;
+    const int h = outer.height() - 2 * c;
+    const int right = outer.right() + 1 - c;
+    const int bottom = outer.bottom() + 1 - c;
+    const int far = image.width() - c;
+    p.drawImage(QPoint(outer.left(), outer.top()), image, QRect(0, 0, c, c));
+    p.drawImage(QPoint(right, outer.top()), image, QRect(far, 0, c, c));
+    p.drawImage(QPoint(outer.left(), bottom), image, QRect(0, far, c, c));
+    p.drawImage(QPoint(right, bottom), image, QRect(far, far, c, c));
+    if (w > 0) {
+        p.drawImage(QRect(outer.left() + c, outer.top(), w, c), image, QRect(mid, 0, 1, c));
+        p.drawImage(QRect(outer.left() + c, bottom, w, c), image, QRect(mid, far, 1, c));
+    }
+    if (h > 0) {
+        p.drawImage(QRect(outer.left(), outer.top() + c, c, h), image, QRect(0, mid, c, 1));
+        p.drawImage(QRect(right, outer.top() + c, c, h), image, QRect(far, mid, c, 1));
+    }
+}
+
 qint64 unitFor(qint64 range)
 {
     return std::max<qint64>(1, (range + INT_MAX - 1) / INT_MAX);
@@ -233,17 +280,8 @@ void PdfPagesCanvas::paintEvent(QPaintEvent* event)
     _renders.wish(wishes);
 
     bool painted = false;
-    p.setRenderHint(QPainter::Antialiasing);
     for (const Shown& page : std::as_const(shown)) {
-        p.save();
-        p.setClipRegion(
-            QRegion(page.onScreen.adjusted(-shadow, -shadow, shadow, shadow)).subtracted(QRegion(page.onScreen)));
-        for (int ring = 1; ring <= 5; ++ring) {
-            p.setPen(QPen(QColor(0, 0, 0, 34 - ring * 6), 1));
-            p.drawRoundedRect(
-                QRectF(page.onScreen).adjusted(-ring + 0.5, -ring + 1.5, ring - 0.5, ring + 0.5), ring, ring);
-        }
-        p.restore();
+        drawShadow(p, page.onScreen);
         p.fillRect(page.onScreen, Qt::white);
         const PdfPageRect r = _layout.pageRect(page.page);
         const auto target = [&](const PdfRegion& region) {
