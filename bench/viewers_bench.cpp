@@ -2,23 +2,30 @@
 //  make-pdf FILE PAGES      — writes a test PDF;
 //  make-shared-pdf FILE LEVELS FAN WIDTH HEIGHT
 //                           — writes FAN^LEVELS pages of WIDTH × HEIGHT points sharing one page;
-//  pdf-first-paint FILE     — opens the reader (with its thumbnails column) and exits once
-//                             the first page has been rendered and painted;
+//  pdf-first-paint FILE     — opens the reader (with its thumbnails column) in a shown window
+//                             and times the open request to the paint that first draws a page,
+//                             without polling: "ms rss-growth-KB" (resident memory then less
+//                             before the request);
 //  pdf-memory FILE          — resident memory after page 1 and at its highest while going
 //                             through every page, one line "rss1 KB peak KB";
-//  pdf-large FILE           — opens the reader, waits for its first page, zooms to 800 % and
-//                             waits for the page again: "longest-turn-ms peak-rss-KB";
+//  pdf-large FILE           — opens the reader, waits for its first page, zooms to 800 %,
+//                             waits for the page again and for every page to be measured:
+//                             "longest-turn-ms peak-rss-KB";
 //  image-first-frame FILE   — opens the image viewer and exits at its first painted frame.
 #include "../app/tests/pdf/pdf_fixtures.h"
 #include "image_viewer/widgets/image_viewer_page.h"
 #include "pdf/widgets/pdf_pages_canvas.h"
 #include "pdf/widgets/pdf_pages_view.h"
 #include "pdf/widgets/pdf_reader_page.h"
+#include "ui/tool_button.h"
 #include "ui/viewer_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QFile>
 #include <QTest>
@@ -73,14 +80,40 @@ int main(int argc, char** argv)
     QWidget window;
     window.resize(1280, 780);
     window.show();
-    if (mode == "pdf-first-paint" || mode == "pdf-memory") {
+    if (mode == "pdf-first-paint") {
+        // The window as the files leave it: a search box and a tool button stand for the
+        // explorer's controls (their fonts loaded), which are made before any PDF is opened.
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(new ToolButton(QStringLiteral("arrow_back"), QStringLiteral("Voltar"), [] {}));
+        row->addWidget(new QLineEdit);
+        row->addStretch();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        QTest::qWait(50);
+        const long before = rssKb();
+        QElapsedTimer clock;
+        clock.start();
+        ViewerDialog* dialog = openPdfReader(&window, QStringLiteral("bench.pdf"), std::nullopt, file);
+        auto* reader = qobject_cast<PdfReaderPage*>(dialog->content());
+        qint64 painted = -1;
+        QEventLoop loop;
+        QObject::connect(reader->pages(), &PdfPagesView::firstPagePainted, &loop, [&] {
+            painted = clock.nsecsElapsed();
+            loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (painted < 0)
+            return 1;
+        std::printf("%.3f %ld\n", painted / 1e6, rssKb() - before);
+        return 0;
+    }
+    if (mode == "pdf-memory") {
         ViewerDialog* dialog = openPdfReader(&window, QStringLiteral("bench.pdf"), std::nullopt, file);
         auto* reader = qobject_cast<PdfReaderPage*>(dialog->content());
         PdfPagesCanvas* view = reader->pages()->canvas();
         if (!waitForPage(view, 0))
             return 1;
-        if (mode == "pdf-first-paint")
-            return 0;
         QTest::qWait(200); // the thumbnails of the first screen
         const long first = rssKb();
         long peak = first;
@@ -119,6 +152,10 @@ int main(int argc, char** argv)
         const int page = view->currentPage();
         QTest::qWaitFor([&] { return view->renders().largestDrawn() > 0 && !view->renders().drawing(); }, 20000);
         waitForPage(view, page);
+        // Every page measured, as the reader does in the background after the first page.
+        const PdfDocumentRef& document = reader->pages()->documentRef();
+        if (!QTest::qWaitFor([&] { return document->measuredPages() == document->pageCount(); }, 60000))
+            return 1;
         std::printf("%lld %ld\n", static_cast<long long>(longest), std::max(peak, rssKb()));
         return 0;
     }
