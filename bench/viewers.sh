@@ -27,7 +27,9 @@ trap 'rm -rf "$work"' EXIT
 pdf="$work/doc.pdf"
 photo="$work/photo.jpg"
 "$exe" make-pdf "$pdf" 500
-convert -size 4000x3000 plasma:fractal -quality 90 "$photo"
+# ImageMagick as Debian ships it, ahead of any wrapper of the same name earlier on PATH.
+convert="$(command -v /usr/bin/convert || command -v convert)"
+"$convert" -size 4000x3000 plasma:fractal -quality 90 "$photo"
 size="$("$exe" image-first-frame "$photo")"
 
 mean() { python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print(' '.join(str(x['mean']) for x in r))" "$1"; }
@@ -52,6 +54,7 @@ bench_result "500-page PDF, memory to the first page" "$(printf '%.1f MB' "$(pyt
 
 read -r first peak <<<"$("$exe" pdf-memory "$pdf")"
 python3 -c "f,p=$first,$peak; print(f'pdf memory: {f/1024:.0f} MB after page 1, {p/1024:.0f} MB at most over 500 pages; ratio {p/f:.2f} (goal <= 1.5)')"
+python3 -c "import os; f,p=$first,$peak; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'pdf memory over 500 pages\t{p/1024:.0f} MB\tafter page 1 {f/1024:.0f} MB\t{p/f:.2f}\t1.5\n')"
 
 "$exe" make-shared-pdf "$work/a4.pdf" 1 1 612 792
 "$exe" make-shared-pdf "$work/pages.pdf" 5 10 612 792
@@ -60,10 +63,12 @@ read -r a4turn a4rss <<<"$("$exe" pdf-large "$work/a4.pdf")"
 for f in pages giant; do
   read -r turn rss <<<"$("$exe" pdf-large "$work/$f.pdf")"
   python3 -c "t,r,pt,pr=$turn,$rss,$a4turn,$a4rss; print(f'pdf $f: longest turn {t} ms against {pt} ms for one A4 page, ratio {t/max(pt,1):.2f} (goal <= 2); memory at most {r/1024:.0f} MB against {pr/1024:.0f} MB')"
+  python3 -c "import os; t,pt=$turn,$a4turn; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'pdf $f: longest turn\t{t} ms\tone A4 page {pt} ms\t{t/max(pt,1):.2f}\t2\n')"
 done
 
 hyperfine -N --warmup 2 --runs 10 --export-json "$work/img.json" \
   "$exe image-first-frame $photo" \
-  "convert $photo -resize $size $work/r.png" >/dev/null
+  "$convert $photo -resize $size $work/r.png" >/dev/null
 read -r ours magick <<<"$(mean "$work/img.json")"
 python3 -c "o,c=$ours,$magick; print(f'photo first frame ($size): {o*1000:.0f} ms; convert -resize {c*1000:.0f} ms; ratio {o/c:.2f} (goal <= 1.0)')"
+python3 -c "import os; o,c=$ours,$magick; open(os.environ.get('BENCH_RESULTS', os.devnull), 'a').write(f'photo first frame ($size)\t{o*1000:.0f} ms\tconvert -resize {c*1000:.0f} ms\t{o/c:.2f}\t1.0\n')"
