@@ -238,6 +238,10 @@ struct TerminalCallbacks {
     {
         TerminalEmulator& e = of(user);
         const QByteArray text(command, qsizetype(length));
+        if (text.startsWith("8;")) {
+            e._hyperlink(text.mid(2));
+            return 1;
+        }
         if (!text.startsWith("7;"))
             return 0;
         const QUrl url(QString::fromUtf8(text.mid(2)));
@@ -357,8 +361,10 @@ void TerminalEmulator::_pushScrollback(TerminalLine&& line)
 {
     if (_scrollbackLimit <= 0)
         return;
-    if (int(_scrollback.size()) >= _scrollbackLimit)
+    if (int(_scrollback.size()) >= _scrollbackLimit) {
         _scrollback.pop_front();
+        ++_droppedLines;
+    }
     _scrollback.push_back(std::move(line));
     ++_damage.scrolled;
 }
@@ -455,6 +461,52 @@ void TerminalEmulator::write(const QByteArray& input)
     vterm_screen_flush_damage(_screen);
     _flushOutput(); // answers to status queries
     _emitChanged();
+}
+
+void TerminalEmulator::_hyperlink(const QByteArray& params)
+{
+    // "params;URI" opens a link at the cursor, an empty URI closes it where the cursor is.
+    const qsizetype semicolon = params.indexOf(';');
+    if (semicolon < 0)
+        return;
+    const QByteArray uri = params.mid(semicolon + 1);
+    const qint64 cursorLine = _droppedLines + scrollbackSize() + _cursorRow;
+    if (std::optional<StoredLink> open = std::exchange(_openLink, std::nullopt)) {
+        open->endLine = cursorLine;
+        open->endColumn = _cursorColumn;
+        if (std::make_pair(open->endLine, open->endColumn) > std::make_pair(open->line, open->column)) {
+            open->text = text(int(open->line - _droppedLines), open->column, int(open->endLine - _droppedLines),
+                open->endColumn);
+            if (int(_links.size()) >= maxHyperlinks)
+                _links.pop_front();
+            _links.push_back(std::move(*open));
+        }
+    }
+    if (uri.isEmpty() || uri.size() > maxHyperlinkLength)
+        return;
+    for (const char c : uri)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return;
+    _openLink = StoredLink { cursorLine, cursorLine, _cursorColumn, _cursorColumn, QString::fromUtf8(uri), {} };
+}
+
+std::optional<TerminalEmulator::Hyperlink> TerminalEmulator::hyperlinkAt(int line, int column) const
+{
+    const qint64 at = _droppedLines + line;
+    for (auto it = _links.rbegin(); it != _links.rend(); ++it) {
+        const auto p = std::make_pair(at, column);
+        if (p < std::make_pair(it->line, it->column) || !(p < std::make_pair(it->endLine, it->endColumn)))
+            continue;
+        if (it->line < _droppedLines)
+            return std::nullopt;
+        Hyperlink link { int(it->line - _droppedLines), it->column, int(it->endLine - _droppedLines), it->endColumn,
+            it->uri, it->text };
+        // Cells written over since (a cleared screen, a redrawn prompt) no longer carry it.
+        if (text(link.line, link.column, link.endLine, link.endColumn) != it->text)
+            return std::nullopt;
+        return link;
+    }
+    return std::nullopt;
 }
 
 void TerminalEmulator::_flushOutput()

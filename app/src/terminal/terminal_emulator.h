@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct VTerm;
@@ -121,6 +122,21 @@ public:
     // The folder the shell reported through OSC 7, empty until it does.
     const QString& folder() const { return _folder; }
 
+    // A hyperlink the program marked with OSC 8, over the cells written while it was open
+    // (lines counted like line()), and the text it covered then.
+    struct Hyperlink {
+        int line = 0;
+        int column = 0;
+        int endLine = 0;
+        int endColumn = 0; // exclusive
+        QString uri;
+        QString text;
+    };
+    static constexpr int maxHyperlinks = 2000;
+    static constexpr int maxHyperlinkLength = 4096;
+    // The link over the cell, if its cells still show the text they had.
+    std::optional<Hyperlink> hyperlinkAt(int line, int column) const;
+
     // Damaged screen rows, [first, last) ; first == last when none, and the number of lines
     // that went into the scrollback meanwhile.
     struct Damage {
@@ -146,6 +162,7 @@ private:
     qsizetype _scrollPlainLines(const QByteArray& bytes);
     void _damageRows(int first, int last);
     void _flushOutput();
+    void _hyperlink(const QByteArray& params);
     TerminalCell _convert(const void* screenCell) const;
     QRgb _rgb(const void* color, bool foreground) const;
 
@@ -170,6 +187,16 @@ private:
     QString _title;
     QString _folder;
     VtermInputGuard _guard { defaultRows };
+    // Hyperlinks keep lines counted from the first line ever written, so that lines leaving
+    // the scrollback do not move them.
+    struct StoredLink {
+        qint64 line, endLine;
+        int column, endColumn;
+        QString uri, text;
+    };
+    std::deque<StoredLink> _links;
+    std::optional<StoredLink> _openLink;
+    qint64 _droppedLines = 0;
 };
 
 } // namespace pellara
