@@ -1,11 +1,14 @@
 #include "terminal/widgets/terminal_view.h"
 
 #include "terminal/terminal_emulator.h"
+#include "terminal/terminal_font.h"
 #include "terminal/terminal_session.h"
+#include "terminal/widgets/terminal_search_bar.h"
 #include "ui/accessible_control.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -19,23 +22,6 @@
 namespace pellara {
 
 namespace {
-
-QFont terminalFont()
-{
-    QFont f;
-    f.setFamilies({ QStringLiteral("Menlo"), QStringLiteral("Monaco"), QStringLiteral("Consolas"),
-        QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"), QStringLiteral("Noto Sans Mono CJK SC"),
-        QStringLiteral("Noto Sans Mono CJK TC"), QStringLiteral("Noto Sans Mono CJK KR"),
-        QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans Mono CJK HK"),
-        QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans Symbols"), QStringLiteral("monospace"),
-        QStringLiteral("sans-serif") });
-    f.setStyleHint(QFont::Monospace);
-    f.setFixedPitch(true);
-    f.setPointSizeF(12.5);
-    f.setKerning(false);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
 
 bool isWordChar(const QString& s)
 {
@@ -73,7 +59,34 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
     setAccessibleControl(this, { QAccessible::Terminal, {}, {}, {} });
     setAccessibleName(QStringLiteral("Terminal"));
 
-    _font = terminalFont();
+    viewport()->setMouseTracking(true); // links under the pointer while Ctrl is held
+    setFontSize(&TerminalFontSize::instance());
+
+    _searchRefresh.setSingleShot(true);
+    _searchRefresh.setInterval(150);
+    connect(&_searchRefresh, &QTimer::timeout, this, [this] { _runSearch(false); });
+
+    _frameTimer.setSingleShot(true);
+    connect(&_frameTimer, &QTimer::timeout, this, [this] { _frame(false); });
+    if (TerminalEmulator* t = _terminal())
+        connect(t, &TerminalEmulator::changed, this, &TerminalView::_onChanged);
+    _updateScrollBar();
+    _scrollToBottom();
+}
+
+void TerminalView::setFontSize(TerminalFontSize* size)
+{
+    if (_fontSize)
+        disconnect(_fontSize, nullptr, this, nullptr);
+    _fontSize = size;
+    if (size)
+        connect(size, &TerminalFontSize::changed, this, &TerminalView::_applyFont);
+    _applyFont();
+}
+
+void TerminalView::_applyFont()
+{
+    _font = terminalFont(_fontSize ? _fontSize->pointSize() : TerminalFontSize::defaultSize);
     _bold = _font;
     _bold.setBold(true);
     _italic = _font;
@@ -84,13 +97,151 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
     _cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     _cellHeight = std::max(int(std::ceil(metrics.height())), int(std::ceil(QFontInfo(_font).pixelSize() * 1.2)));
     _ascent = int(std::round((_cellHeight - metrics.height()) / 2 + metrics.ascent()));
+    // A new grid: as many columns and rows as now fit, told to the program.
+    _fitSize();
+    viewport()->update();
+}
 
-    _frameTimer.setSingleShot(true);
-    connect(&_frameTimer, &QTimer::timeout, this, [this] { _frame(false); });
-    if (TerminalEmulator* t = _terminal())
-        connect(t, &TerminalEmulator::changed, this, &TerminalView::_onChanged);
-    _updateScrollBar();
-    _scrollToBottom();
+bool TerminalView::_zoomKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::ControlModifier || !_fontSize)
+        return false;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        _fontSize->zoomIn();
+        return true;
+    case Qt::Key_Minus:
+        if (shift)
+            return false; // Ctrl+_ is the program's
+        _fontSize->zoomOut();
+        return true;
+    case Qt::Key_0:
+        if (shift)
+            return false;
+        _fontSize->reset();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TerminalView::openSearch()
+{
+    if (!_searchBar) {
+        _searchBar = new TerminalSearchBar(this);
+        connect(_searchBar, &TerminalSearchBar::needleChanged, this, [this](const QString& needle) {
+            _search.setNeedle(needle);
+            _runSearch(true);
+        });
+        connect(_searchBar, &TerminalSearchBar::up, this, [this] {
+            _runSearch(false);
+            _search.next();
+            _revealMatch();
+        });
+        connect(_searchBar, &TerminalSearchBar::down, this, [this] {
+            _runSearch(false);
+            _search.previous();
+            _revealMatch();
+        });
+        connect(_searchBar, &TerminalSearchBar::closed, this, &TerminalView::closeSearch);
+    }
+    _syncOverlay();
+    _searchBar->open();
+    _search.setNeedle(_searchBar->needle());
+    _runSearch(true);
+}
+
+void TerminalView::closeSearch()
+{
+    if (!_searchBar)
+        return;
+    _searchBar->hide();
+    _search.clear();
+    _searchRefresh.stop();
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void TerminalView::_runSearch(bool reveal)
+{
+    TerminalEmulator* t = _terminal();
+    if (!t || !_searchBar || !_searchBar->isVisible())
+        return;
+    _search.refresh(*t);
+    if (reveal)
+        _revealMatch();
+    else {
+        _searchBar->setCount(_search.currentIndex() + 1, int(_search.matches().size()));
+        viewport()->update();
+    }
+}
+
+void TerminalView::_revealMatch()
+{
+    TerminalEmulator* t = _terminal();
+    if (!t || !_searchBar)
+        return;
+    _searchBar->setCount(_search.currentIndex() + 1, int(_search.matches().size()));
+    if (const auto match = _search.current()) {
+        const int top = topLine();
+        if (match->from.line < top || match->to.line >= top + t->rows()) {
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(std::clamp(match->from.line - t->rows() / 2, 0, bar->maximum()));
+        }
+    }
+    viewport()->update();
+}
+
+void TerminalView::_hover(QPointF pos, Qt::KeyboardModifiers modifiers)
+{
+    TerminalEmulator* t = _terminal();
+    std::optional<TerminalLink> link;
+    if (t && (modifiers & Qt::ControlModifier) && viewport()->rect().contains(pos.toPoint())) {
+        const auto [row, col] = _cellAt(pos);
+        if (row >= 0 && row < t->rows() && col >= 0 && col < t->columns())
+            link = linkAt(*t, { topLine() + row, col });
+    }
+    const bool same = link.has_value() == _hoverLink.has_value() && (!link || link->range == _hoverLink->range);
+    if (same)
+        return;
+    _hoverLink = std::move(link);
+    viewport()->setCursor(_hoverLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    viewport()->update();
+}
+
+bool TerminalView::_openLinkAt(QPointF pos)
+{
+    TerminalEmulator* t = _terminal();
+    if (!t)
+        return false;
+    const auto [row, col] = _cellAt(pos);
+    if (row < 0 || row >= t->rows() || col < 0 || col >= t->columns())
+        return false;
+    const std::optional<TerminalLink> link = linkAt(*t, { topLine() + row, col });
+    if (!link || !openableLink(link->url))
+        return false;
+    QDesktopServices::openUrl(link->url);
+    return true;
+}
+
+bool TerminalView::_selectLine(QPointF pos)
+{
+    TerminalEmulator* t = _terminal();
+    if (!t)
+        return false;
+    const auto [row, col] = _cellAt(pos);
+    (void)col;
+    const LogicalLine line = logicalLineAt(*t, topLine() + std::clamp(row, 0, t->rows() - 1));
+    _anchor = Point { line.first, 0 };
+    _head = Point { line.last, t->columns() };
+    _selecting = false;
+    viewport()->update();
+    if (QApplication::clipboard()->supportsSelection())
+        QApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    return true;
 }
 
 TerminalEmulator* TerminalView::_terminal() const
@@ -109,6 +260,8 @@ void TerminalView::_onChanged(const TerminalEmulator::Damage& d)
         return;
     if (d.scrolled > 0 || !_stickToBottom)
         _fullRepaint = true;
+    if (_searchBar && _searchBar->isVisible() && !_search.needle().isEmpty() && !_searchRefresh.isActive())
+        _searchRefresh.start();
     if (d.first < d.last) {
         if (_dirtyFirst >= _dirtyLast) {
             _dirtyFirst = d.first;
@@ -174,6 +327,10 @@ void TerminalView::_syncOverlay()
     _bar->setValue(own->value());
     _bar->setGeometry(width() - 9, 2, 8, height() - 4);
     _bar->setVisible(t && own->maximum() > 0 && !t->altScreen());
+    if (_searchBar) {
+        const int w = std::min(_searchBar->sizeHint().width() + 80, width() - 24);
+        _searchBar->setGeometry(width() - w - 16, 6, w, _searchBar->sizeHint().height());
+    }
 }
 
 void TerminalView::_scrollToBottom()
@@ -316,6 +473,25 @@ void TerminalView::paintEvent(QPaintEvent* event)
                 p.fillRect(QRectF(x, y + _cellHeight / 2.0, width, 1), fg);
             c = end;
         }
+        // Search matches, the current one stronger, and the link under the pointer.
+        if (!_search.matches().empty()) {
+            const std::optional<TerminalRange> current = _search.current();
+            for (int col = 0; col < t->columns(); ++col) {
+                const TerminalPoint at { lineIndex, col };
+                if (!_search.inMatch(at))
+                    continue;
+                const bool isCurrent = current && current->contains(at);
+                p.fillRect(QRectF(padLeft + col * _cellWidth, y, _cellWidth, _cellHeight),
+                    isCurrent ? QColor(255, 150, 40, 170) : QColor(230, 200, 60, 110));
+            }
+        }
+        if (_hoverLink && _hoverLink->range.from.line <= lineIndex && lineIndex <= _hoverLink->range.to.line) {
+            const int from = _hoverLink->range.from.line == lineIndex ? _hoverLink->range.from.column : 0;
+            const int to = _hoverLink->range.to.line == lineIndex ? _hoverLink->range.to.column : t->columns();
+            if (to > from)
+                p.fillRect(QRectF(padLeft + from * _cellWidth, y + _ascent + 2, (to - from) * _cellWidth, 1),
+                    QColor::fromRgba(palette.ansi[12]));
+        }
         // Selection over the cells.
         if (_anchor && _head) {
             for (int col = 0; col < t->columns(); ++col)
@@ -369,6 +545,14 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrlShift = (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier);
+    if (ctrlShift && event->key() == Qt::Key_F) {
+        openSearch();
+        return;
+    }
+    if (_zoomKey(event))
+        return;
+    if (event->key() == Qt::Key_Control)
+        _hover(viewport()->mapFromGlobal(QCursor::pos()), mods | Qt::ControlModifier);
     if (ctrlShift && event->key() == Qt::Key_C) {
         copy();
         return;
@@ -389,6 +573,13 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->ignore();
+}
+
+void TerminalView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control)
+        _hover({}, Qt::NoModifier);
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event)
@@ -451,6 +642,8 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
     if (!t)
         return;
     setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) && _openLinkAt(event->position()))
+        return;
     if (t->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
         if (const int b = buttonNumber(event->button())) {
             const auto [row, col] = _cellAt(event->position());
@@ -461,6 +654,13 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() == Qt::MiddleButton) {
         pasteClipboard(true);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && _doubleClicked.isValid()
+        && _doubleClicked.elapsed() < QApplication::doubleClickInterval()
+        && (event->position() - _doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+        _doubleClicked.invalidate();
+        _selectLine(event->position());
         return;
     }
     if (event->button() == Qt::LeftButton) {
@@ -475,6 +675,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
     TerminalEmulator* t = _terminal();
     if (!t)
         return;
+    _hover(event->position(), event->modifiers());
     if (_mouseButtons || (t->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier) && !_selecting)) {
         const auto [row, col] = _cellAt(event->position());
         t->mouseMove(row, col, event->modifiers());
@@ -513,6 +714,8 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    _doubleClicked.start();
+    _doubleClickAt = event->position();
     // The word under the pointer.
     const auto [row, col] = _cellAt(event->position());
     const int lineIndex = topLine() + std::clamp(row, 0, t->rows() - 1);
@@ -539,22 +742,34 @@ void TerminalView::wheelEvent(QWheelEvent* event)
     TerminalEmulator* t = _terminal();
     if (!t)
         return;
-    const int steps = event->angleDelta().y() / 40; // three lines per notch
+    // A notch is 120 eighths of a degree; high-resolution wheels send it in smaller parts,
+    // which add up here. The scrollback moves a line per third of a notch, a program gets one
+    // step per whole notch.
+    const int delta = event->angleDelta().y();
+    event->accept();
+    if (delta == 0)
+        return;
+    if ((delta > 0) != (_wheelDelta > 0))
+        _wheelDelta = 0; // turned the other way
+    _wheelDelta += delta;
+    const bool scrollback = !t->mouseReporting() && !t->altScreen();
+    const int unit = scrollback ? 40 : 120;
+    const int steps = _wheelDelta / unit;
+    _wheelDelta -= steps * unit;
     if (steps == 0)
         return;
     if (t->mouseReporting()) {
         const auto [row, col] = _cellAt(event->position());
-        for (int i = 0; i < std::abs(steps) / 3 + 1; ++i)
+        for (int i = 0; i < std::abs(steps); ++i)
             t->mouseButton(row, col, steps > 0 ? 4 : 5, true, event->modifiers());
     } else if (t->altScreen()) {
-        // Full-screen programs without mouse reports scroll with the arrows.
-        for (int i = 0; i < std::abs(steps); ++i)
+        // Full-screen programs without mouse reports scroll with the arrows, three per notch.
+        for (int i = 0; i < 3 * std::abs(steps); ++i)
             t->key(steps > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier, QString());
     } else {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->value() - steps);
     }
-    event->accept();
 }
 
 void TerminalView::showEvent(QShowEvent* event)

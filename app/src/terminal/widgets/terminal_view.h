@@ -4,7 +4,9 @@
 // frame. Turns keys, pastes, the mouse and the wheel into input for the session, and its own
 // size into the terminal's columns and rows.
 
+#include "terminal/scrollback_search.h"
 #include "terminal/terminal_emulator.h"
+#include "terminal/terminal_links.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -17,6 +19,8 @@ class QScrollBar;
 
 namespace pellara {
 
+class TerminalFontSize;
+class TerminalSearchBar;
 class TerminalSession;
 
 class TerminalView : public QAbstractScrollArea {
@@ -34,6 +38,16 @@ public:
     void copy();
     void pasteClipboard(bool primarySelection = false);
 
+    // The font size it follows (TerminalFontSize::instance() unless told otherwise).
+    void setFontSize(TerminalFontSize* size);
+    // Search in the scrollback (Ctrl+Shift+F).
+    void openSearch();
+    void closeSearch();
+    TerminalSearchBar* searchBar() const { return _searchBar; }
+    const ScrollbackSearch& search() const { return _search; }
+    // The link under the pointer while Ctrl is held.
+    std::optional<TerminalLink> hoveredLink() const { return _hoverLink; }
+
     static constexpr int padLeft = 10;
     static constexpr int padTop = 4;
     static constexpr int frameInterval = 16; // ms between repaints at most
@@ -44,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,6 +88,13 @@ private:
     bool _selected(int line, int column) const;
 
     void _syncOverlay();
+    void _applyFont();
+    bool _zoomKey(QKeyEvent* event);
+    void _runSearch(bool reveal);
+    void _revealMatch();
+    void _hover(QPointF pos, Qt::KeyboardModifiers modifiers);
+    bool _openLinkAt(QPointF pos);
+    bool _selectLine(QPointF pos);
 
     QPointer<TerminalSession> _session;
     // A thin bar over the right padding: the area's own bar would change the terminal's width
@@ -93,6 +115,14 @@ private:
     std::optional<Point> _head;
     bool _selecting = false;
     int _mouseButtons = 0; // reported buttons held
+    int _wheelDelta = 0; // eighths of a degree not yet turned into a step
+    QPointer<TerminalFontSize> _fontSize;
+    TerminalSearchBar* _searchBar = nullptr;
+    ScrollbackSearch _search;
+    QTimer _searchRefresh;
+    std::optional<TerminalLink> _hoverLink;
+    QElapsedTimer _doubleClicked; // for the third click of a triple click
+    QPointF _doubleClickAt;
 };
 
 } // namespace pellara
