@@ -1,8 +1,12 @@
 // Screenshots of the terminal dock and grid in light and dark (a look by eye, not a test).
-// Usage: terminal_shots OUTPUT_DIR
+// Usage: terminal_shots OUTPUT_DIR [search]   (search: only the search bar and a hovered link,
+// the window left on screen a while for a capture of the display)
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
 #include "terminal/terminal_manager.h"
+#include "terminal/terminal_session.h"
+#include "terminal/widgets/terminal_search_bar.h"
+#include "terminal/widgets/terminal_view.h"
 #include "terminal/widgets/terminal_dialogs.h"
 #include "terminal/widgets/terminal_dock.h"
 #include "terminal/widgets/terminals_view.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -32,12 +37,60 @@ void waitPrompt(TerminalManager& m)
     QTest::qWait(300);
 }
 
+// The search bar with its matches over output that holds links, and an OSC 8 hyperlink hovered
+// with Ctrl; each scheme shown for `hold` ms (a capture of the display is taken meanwhile).
+void searchShots(const QString& out, int hold)
+{
+    qputenv("SHELL", "/bin/sh");
+    qputenv("PS1", "$ ");
+    for (const bool dark : { false, true }) {
+        Theme::instance().setDark(dark);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("busca"));
+        window.resize(900, 420);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(12, 12, 12, 12);
+        TerminalSession session(QDir::homePath());
+        auto* view = new TerminalView(&session);
+        layout->addWidget(view);
+        window.move(0, 0);
+        window.show();
+        (void)pellara::test::waitUntil([&] { return session.atPrompt(); }, 10000);
+        session.send("clear; for i in 1 2 3; do echo \"build $i: erro em src/main.c, veja https://example.com/erros/$i\"; "
+                     "done; printf 'documentação: \\033]8;;https://example.com/manual\\033\\\\abrir o manual"
+                     "\\033]8;;\\033\\\\ (Ctrl+clique)\\n'; echo fim do erro\r");
+        QTest::qWait(800);
+        view->openSearch();
+        view->searchBar()->field()->setText(QStringLiteral("erro"));
+        QTest::qWait(300);
+        // The pointer over the hyperlink with Ctrl held.
+        const TerminalEmulator& t = session.terminal();
+        for (int r = 0; r < t.rows(); ++r) {
+            const int column = int(t.rowText(r).indexOf(QStringLiteral("abrir o manual")));
+            if (column < 0)
+                continue;
+            const QSizeF cell = view->cellSize();
+            const QPointF pos(TerminalView::padLeft + (column + 3) * cell.width(), TerminalView::padTop + (r + 0.5) * cell.height());
+            QMouseEvent move(QEvent::MouseMove, pos, view->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                Qt::ControlModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+        }
+        QTest::qWait(400);
+        window.grab().save(out + (dark ? "/search-dark.png" : "/search-light.png"));
+        QTest::qWait(hold);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    if (argc > 2 && QByteArray(argv[2]) == "search") {
+        searchShots(out, 4000);
+        return 0;
+    }
     qputenv("SHELL", "/bin/bash");
     const bool engine = test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))) > 0;
     for (const bool dark : { false, true }) {
