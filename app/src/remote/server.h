@@ -10,7 +10,7 @@
 namespace pellara {
 
 struct Server {
-    QString name; // the user's label, also the server's identity in the list
+    QString name; // the user's label (a hand-edited file may hold two of one name)
     QString host; // IP address or DNS name
     QString user; // login name on the server
     int port = 22;

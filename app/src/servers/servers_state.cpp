@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <utility>
+
 namespace pellara {
 
 ServersState& ServersState::instance()
@@ -44,51 +47,76 @@ std::optional<QString> ServersState::open()
 {
     deselect();
     std::optional<QString> problem;
+    QList<Server> loaded;
     try {
-        _servers = _store.load();
+        loaded = _store.load();
     } catch (...) {
-        _servers.clear();
         problem = QStringLiteral("Não consegui ler os servidores salvos: ") + describeError(std::current_exception());
     }
+    // A server read again as it was keeps its identity (its remembered folder, a view that
+    // still copies); anything else is a new one.
+    QList<ListedServer> previous = std::exchange(_servers, {});
+    for (Server& server : loaded) {
+        const auto same = std::find_if(
+            previous.begin(), previous.end(), [&](const ListedServer& p) { return p.id != 0 && p.server == server; });
+        ServerId id = 0;
+        if (same != previous.end())
+            id = std::exchange(same->id, 0);
+        else
+            id = ++_lastId;
+        _servers.append({ id, std::move(server) });
+    }
+    for (auto it = _lastFolders.begin(); it != _lastFolders.end();)
+        it = find(it.key()) ? std::next(it) : _lastFolders.erase(it);
     _statuses.clear();
     _checks.clear();
-    for (const Server& server : std::as_const(_servers))
-        check(server);
+    for (const ListedServer& listed : std::as_const(_servers))
+        check(listed.id);
     Q_EMIT changed();
     return problem;
 }
 
-std::optional<QString> ServersState::status(const QString& name) const
+const ListedServer* ServersState::find(ServerId id) const
 {
-    const auto it = _statuses.constFind(name);
+    for (const ListedServer& listed : _servers)
+        if (listed.id == id)
+            return &listed;
+    return nullptr;
+}
+
+std::optional<QString> ServersState::status(ServerId id) const
+{
+    const auto it = _statuses.constFind(id);
     if (it == _statuses.constEnd())
         return std::nullopt;
     return *it;
 }
 
-void ServersState::check(const Server& server)
+void ServersState::check(ServerId id)
 {
-    const QString name = server.name;
-    _statuses.remove(name);
-    _checks.erase(name); // a test still running for this name is killed
-    Check& check = _checks[name];
-    check.stream = Ssh::records(statsScript(), server.target());
+    const ListedServer* listed = find(id);
+    if (!listed)
+        return;
+    _statuses.remove(id);
+    _checks.erase(id); // a test still running for this server is killed
+    Check& check = _checks[id];
+    check.stream = Ssh::records(statsScript(), listed->server.target());
     RecordStream* stream = check.stream.get();
-    connect(stream, &RecordStream::failed, this, [this, name, stream](const QString& message) {
-        const auto it = _checks.find(name);
+    connect(stream, &RecordStream::failed, this, [this, id, stream](const QString& message) {
+        const auto it = _checks.find(id);
         if (it != _checks.end() && it->second.stream.get() == stream)
             it->second.failure = message;
     });
-    connect(stream, &RecordStream::finished, this, [this, name, stream] {
-        const auto it = _checks.find(name);
+    connect(stream, &RecordStream::finished, this, [this, id, stream] {
+        const auto it = _checks.find(id);
         if (it == _checks.end() || it->second.stream.get() != stream)
             return;
-        _finishCheck(name, it->second.failure.value_or(QString()));
+        _finishCheck(id, it->second.failure.value_or(QString()));
     });
     check.timer = std::make_unique<QTimer>();
     check.timer->setSingleShot(true);
-    connect(check.timer.get(), &QTimer::timeout, this, [this, name] {
-        _finishCheck(name,
+    connect(check.timer.get(), &QTimer::timeout, this, [this, id] {
+        _finishCheck(id,
             QStringLiteral("O servidor aceitou a conexão mas não respondeu em %1 segundos. Confira se ele está "
                            "sobrecarregado.")
                 .arg(_checkLimitMs / 1000));
@@ -97,9 +125,9 @@ void ServersState::check(const Server& server)
     Q_EMIT changed();
 }
 
-void ServersState::_finishCheck(const QString& name, const QString& status)
+void ServersState::_finishCheck(ServerId id, const QString& status)
 {
-    const auto it = _checks.find(name);
+    const auto it = _checks.find(id);
     if (it == _checks.end())
         return;
     // The stream or the timer may be the one emitting: they go once its signal has returned.
@@ -107,60 +135,62 @@ void ServersState::_finishCheck(const QString& name, const QString& status)
     it->second.timer->stop();
     it->second.timer.release()->deleteLater();
     _checks.erase(it);
-    _statuses.insert(name, status);
+    _statuses.insert(id, status);
     Q_EMIT changed();
 }
 
-std::optional<QString> ServersState::edit(const std::optional<QString>& oldName, const Server& server)
+std::optional<QString> ServersState::edit(const std::optional<ServerId>& id, const Server& server)
 {
-    for (const Server& other : std::as_const(_servers)) {
-        if (other.name == server.name && (!oldName || other.name != *oldName))
-            return QStringLiteral("Já existe um servidor chamado ") + server.name + QLatin1Char('.');
+    const ListedServer* old = id ? find(*id) : nullptr;
+    // Names already shared in the file stay as they are; a new or renamed one must be free.
+    if (!old || old->server.name != server.name) {
+        for (const ListedServer& other : std::as_const(_servers))
+            if (other.server.name == server.name)
+                return QStringLiteral("Já existe um servidor chamado ") + server.name + QLatin1Char('.');
     }
-    QList<Server> next = _servers;
-    if (!oldName) {
-        next.append(server);
+    QList<ListedServer> next = _servers;
+    ServerId edited = 0;
+    if (old) {
+        edited = old->id;
+        for (ListedServer& listed : next)
+            if (listed.id == edited)
+                listed.server = server;
     } else {
-        bool replaced = false;
-        for (Server& s : next) {
-            if (s.name == *oldName) {
-                s = server;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            next.append(server);
+        edited = _lastId + 1;
+        next.append({ edited, server });
     }
     if (auto problem = _save(next))
         return problem;
-    if (oldName && *oldName != server.name) {
-        _statuses.remove(*oldName);
-        _checks.erase(*oldName);
-    }
-    check(server);
+    _lastId = std::max(_lastId, edited);
+    check(edited);
     return std::nullopt;
 }
 
-std::optional<QString> ServersState::remove(const QString& name)
+std::optional<QString> ServersState::remove(ServerId id)
 {
-    QList<Server> next;
-    for (const Server& s : std::as_const(_servers))
-        if (s.name != name)
-            next.append(s);
+    QList<ListedServer> next;
+    for (const ListedServer& listed : std::as_const(_servers))
+        if (listed.id != id)
+            next.append(listed);
     if (auto problem = _save(next))
         return problem;
-    _statuses.remove(name);
-    _checks.erase(name);
-    if (_selected && _selected->server().name == name)
+    _statuses.remove(id);
+    _checks.erase(id);
+    _lastFolders.remove(id);
+    const auto view = _views.find(id);
+    if (view != _views.end() && _selected == view->second.get())
         deselect();
     return std::nullopt;
 }
 
-std::optional<QString> ServersState::_save(const QList<Server>& servers)
+std::optional<QString> ServersState::_save(const QList<ListedServer>& servers)
 {
+    QList<Server> records;
+    records.reserve(servers.size());
+    for (const ListedServer& listed : servers)
+        records.append(listed.server);
     try {
-        _store.save(servers);
+        _store.save(records);
     } catch (...) {
         return describeError(std::current_exception());
     }
@@ -169,28 +199,25 @@ std::optional<QString> ServersState::_save(const QList<Server>& servers)
     return std::nullopt;
 }
 
-void ServersState::select(const QString& name)
+void ServersState::select(ServerId id)
 {
-    const Server* server = nullptr;
-    for (const Server& s : std::as_const(_servers))
-        if (s.name == name)
-            server = &s;
-    if (!server)
+    const ListedServer* listed = find(id);
+    if (!listed)
         return;
     _selected = nullptr;
     _dropIdleViews();
-    std::unique_ptr<RemoteFiles>& view = _views[name];
-    if (view && view->server() != *server && !view->transferring())
+    std::unique_ptr<RemoteFiles>& view = _views[id];
+    if (view && view->server() != listed->server && !view->transferring())
         view.reset();
     const bool fresh = !view;
     if (fresh) {
-        view = std::make_unique<RemoteFiles>(*server, _downloads);
+        view = std::make_unique<RemoteFiles>(listed->server, _downloads);
         connect(view.get(), &RemoteFiles::said, this, &ServersState::said);
         RemoteFiles* made = view.get();
         // A listing that ends after the view was left is discarded with the view.
-        connect(made, &RemoteFiles::listed, this, [this, name, made](const QString& folder) {
+        connect(made, &RemoteFiles::listed, this, [this, id, made](const QString& folder) {
             if (_selected == made)
-                _lastFolders.insert(name, folder);
+                _lastFolders.insert(id, folder);
         });
         connect(made, &RemoteFiles::changed, this, [this, made] {
             if (_selected != made)
@@ -198,7 +225,7 @@ void ServersState::select(const QString& name)
         });
     }
     _selected = view.get();
-    _selected->go(fresh ? _lastFolders.value(name) : _selected->folder());
+    _selected->go(fresh ? _lastFolders.value(id) : _selected->folder());
     Q_EMIT changed();
 }
 

@@ -19,6 +19,17 @@ namespace pellara {
 
 class RecordStream;
 
+// A loaded server's identity while the app runs. The file may hold two servers of one name
+// (edited by hand), so the name cannot be it; the file itself keeps no identity.
+using ServerId = quint64;
+
+struct ListedServer {
+    ServerId id = 0;
+    Server server;
+
+    bool operator==(const ListedServer&) const = default;
+};
+
 class ServersState : public QObject {
     Q_OBJECT
 public:
@@ -34,27 +45,29 @@ public:
     // Kills every test, listing and copy (the application is quitting).
     void shutdown();
 
-    const QList<Server>& servers() const { return _servers; }
+    const QList<ListedServer>& servers() const { return _servers; }
+    // The listed server of that identity, or null.
+    const ListedServer* find(ServerId id) const;
     // None: not tested yet or being tested; "": the last test succeeded; else its failure.
-    std::optional<QString> status(const QString& name) const;
+    std::optional<QString> status(ServerId id) const;
 
-    // Tests one server with the stats script (output ignored).
-    void check(const Server& server);
+    // Tests one listed server with the stats script (output ignored).
+    void check(ServerId id);
 
-    // The dialog's result for `oldName` (none: a new server). A duplicate name or a failed
-    // save gives its message and changes nothing; otherwise the list is saved and the
-    // server tested.
-    std::optional<QString> edit(const std::optional<QString>& oldName, const Server& server);
-    // Drops every server of that name from the list (key files stay).
-    std::optional<QString> remove(const QString& name);
-    std::optional<QString> _save(const QList<Server>& servers);
+    // The dialog's result for the listed server `id` (none: a new server). A new or renamed
+    // server that takes a name already in the list, or a failed save, gives its message and
+    // changes nothing; otherwise the list is saved and the server tested. An edited server
+    // keeps its identity and place.
+    std::optional<QString> edit(const std::optional<ServerId>& id, const Server& server);
+    // Drops that server from the list (key files stay); others of the same name stay.
+    std::optional<QString> remove(ServerId id);
 
     // The files view shown, or null while the cards are.
     RemoteFiles* selected() const { return _selected; }
     // Shows that server's files (its running view again when one still copies), in the
     // folder last listed there while the app runs, else the login folder.
-    void select(const QString& name);
-    QString lastFolder(const QString& name) const { return _lastFolders.value(name); }
+    void select(ServerId id);
+    QString lastFolder(ServerId id) const { return _lastFolders.value(id); }
     void deselect();
 
     // A test gives up after this long (a server that connects and then hangs).
@@ -72,18 +85,20 @@ private:
         std::unique_ptr<QTimer> timer;
         std::optional<QString> failure;
     };
-    void _finishCheck(const QString& name, const QString& status);
+    std::optional<QString> _save(const QList<ListedServer>& servers);
+    void _finishCheck(ServerId id, const QString& status);
     void _dropIdleViews();
 
     ServerStore _store;
     QString _downloads;
-    QList<Server> _servers;
-    QHash<QString, QString> _statuses;
-    std::map<QString, Check> _checks;
-    // Files views by server name; kept while they list or copy, the selected one always.
-    std::map<QString, std::unique_ptr<RemoteFiles>> _views;
+    QList<ListedServer> _servers;
+    ServerId _lastId = 0;
+    QHash<ServerId, QString> _statuses;
+    std::map<ServerId, Check> _checks;
+    // Files views by server; kept while they list or copy, the selected one always.
+    std::map<ServerId, std::unique_ptr<RemoteFiles>> _views;
     RemoteFiles* _selected = nullptr;
-    QHash<QString, QString> _lastFolders; // by server name
+    QHash<ServerId, QString> _lastFolders;
     int _checkLimitMs = defaultCheckTimeLimitMs;
 };
 

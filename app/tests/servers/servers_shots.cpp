@@ -102,7 +102,10 @@ TEST_F(Shots, ServersPage)
     frame.layout->addWidget(page);
     frame.window.show();
     ASSERT_TRUE(pellara::test::waitUntil(
-        [&] { return state.status(production.name) && state.status(staging.name) && state.status(backup.name); },
+        [&] {
+            return state.status(state.servers()[0].id) && state.status(state.servers()[1].id)
+                && state.status(state.servers()[2].id);
+        },
         30000));
     save(frame.window, "servers-cards");
 
@@ -117,7 +120,7 @@ TEST_F(Shots, ServersPage)
     save(*dialog, "server-dialog-error");
     dialog->reject();
 
-    state.select(production.name);
+    state.select(state.servers()[0].id);
     RemoteFiles* files = state.selected();
     files->go(remote);
     ASSERT_TRUE(pellara::test::waitUntil([&] { return !files->loading(); }, 20000));
@@ -201,7 +204,8 @@ TEST_F(Shots, InTheWindow)
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::servers)
             page->state().onSidebar(row);
-    ASSERT_TRUE(pellara::test::waitUntil([&] { return ServersState::instance().status(production.name).has_value(); }, 20000));
+    ASSERT_TRUE(pellara::test::waitUntil(
+        [&] { return ServersState::instance().status(ServersState::instance().servers()[0].id).has_value(); }, 20000));
     save(window, "window-servers");
     for (int row = 0; row < rows.size(); ++row)
         if (rows[row].dest == Dest::space)

@@ -83,12 +83,13 @@ TEST_F(ServersStateTest, OpenTestsEveryServerAndReportsEachOutcome)
     ServersState state(storePath, downloads);
     EXPECT_EQ(state.open(), std::nullopt);
     ASSERT_EQ(state.servers().size(), 3);
-    EXPECT_EQ(state.status(good.name), std::nullopt); // being tested
+    const ServerId goodId = state.servers()[0].id, badKeyId = state.servers()[1].id, closedId = state.servers()[2].id;
+    EXPECT_EQ(state.status(goodId), std::nullopt); // being tested
     ASSERT_TRUE(pellara::test::waitUntil(
-        [&] { return state.status(good.name) && state.status(badKey.name) && state.status(closed.name); }, 30000));
-    EXPECT_EQ(*state.status(good.name), "");
-    EXPECT_EQ(*state.status(badKey.name), refused);
-    EXPECT_EQ(*state.status(closed.name), unreachable);
+        [&] { return state.status(goodId) && state.status(badKeyId) && state.status(closedId); }, 30000));
+    EXPECT_EQ(*state.status(goodId), "");
+    EXPECT_EQ(*state.status(badKeyId), refused);
+    EXPECT_EQ(*state.status(closedId), unreachable);
 }
 
 TEST_F(ServersStateTest, AServerThatConnectsAndNeverAnswersFailsAtTheTimeLimit)
@@ -101,8 +102,8 @@ TEST_F(ServersStateTest, AServerThatConnectsAndNeverAnswersFailsAtTheTimeLimit)
     ServersState state(storePath, downloads);
     state.setCheckTimeLimit(1000); // well inside ssh's own 8-second connect limit
     state.open();
-    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(hanging.name).has_value(); }, 20000));
-    EXPECT_EQ(*state.status(hanging.name),
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(state.servers()[0].id).has_value(); }, 20000));
+    EXPECT_EQ(*state.status(state.servers()[0].id),
         "O servidor aceitou a conexão mas não respondeu em 1 segundos. Confira se ele está sobrecarregado.");
 }
 
@@ -128,20 +129,76 @@ TEST_F(ServersStateTest, EditsKeepNamesUniqueAndSaveInPlace)
     EXPECT_EQ(state.edit(std::nullopt, b), std::nullopt);
     const QByteArray saved = readFile(storePath);
 
+    const ServerId aId = state.servers()[0].id, bId = state.servers()[1].id;
+
     EXPECT_EQ(state.edit(std::nullopt, a), "Já existe um servidor chamado a.");
     Server renamed = b;
     renamed.name = "a";
-    EXPECT_EQ(state.edit(QString("b"), renamed), "Já existe um servidor chamado a.");
+    EXPECT_EQ(state.edit(bId, renamed), "Já existe um servidor chamado a.");
     EXPECT_EQ(readFile(storePath), saved);
 
     Server moved = a;
     moved.port = 2222; // same name: allowed, replaced in place
-    EXPECT_EQ(state.edit(QString("a"), moved), std::nullopt);
+    EXPECT_EQ(state.edit(aId, moved), std::nullopt);
     ASSERT_EQ(ServerStore(storePath).load(), (QList<Server> { moved, b }));
+    EXPECT_EQ(state.servers()[0].id, aId);
 
-    EXPECT_EQ(state.remove("a"), std::nullopt);
+    EXPECT_EQ(state.remove(aId), std::nullopt);
     EXPECT_EQ(ServerStore(storePath).load(), QList<Server> { b });
-    EXPECT_EQ(state.status("a"), std::nullopt);
+    EXPECT_EQ(state.status(aId), std::nullopt);
+}
+
+// A hand-edited file may hold two servers of one name: each keeps its own status, files view,
+// edit and removal.
+TEST_F(ServersStateTest, TwoServersOfOneNameStayApart)
+{
+    Server reachable = server();
+    reachable.name = "dup";
+    const Server closed { "dup", "localhost", reachable.user, freePort(), "" };
+    writeFile(storePath,
+        QString(R"([{"name":"dup","host":"127.0.0.1","user":"%1","port":%2,"key":"%3"},)"
+                R"( {"name":"dup","host":"localhost","user":"%1","port":%4}])")
+            .arg(reachable.user)
+            .arg(reachable.port)
+            .arg(reachable.key)
+            .arg(closed.port)
+            .toUtf8());
+    ServersState state(storePath, downloads);
+    EXPECT_EQ(state.open(), std::nullopt);
+    ASSERT_EQ(state.servers().size(), 2);
+    const ServerId first = state.servers()[0].id, second = state.servers()[1].id;
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(first) && state.status(second); }, 30000));
+    EXPECT_EQ(*state.status(first), "");
+    EXPECT_EQ(*state.status(second), unreachable);
+
+    state.select(second);
+    ASSERT_TRUE(state.selected());
+    EXPECT_EQ(state.selected()->server(), closed);
+    state.select(first);
+    ASSERT_TRUE(state.selected());
+    EXPECT_EQ(state.selected()->server(), reachable);
+    state.deselect();
+
+    // The shared name stays allowed for the two; a new server may not take it.
+    EXPECT_EQ(state.edit(std::nullopt, closed), "Já existe um servidor chamado dup.");
+    Server moved = closed;
+    moved.port = freePort();
+    EXPECT_EQ(state.edit(second, moved), std::nullopt);
+    EXPECT_EQ(ServerStore(storePath).load(), (QList<Server> { reachable, moved }));
+    EXPECT_EQ(state.status(first), ""); // only the edited one is tested again
+    EXPECT_EQ(state.status(second), std::nullopt);
+
+    EXPECT_EQ(state.remove(first), std::nullopt);
+    EXPECT_EQ(ServerStore(storePath).load(), QList<Server> { moved });
+    ASSERT_EQ(state.servers().size(), 1);
+    EXPECT_EQ(state.servers()[0].id, second);
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return state.status(second).has_value(); }, 30000));
+    EXPECT_EQ(*state.status(second), unreachable);
+    // Read again as it was (the page shown anew), a server keeps its identity.
+    state.open();
+    ASSERT_EQ(state.servers().size(), 1);
+    EXPECT_EQ(state.servers()[0].id, second);
 }
 
 TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
@@ -156,7 +213,7 @@ TEST_F(ServersStateTest, ListsFoldersFirstWithAwkwardNamesAndWalksUp)
     ServerStore(storePath).save({ server() });
     ServersState state(storePath, downloads);
     state.open();
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     RemoteFiles* files = state.selected();
     ASSERT_TRUE(files);
     waitListed(*files);
@@ -190,7 +247,7 @@ TEST_F(ServersStateTest, OpensInTheLoginFolderTakesTypedPathsAndRemembersTheLast
     ServerStore(storePath).save({ server() });
     ServersState state(storePath, downloads);
     state.open();
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     RemoteFiles* files = state.selected();
     ASSERT_TRUE(files);
     waitListed(*files);
@@ -212,15 +269,15 @@ TEST_F(ServersStateTest, OpensInTheLoginFolderTakesTypedPathsAndRemembersTheLast
 
     // Back to the cards and in again: a new view, in the last folder.
     state.deselect();
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     ASSERT_TRUE(state.selected());
     EXPECT_EQ(state.selected()->folder(), remote + "/Alfa");
     waitListed(*state.selected());
-    EXPECT_EQ(state.lastFolder(server().name), remote + "/Alfa");
+    EXPECT_EQ(state.lastFolder(state.servers()[0].id), remote + "/Alfa");
     // A folder that failed to list is not remembered.
     state.selected()->go(remote + "/nada");
     waitListed(*state.selected());
-    EXPECT_EQ(state.lastFolder(server().name), remote + "/Alfa");
+    EXPECT_EQ(state.lastFolder(state.servers()[0].id), remote + "/Alfa");
 }
 
 TEST_F(ServersStateTest, AFolderOf50000EntriesListsWhole)
@@ -267,11 +324,11 @@ TEST_F(ServersStateTest, ALeftListingFinishesAndIsDiscarded)
     ServerStore(storePath).save({ server() });
     ServersState state(storePath, downloads);
     state.open();
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     RemoteFiles* files = state.selected();
     ASSERT_TRUE(files);
     waitListed(*files);
-    const QString remembered = state.lastFolder(server().name);
+    const QString remembered = state.lastFolder(state.servers()[0].id);
     ASSERT_FALSE(remembered.isEmpty());
     files->go("/usr/lib");
     QSignalSpy listed(files, &RemoteFiles::listed);
@@ -279,7 +336,7 @@ TEST_F(ServersStateTest, ALeftListingFinishesAndIsDiscarded)
     state.deselect();
     ASSERT_TRUE(pellara::test::waitUntil([&] { return !view; }, 30000)); // dropped once idle
     EXPECT_EQ(listed.count(), 1); // it ran to its end
-    EXPECT_EQ(state.lastFolder(server().name), remembered);
+    EXPECT_EQ(state.lastFolder(state.servers()[0].id), remembered);
 }
 
 TEST_F(ServersStateTest, DownloadsLandUnderFreshNames)
@@ -393,7 +450,7 @@ TEST_F(ServersStateTest, ACopyOutlivesLeavingTheFilesView)
     ServersState state(storePath, downloads);
     QSignalSpy said(&state, &ServersState::said);
     state.open();
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     RemoteFiles* files = state.selected();
     files->go(remote);
     waitListed(*files);
@@ -404,7 +461,7 @@ TEST_F(ServersStateTest, ACopyOutlivesLeavingTheFilesView)
     ASSERT_TRUE(running);
     EXPECT_TRUE(running->transferring());
     // Coming back to the same server shows the copy still running.
-    state.select(server().name);
+    state.select(state.servers()[0].id);
     EXPECT_EQ(state.selected(), running.data());
     state.deselect();
     ASSERT_TRUE(pellara::test::waitUntil([&] { return !said.isEmpty(); }, 60000));

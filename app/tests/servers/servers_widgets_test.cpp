@@ -84,7 +84,8 @@ TEST_F(ServersWidgets, CardsShowAddressStatusAndHandOverTerminalCommands)
     EXPECT_EQ(page.headerText()->text(), "A conexão é por SSH, com as suas chaves. O Explorer não guarda senha.");
     ASSERT_TRUE(page.card("teste") && page.card("sem chave") && page.card("fechada"));
     EXPECT_EQ(page.card("teste")->dotTone(), "neutral");
-    EXPECT_EQ(page.card("teste")->addressText(), state.servers()[0].user + "@127.0.0.1:" + QString::number(port()));
+    EXPECT_EQ(
+        page.card("teste")->addressText(), state.servers()[0].server.user + "@127.0.0.1:" + QString::number(port()));
     EXPECT_EQ(page.card("sem chave")->addressText(), "deploy@127.0.0.1");
     ASSERT_TRUE(pellara::test::waitUntil(
         [&] { return page.card("teste")->dotTone() != "neutral" && page.card("fechada")->dotTone() != "neutral"; },
@@ -137,6 +138,49 @@ TEST_F(ServersWidgets, RemovingAsksFirstAndAnEmptyListSaysSo)
     EXPECT_FALSE(page.card("teste"));
     EXPECT_EQ(page.headerText()->text(), "Nenhum servidor cadastrado ainda.");
     EXPECT_TRUE(QFile::exists(server().key)); // the key files stay
+}
+
+// Two saved servers of one name (a hand-edited file): two cards, each with its own status,
+// edited and removed on its own.
+TEST_F(ServersWidgets, TwoServersOfOneNameHaveACardEach)
+{
+    Server reachable = server();
+    reachable.name = "dup";
+    const Server closed { "dup", "localhost", "deploy", freePort(), "" };
+    ServerStore(store).save({ reachable, closed });
+    ServersState state(store, data + "/Downloads");
+    ServersPage page(state, {});
+    page.show();
+    ASSERT_EQ(page.cards().size(), 2);
+    ServerCard* first = page.cards()[0];
+    ServerCard* second = page.cards()[1];
+    EXPECT_EQ(first->addressText(), reachable.user + "@127.0.0.1:" + QString::number(port()));
+    EXPECT_EQ(second->addressText(), "deploy@localhost:" + QString::number(closed.port));
+    ASSERT_TRUE(pellara::test::waitUntil(
+        [&] { return first->dotTone() != "neutral" && second->dotTone() != "neutral"; }, 30000));
+    EXPECT_EQ(first->dotTone(), "good");
+    EXPECT_EQ(second->dotTone(), "bad");
+
+    second->button("Editar")->click();
+    ServerDialog* dialog = openDialog<ServerDialog>(page);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->hostField()->text(), "localhost");
+    Server edited = closed;
+    edited.user = "ops";
+    dialog->userField()->setText(edited.user);
+    dialog->saveButton()->click();
+    EXPECT_EQ(ServerStore(store).load(), (QList<Server> { reachable, edited }));
+    ASSERT_EQ(page.cards().size(), 2);
+    EXPECT_EQ(page.cards()[0]->dotTone(), "good"); // not tested again
+    EXPECT_EQ(page.cards()[1]->addressText(), "ops@localhost:" + QString::number(closed.port));
+
+    page.cards()[0]->button("Tirar da lista")->click();
+    QDialog* ask = openDialog<QDialog>(page);
+    ASSERT_TRUE(ask);
+    buttonIn(ask, "Tirar")->click();
+    EXPECT_EQ(ServerStore(store).load(), QList<Server> { edited });
+    ASSERT_EQ(page.cards().size(), 1);
+    EXPECT_EQ(page.cards()[0]->addressText(), "ops@localhost:" + QString::number(closed.port));
 }
 
 TEST_F(ServersWidgets, TheDialogValidatesExpandsTheKeyAndGeneratesOne)

@@ -52,11 +52,13 @@ void typeInTerminal(
 
 } // namespace
 
-ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& state,
+ServerCard::ServerCard(const ListedServer& listed, ServersPage& page, ServersState& state,
     ServersPage::OpenTerminal openTerminal, QWidget* parent)
     : Card(parent)
-    , _server(server)
+    , _id(listed.id)
+    , _server(listed.server)
 {
+    const Server& server = listed.server;
     setAccessibleName(server.name);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 12, 14);
@@ -91,7 +93,7 @@ ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& st
     row->addWidget(files, 0, Qt::AlignVCenter);
     row->addWidget(login, 0, Qt::AlignVCenter);
     QPointer<ServersPage> pagePtr(&page);
-    connect(files, &QPushButton::clicked, this, [&state, name = server.name] { state.select(name); });
+    connect(files, &QPushButton::clicked, this, [&state, id = _id] { state.select(id); });
     connect(login, &QPushButton::clicked, this, [server, terminal] {
         typeInTerminal(terminal, server.name, [&] { return Ssh::loginCommand(server.target()); });
     });
@@ -113,14 +115,14 @@ ServerCard::ServerCard(const Server& server, ServersPage& page, ServersState& st
     row->addWidget(test, 0, Qt::AlignVCenter);
     row->addWidget(edit, 0, Qt::AlignVCenter);
     row->addWidget(remove, 0, Qt::AlignVCenter);
-    connect(test, &QPushButton::clicked, this, [&state, server] { state.check(server); });
-    connect(edit, &QPushButton::clicked, this, [pagePtr, server] {
+    connect(test, &QPushButton::clicked, this, [&state, id = _id] { state.check(id); });
+    connect(edit, &QPushButton::clicked, this, [pagePtr, listed] {
         if (pagePtr)
-            pagePtr->_edit(server);
+            pagePtr->_edit(listed);
     });
-    connect(remove, &QPushButton::clicked, this, [pagePtr, server] {
+    connect(remove, &QPushButton::clicked, this, [pagePtr, listed] {
         if (pagePtr)
-            pagePtr->_remove(server);
+            pagePtr->_remove(listed);
     });
     connect(&Theme::instance(), &Theme::changed, this, [this] { restyleLabels(this); });
 }
@@ -215,10 +217,17 @@ ServersPage::ServersPage(ServersState& state, OpenTerminal openTerminal, QWidget
 
 ServersPage::~ServersPage() = default;
 
+QList<ServerCard*> ServersPage::cards() const
+{
+    return _cards;
+}
+
 ServerCard* ServersPage::card(const QString& name) const
 {
-    const auto it = _cards.find(name);
-    return it == _cards.end() ? nullptr : it->second;
+    for (ServerCard* card : _cards)
+        if (card->name() == name)
+            return card;
+    return nullptr;
 }
 
 void ServersPage::_render()
@@ -245,44 +254,43 @@ void ServersPage::_render()
 
 void ServersPage::_renderCards()
 {
-    const QList<Server>& servers = _state.servers();
+    const QList<ListedServer>& servers = _state.servers();
     _headerText->setText(servers.isEmpty() ? QStringLiteral("Nenhum servidor cadastrado ainda.")
                                            : QStringLiteral("A conexão é por SSH, com as suas chaves. O Explorer não "
                                                             "guarda senha."));
     if (servers != _shownServers) {
-        for (auto& [name, card] : _cards)
-            delete card;
+        qDeleteAll(_cards);
         _cards.clear();
         int at = 1;
-        for (const Server& server : servers) {
-            auto* card = new ServerCard(server, *this, _state, _openTerminal, _cardsPage);
+        for (const ListedServer& listed : servers) {
+            auto* card = new ServerCard(listed, *this, _state, _openTerminal, _cardsPage);
             _cardsLayout->insertWidget(at++, card);
-            _cards[server.name] = card;
+            _cards.append(card);
         }
         _shownServers = servers;
     }
-    for (auto& [name, card] : _cards)
-        card->setStatus(_state.status(name));
+    for (ServerCard* card : std::as_const(_cards))
+        card->setStatus(_state.status(card->id()));
 }
 
-void ServersPage::_edit(const std::optional<Server>& server)
+void ServersPage::_edit(const std::optional<ListedServer>& listed)
 {
-    const std::optional<QString> oldName = server ? std::optional(server->name) : std::nullopt;
+    const std::optional<ServerId> id = listed ? std::optional(listed->id) : std::nullopt;
     ServersState* state = &_state;
-    askServer(this, server, [state, oldName](const Server& edited) {
-        if (auto problem = state->edit(oldName, edited))
+    askServer(this, listed ? std::optional(listed->server) : std::nullopt, [state, id](const Server& edited) {
+        if (auto problem = state->edit(id, edited))
             say(*problem);
     });
 }
 
-void ServersPage::_remove(const Server& server)
+void ServersPage::_remove(const ListedServer& listed)
 {
     ServersState* state = &_state;
-    const QString name = server.name;
-    askToConfirm(this, QStringLiteral("Tirar ") + name + QStringLiteral(" da lista?"),
+    const ServerId id = listed.id;
+    askToConfirm(this, QStringLiteral("Tirar ") + listed.server.name + QStringLiteral(" da lista?"),
         QStringLiteral("Só sai do Pellara Explorer. Nada muda no servidor, e a chave SSH continua neste computador."),
-        QStringLiteral("Tirar"), [state, name] {
-            if (auto problem = state->remove(name))
+        QStringLiteral("Tirar"), [state, id] {
+            if (auto problem = state->remove(id))
                 say(*problem);
         });
 }

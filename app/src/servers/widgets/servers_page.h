@@ -8,7 +8,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <map>
 
 class QLabel;
 class QStackedWidget;
@@ -28,11 +27,13 @@ public:
 
     QLabel* headerText() const { return _headerText; }
     PillButton* addButton() const { return _add; }
+    // The cards in list order; the first card of that name (null when none).
+    QList<ServerCard*> cards() const;
     ServerCard* card(const QString& name) const;
     ServerFiles* filesView() const { return _filesView; }
 
-    void _edit(const std::optional<Server>& server);
-    void _remove(const Server& server);
+    void _edit(const std::optional<ListedServer>& listed);
+    void _remove(const ListedServer& listed);
 
 private:
     void _render();
@@ -45,8 +46,8 @@ private:
     QVBoxLayout* _cardsLayout;
     QLabel* _headerText;
     PillButton* _add;
-    std::map<QString, ServerCard*> _cards;
-    QList<Server> _shownServers;
+    QList<ServerCard*> _cards; // in list order
+    QList<ListedServer> _shownServers;
     ServerFiles* _filesView = nullptr;
     RemoteFiles* _filesShown = nullptr;
 };
@@ -55,8 +56,10 @@ private:
 class ServerCard : public Card {
     Q_OBJECT
 public:
-    ServerCard(const Server& server, ServersPage& page, ServersState& state, ServersPage::OpenTerminal openTerminal,
-        QWidget* parent);
+    ServerCard(const ListedServer& listed, ServersPage& page, ServersState& state,
+        ServersPage::OpenTerminal openTerminal, QWidget* parent);
+    ServerId id() const { return _id; }
+    const QString& name() const { return _server.name; }
     void setStatus(const std::optional<QString>& status);
     QString addressText() const;
     QString failureText() const;
@@ -65,6 +68,7 @@ public:
     PillButton* button(const QString& accessibleName) const;
 
 private:
+    ServerId _id;
     Server _server;
     StatusDot* _dot;
     QLabel* _address;
