@@ -43,8 +43,8 @@ void KeyboardNav::_reveal(qsizetype index, ViewMode mode)
     if (!_scroll || !_scroll->onScreen())
         return;
     const bool grid = mode == ViewMode::icons;
-    const qint64 extent = grid ? _cellSize : rowHeight;
-    const qint64 top = grid ? (index / _columns) * _cellSize + gridTopPadding : index * rowHeight;
+    const qint64 extent = grid ? _cellHeight : rowHeight;
+    const qint64 top = grid ? (index / _columns) * _cellHeight + gridTopPadding : index * rowHeight;
     const qint64 visibleTop = _scroll->offset();
     const qint64 visibleBottom = visibleTop + _scroll->viewportHeight();
     qint64 target;

@@ -46,13 +46,17 @@ public:
     KeyboardNav(FileSelection& selection, std::function<void(bool right)> side);
 
     void setScrollController(ScrollController* scroll) { _scroll = scroll; }
-    void setGrid(int columns, int cellSize)
+    // A grid cell is as wide as the grid's width shared by its columns, and at least as tall
+    // as its picture and name need.
+    void setGrid(int columns, int cellWidth, int cellHeight)
     {
         _columns = std::max(1, columns);
-        _cellSize = cellSize;
+        _cellWidth = cellWidth;
+        _cellHeight = cellHeight;
     }
     int columns() const { return _columns; }
-    int cellSize() const { return _cellSize; }
+    int cellWidth() const { return _cellWidth; }
+    int cellHeight() const { return _cellHeight; }
     const std::optional<QString>& cursor() const { return _cursor; }
 
     QList<KeyBinding> bindings(std::function<QList<FileEntry>()> visible, std::function<ViewMode()> mode);
@@ -67,7 +71,8 @@ private:
     std::function<void(bool)> _side;
     ScrollController* _scroll = nullptr; // not owned
     int _columns = 1;
-    int _cellSize = 128;
+    int _cellWidth = 128;
+    int _cellHeight = 128;
     std::optional<QString> _cursor;
 };
 

@@ -206,6 +206,41 @@ TEST_F(NarrowPage, TheNameColumnKeepsItsRoomBesideTheDockAndTheDetails)
     }
 }
 
+// Beside the dock and the details the grid's cells are narrower than their least width: a
+// cell is still tall enough for the picture and the name's two lines, so no name runs into
+// the row below, and the navigator counts the columns drawn.
+TEST_F(NarrowPage, IconCellsHoldTheirNamesBesideTheDockAndTheDetails)
+{
+    for (int i = 0; i < 12; ++i)
+        test::writeFile(dir.path() + QStringLiteral("/relatorio trimestral de vendas %1.pdf").arg(i), "x");
+    window.resize(1280, 780);
+    page->resize(window.size());
+    page->state().setLayout(WorkspaceLayout::split);
+    page->state().toggleDockPosition();
+    ASSERT_EQ(page->state().dockPosition(), TerminalDockPosition::right);
+    ASSERT_TRUE(page->state().detailsShown());
+    page->state().setViewMode(ViewMode::icons);
+    page->state().reload();
+    settle();
+    FilesPane* pane = page->filesPane();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return pane->itemView() && pane->itemView()->isVisible(); }));
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return pane->state().visible().size() == 13; }));
+    auto* grid = static_cast<QAbstractItemView*>(pane->itemView());
+    grid->doItemsLayout();
+    const QFontMetrics label(detail::gridLabelFont(grid->font()));
+    const int columns = pane->state().nav().columns();
+    ASSERT_LT(pane->itemRect(0).width(), detail::gridMinCell); // the narrow case
+    for (int i = 0; i < 13; ++i) {
+        const QRect cell = pane->itemRect(i);
+        const detail::GridGeometry g = detail::gridGeometry(cell, label);
+        EXPECT_TRUE(cell.contains(g.label)) << i << " cell " << cell.height() << " label " << g.label.bottom();
+        EXPECT_LT(g.icon.bottom(), g.label.top()) << i;
+        EXPECT_EQ(cell.top() == pane->itemRect(0).top(), i < columns) << i; // the navigator's columns
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(cell.intersects(pane->itemRect(j))) << i << " and " << j;
+    }
+}
+
 // A narrowing row gives up the date, then the size; the name keeps 120 points while it can.
 TEST(RowColumns, TheNameGivesWayLast)
 {

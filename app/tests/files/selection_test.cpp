@@ -137,7 +137,7 @@ TEST(KeyboardNav, GridRowsAndReveal)
     KeyboardNav nav(s, {});
     FakeScroll scroll;
     nav.setScrollController(&scroll);
-    nav.setGrid(5, 100);
+    nav.setGrid(5, 100, 100);
     const auto list = letters(14);
     s.set({ list[2].path });
     nav.move(list, ViewMode::icons, nav.columns(), false);
@@ -147,7 +147,6 @@ TEST(KeyboardNav, GridRowsAndReveal)
     s.set({ list[12].path });
     nav.move(list, ViewMode::icons, nav.columns(), false);
     EXPECT_EQ(names(s.paths()), QStringList { "n" });
-
     // List rows are 30 points: row 10 spans 300..330 → offset 230; back to row 0 → 0.
     nav._reveal(10, ViewMode::list);
     EXPECT_EQ(scroll.value, 230);
@@ -158,6 +157,12 @@ TEST(KeyboardNav, GridRowsAndReveal)
     scroll.max = 50;
     nav._reveal(10, ViewMode::list);
     EXPECT_EQ(scroll.value, 50);
+
+    // Cells taller than wide: rows are their height apart, row 2 spans 272..402.
+    scroll.max = 10000;
+    nav.setGrid(5, 100, 130);
+    nav._reveal(12, ViewMode::icons);
+    EXPECT_EQ(scroll.value, 302);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ui/brand.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -110,10 +111,11 @@ void FileGridView::layoutGrid()
     const int available = maximumViewportSize().width()
         - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int columns = std::clamp((available + gridMinCell - 1) / gridMinCell, 1, 1000);
-    const int cell = std::max(1, (available - 1) / columns);
-    _state.nav().setGrid(columns, cell);
-    if (gridSize() != QSize(cell, cell))
-        setGridSize(QSize(cell, cell));
+    const int width = std::max(1, (available - 1) / columns);
+    const QSize cell(width, gridCellHeight(width, QFontMetrics(gridLabelFont(font()))));
+    _state.nav().setGrid(columns, cell.width(), cell.height());
+    if (gridSize() != cell)
+        setGridSize(cell);
 }
 
 void FileGridView::resizeEvent(QResizeEvent* event)

@@ -129,6 +129,44 @@ void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const Q
     p->restore();
 }
 
+namespace {
+
+// Inside a cell: the selection's inset, then the room kept above the picture and below the name.
+constexpr int gridInset = 4;
+constexpr int gridMargin = 6;
+constexpr int gridLabelGap = 4;
+constexpr int gridLabelLines = 2;
+
+int gridBlockHeight(const QFontMetrics& label)
+{
+    return gridIcon + gridLabelGap + gridLabelLines * label.lineSpacing();
+}
+
+} // namespace
+
+QFont gridLabelFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPixelSize(12);
+    return f;
+}
+
+int gridCellHeight(int width, const QFontMetrics& label)
+{
+    return std::max(width, gridBlockHeight(label) + 2 * (gridInset + gridMargin));
+}
+
+GridGeometry gridGeometry(const QRect& cell, const QFontMetrics& label)
+{
+    const QRect r = cell.adjusted(gridInset, gridInset, -gridInset, -gridInset);
+    const int iconTop = r.top() + std::max(gridMargin, (r.height() - gridBlockHeight(label)) / 2);
+    GridGeometry g;
+    g.icon = QRect(r.left() + (r.width() - gridIcon) / 2, iconTop, gridIcon, gridIcon);
+    g.label = QRect(r.left() + gridMargin, g.icon.bottom() + 1 + gridLabelGap, r.width() - 2 * gridMargin,
+        gridLabelLines * label.lineSpacing());
+    return g;
+}
+
 GridDelegate::GridDelegate(FilesPaneState& state, ItemPictures& pictures, QObject* parent)
     : QStyledItemDelegate(parent)
     , _state(state)
@@ -138,8 +176,7 @@ GridDelegate::GridDelegate(FilesPaneState& state, ItemPictures& pictures, QObjec
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    const int cell = _state.nav().cellSize();
-    return { cell, cell };
+    return { _state.nav().cellWidth(), _state.nav().cellHeight() };
 }
 
 void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -147,23 +184,20 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const auto* model = static_cast<const EntryModel*>(index.model());
     const FileEntry& e = model->at(index.row());
     const ColorScheme& c = Theme::instance().scheme();
-    const QRect r = option.rect.adjusted(4, 4, -4, -4);
+    const QFont f = gridLabelFont(option.font);
+    const QFontMetrics m(f);
+    const GridGeometry g = gridGeometry(option.rect, m);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (_state.selection().contains(e)) {
         p->setPen(Qt::NoPen);
         p->setBrush(tint(c.primary, 0.18));
-        p->drawRoundedRect(QRectF(r), 10, 10);
+        p->drawRoundedRect(QRectF(option.rect.adjusted(gridInset, gridInset, -gridInset, -gridInset)), 10, 10);
     }
-    const int iconTop = r.top() + std::max(6, (r.height() - gridIcon - 36) / 2);
-    paintItemPicture(
-        *p, QRect(r.left() + (r.width() - gridIcon) / 2, iconTop, gridIcon, gridIcon), e, _pictures.picture(index));
-    QFont f = option.font;
-    f.setPixelSize(12);
+    paintItemPicture(*p, g.icon, e, _pictures.picture(index));
     p->setFont(f);
     p->setPen(c.onSurface);
-    const QFontMetrics m(f);
-    const QRect text(r.left() + 6, iconTop + gridIcon + 4, r.width() - 12, m.lineSpacing() * 2);
+    const QRect& text = g.label;
     // Two centred lines at most; the second one elided.
     QString first = e.name;
     QString second;

@@ -35,6 +35,20 @@ struct RowGeometry {
 
 RowGeometry rowGeometry(const QRect& r, ViewMode mode, bool columnsStyle, int depth);
 
+// Geometry of an icon grid cell, shared by painting and the grid's layout: the picture and
+// under it the name's two lines.
+struct GridGeometry {
+    QRect icon;
+    QRect label;
+};
+
+// The font of the names under the icons.
+QFont gridLabelFont(const QFont& base);
+// A cell's height for its width: square, but never less than the picture and two lines of
+// the name with the spacing around them, so a name never runs into the row below.
+int gridCellHeight(int width, const QFontMetrics& label);
+GridGeometry gridGeometry(const QRect& cell, const QFontMetrics& label);
+
 class RowDelegate : public QStyledItemDelegate {
 public:
     // List rows and the columns style show system icons.
