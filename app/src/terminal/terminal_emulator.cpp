@@ -172,12 +172,26 @@ struct TerminalCallbacks {
         case VTERM_PROP_MOUSE:
             e._mouseMode = val->number;
             break;
+        case VTERM_PROP_CURSORSHAPE:
+            e._cursorShape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? TerminalEmulator::CursorShape::underline
+                : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT             ? TerminalEmulator::CursorShape::bar
+                                                                             : TerminalEmulator::CursorShape::block;
+            e._damageRows(e._cursorRow, e._cursorRow + 1);
+            break;
+        case VTERM_PROP_CURSORBLINK:
+            e._cursorBlink = val->boolean;
+            e._damageRows(e._cursorRow, e._cursorRow + 1);
+            break;
         default:
             break;
         }
         return 1;
     }
-    static int bell(void*) { return 1; }
+    static int bell(void* user)
+    {
+        of(user)._bellRung = true;
+        return 1;
+    }
     static int resize(int, int, void*) { return 1; }
     static int pushline(int cols, const VTermScreenCell* cells, void* user)
     {
@@ -227,6 +241,7 @@ struct TerminalCallbacks {
             out.attrs.underline = in.has(TerminalCell::underline) ? 1 : 0;
             out.attrs.reverse = in.has(TerminalCell::reverse);
             out.attrs.strike = in.has(TerminalCell::strike);
+            out.attrs.blink = in.has(TerminalCell::blink);
             if (in.fg != e._palette.foreground)
                 out.fg = rgbColor(in.fg);
             if (!in.has(TerminalCell::defaultBackground))
@@ -254,6 +269,21 @@ struct TerminalCallbacks {
         }
         return 1;
     }
+    // The cursor-position report in origin mode, which the input guard hands over as
+    // CSI > 6 ; top [; 1] $ n: rows counted from the scroll region's top.
+    static int csi(const char* leader, const long args[], int argcount, const char* intermed, char command, void* user)
+    {
+        if (command != 'n' || !leader || qstrcmp(leader, ">") != 0 || !intermed || qstrcmp(intermed, "$") != 0
+            || argcount < 2 || CSI_ARG(args[0]) != 6)
+            return 0;
+        TerminalEmulator& e = of(user);
+        const long top = CSI_ARG_OR(args[1], 1);
+        const int row = int(std::max<long>(1, e._cursorRow + 2 - top));
+        const bool dec = argcount > 2 && CSI_ARG(args[2]) == 1;
+        e._outBuffer += QByteArrayLiteral("\x1b[") + (dec ? "?" : "") + QByteArray::number(row) + ';'
+            + QByteArray::number(e._cursorColumn + 1) + 'R';
+        return 1;
+    }
     static void output(const char* s, size_t length, void* user) { of(user)._outBuffer.append(s, qsizetype(length)); }
 };
 
@@ -274,7 +304,7 @@ const VTermParserCallbacks fallbacks = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    &TerminalCallbacks::csi,
     &TerminalCallbacks::osc,
     nullptr,
     nullptr,
@@ -304,6 +334,10 @@ TerminalEmulator::TerminalEmulator(int scrollbackLimit, QObject* parent)
     }
     vterm_state_set_bold_highbright(_state, 1);
     vterm_screen_reset(_screen, 1);
+    // A steady block until the program asks for another (libvterm starts blinking).
+    VTermValue steady;
+    steady.boolean = 0;
+    vterm_state_set_termprop(_state, VTERM_PROP_CURSORBLINK, &steady);
 }
 
 TerminalEmulator::~TerminalEmulator()
@@ -461,6 +495,8 @@ void TerminalEmulator::write(const QByteArray& input)
     vterm_screen_flush_damage(_screen);
     _flushOutput(); // answers to status queries
     _emitChanged();
+    if (std::exchange(_bellRung, false))
+        Q_EMIT bell();
 }
 
 void TerminalEmulator::_hyperlink(const QByteArray& params)
@@ -530,6 +566,19 @@ void TerminalEmulator::resize(int columns, int rows)
         vterm_screen_flush_damage(_screen);
         VTermPos pos;
         vterm_state_get_cursorpos(_state, &pos);
+        if (pos.row < 0) {
+            // libvterm 0.1 moves the cursor up with the lines it pushes into the scrollback
+            // when fewer rows remain, above the screen when it stood near the top: the next
+            // erase there writes out of bounds. It goes to the first row, as when its line
+            // is the one that left.
+            const bool origin = _guard.modes().origin;
+            const QByteArray home = (origin ? QByteArrayLiteral("\x1b[?6l") : QByteArray()) + "\x1b[1;"
+                + QByteArray::number(std::clamp(pos.col, 0, columns - 1) + 1) + 'H'
+                + (origin ? QByteArrayLiteral("\x1b[?6h") : QByteArray());
+            vterm_input_write(_vt, home.constData(), size_t(home.size()));
+            vterm_screen_flush_damage(_screen);
+            vterm_state_get_cursorpos(_state, &pos);
+        }
         _cursorRow = pos.row;
         _cursorColumn = pos.col;
         _damageRows(0, _rows);
@@ -630,6 +679,26 @@ void TerminalEmulator::focus(bool in)
     _flushOutput();
 }
 
+quint16 TerminalEmulator::_lineSizeBits(int row) const
+{
+    const VTermLineInfo* info = vterm_state_get_lineinfo(_state, row);
+    const TerminalCell::LineSize size = !info || !info->doublewidth ? TerminalCell::normalSize
+        : info->doubleheight == 1                                   ? TerminalCell::doubleHeightTop
+        : info->doubleheight == 2                                   ? TerminalCell::doubleHeightBottom
+                                                                    : TerminalCell::doubleWidth;
+    return quint16(size << TerminalCell::lineSizeShift);
+}
+
+QRgb TerminalEmulator::xtermColor(int index) const
+{
+    if (index >= 0 && index < 16)
+        return _palette.ansi[index];
+    VTermColor c;
+    vterm_color_indexed(&c, uint8_t(std::clamp(index, 0, 255)));
+    vterm_screen_convert_color_to_rgb(_screen, &c);
+    return qRgb(c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
 QRgb TerminalEmulator::_rgb(const void* color, bool foreground) const
 {
     VTermColor c = *static_cast<const VTermColor*>(color);
@@ -653,13 +722,38 @@ TerminalCell TerminalEmulator::_convert(const void* screenCell) const
     out.width = covered ? 0 : quint8(in.width < 0 ? 1 : in.width);
     out.fg = _rgb(&in.fg, true);
     out.bg = _rgb(&in.bg, false);
-    quint8 flags = 0;
+    quint16 flags = 0;
     if (in.attrs.bold)
         flags |= TerminalCell::bold;
     if (in.attrs.italic)
         flags |= TerminalCell::italic;
-    if (in.attrs.underline)
+    if (in.attrs.blink)
+        flags |= TerminalCell::blink;
+    const VtermInputGuard::Extras extras = _guard.extras(in.attrs.font);
+    if (in.attrs.underline) {
         flags |= TerminalCell::underline;
+        TerminalCell::UnderlineStyle style = in.attrs.underline == VTERM_UNDERLINE_DOUBLE ? TerminalCell::doubled
+            : in.attrs.underline == VTERM_UNDERLINE_CURLY                                ? TerminalCell::curly
+                                                                                         : TerminalCell::single;
+        if (extras.underlineStyle == VtermInputGuard::dottedUnderline)
+            style = TerminalCell::dotted;
+        else if (extras.underlineStyle == VtermInputGuard::dashedUnderline)
+            style = TerminalCell::dashed;
+        flags |= quint16(style << TerminalCell::underlineStyleShift);
+        if (extras.underlineColor >= 0)
+            out.underlineColor = quint8(extras.underlineColor + 1);
+    }
+    if (extras.faint)
+        flags |= TerminalCell::faint;
+    if (extras.conceal)
+        flags |= TerminalCell::conceal;
+    if (extras.overline)
+        flags |= TerminalCell::overline;
+    const TerminalCell::LineSize size = !in.attrs.dwl ? TerminalCell::normalSize
+        : in.attrs.dhl == 1                           ? TerminalCell::doubleHeightTop
+        : in.attrs.dhl == 2                           ? TerminalCell::doubleHeightBottom
+                                                      : TerminalCell::doubleWidth;
+    flags |= quint16(size << TerminalCell::lineSizeShift);
     if (in.attrs.reverse)
         flags |= TerminalCell::reverse;
     if (in.attrs.strike)
@@ -677,6 +771,7 @@ TerminalCell TerminalEmulator::cell(int row, int column) const
         || !vterm_screen_get_cell(_screen, VTermPos { row, column }, &c))
         return TerminalCell { 0, _palette.foreground, _palette.background, 1, TerminalCell::defaultBackground };
     TerminalCell out = _convert(&c);
+    out.flags = quint16((out.flags & ~(3 << TerminalCell::lineSizeShift)) | _lineSizeBits(row));
     // The cell right of a wide character reports no character and width 1.
     if (column > 0 && out.ch == 0) {
         VTermScreenCell left;
@@ -695,6 +790,7 @@ TerminalLine TerminalEmulator::line(int index) const
     if (row < 0 || row >= _rows)
         return line;
     line.cells.reserve(size_t(_columns));
+    const quint16 size = _lineSizeBits(row);
     for (int c = 0; c < _columns; ++c) {
         VTermScreenCell raw;
         if (!vterm_screen_get_cell(_screen, VTermPos { row, c }, &raw)) {
@@ -702,6 +798,7 @@ TerminalLine TerminalEmulator::line(int index) const
             continue;
         }
         TerminalCell out = _convert(&raw);
+        out.flags = quint16((out.flags & ~(3 << TerminalCell::lineSizeShift)) | size);
         if (out.ch == 0 && c > 0 && line.cells.back().width == 2)
             out.width = 0;
         line.cells.push_back(out);

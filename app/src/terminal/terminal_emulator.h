@@ -32,21 +32,36 @@ struct TerminalPalette {
 };
 
 struct TerminalCell {
-    enum Flag : quint8 {
+    enum Flag : quint16 {
         bold = 1,
         italic = 2,
         underline = 4,
         reverse = 8,
         strike = 16,
         defaultBackground = 32,
+        blink = 64,
+        faint = 128,
+        conceal = 256,
+        overline = 512,
     };
+    // How the underline is drawn (with `underline` set).
+    enum UnderlineStyle : quint8 { single, doubled, curly, dotted, dashed };
+    // The line's size (DECDWL, DECDHL): every cell of a line carries it.
+    enum LineSize : quint8 { normalSize, doubleWidth, doubleHeightTop, doubleHeightBottom };
+    static constexpr int underlineStyleShift = 10; // three bits
+    static constexpr int lineSizeShift = 13; // two bits
+
     char32_t ch = 0; // 0: blank
     QRgb fg = 0;
     QRgb bg = 0;
     quint8 width = 1; // 2 for a wide character, 0 for the cell it covers
-    quint8 flags = defaultBackground;
+    // The underline's colour as an xterm colour index plus one; 0: the text's colour.
+    quint8 underlineColor = 0;
+    quint16 flags = defaultBackground;
 
     bool has(Flag f) const { return flags & f; }
+    UnderlineStyle underlineStyle() const { return UnderlineStyle((flags >> underlineStyleShift) & 7); }
+    LineSize lineSize() const { return LineSize((flags >> lineSizeShift) & 3); }
     bool operator==(const TerminalCell&) const = default;
 };
 
@@ -117,6 +132,12 @@ public:
     int cursorRow() const { return _cursorRow; }
     int cursorColumn() const { return _cursorColumn; }
     bool cursorVisible() const { return _cursorVisible; }
+    // The cursor as the program asked for it (DECSCUSR).
+    enum class CursorShape { block, underline, bar };
+    CursorShape cursorShape() const { return _cursorShape; }
+    bool cursorBlinks() const { return _cursorBlink; }
+    // The RGB of an xterm colour index (0-255) as this terminal shows it.
+    QRgb xtermColor(int index) const;
     bool altScreen() const { return _altScreen; }
     const QString& title() const { return _title; }
     // The folder the shell reported through OSC 7, empty until it does.
@@ -154,6 +175,8 @@ Q_SIGNALS:
     void changed(const pellara::TerminalEmulator::Damage& damage);
     void titleChanged(const QString& title);
     void folderChanged(const QString& folder);
+    // The program rang the bell (BEL).
+    void bell();
 
 private:
     friend struct TerminalCallbacks;
@@ -165,6 +188,7 @@ private:
     void _hyperlink(const QByteArray& params);
     TerminalCell _convert(const void* screenCell) const;
     QRgb _rgb(const void* color, bool foreground) const;
+    quint16 _lineSizeBits(int row) const;
 
     TerminalPalette _palette;
     VTerm* _vt = nullptr;
@@ -182,8 +206,11 @@ private:
     int _cursorRow = 0;
     int _cursorColumn = 0;
     bool _cursorVisible = true;
+    CursorShape _cursorShape = CursorShape::block;
+    bool _cursorBlink = false;
     bool _altScreen = false;
     int _mouseMode = 0;
+    bool _bellRung = false;
     QString _title;
     QString _folder;
     VtermInputGuard _guard { defaultRows };

@@ -40,8 +40,8 @@ TEST(VtermInputGuard, RewritesOnlyWhatLibvtermCannotTake)
         // Arguments past the 16th are dropped, whichever separator, wherever the writes end.
         { { seventeen + ";18H" }, sixteen + "H" },
         { { "\x1b[" + arguments(1, 20, ':') + "m" }, "\x1b[" + arguments(1, 16, ':') + "m" },
-        { { "\x1b[" + arguments(1, 9) + ";", arguments(10, 21) + "m" },
-            "\x1b[" + arguments(1, 9) + ";|" + arguments(10, 16) + "m" },
+        { { "\x1b[" + arguments(1, 9) + ";", arguments(10, 21) + "H" },
+            "\x1b[" + arguments(1, 9) + ";|" + arguments(10, 16) + "H" },
         { { sixteen + "H" }, sixteen + "H" },
         // ESC SP [ goes on as a CSI sequence in libvterm: capped as well.
         { { "\x1b [" + arguments(1, 18) + "m" }, "\x1b [" + arguments(1, 16) + "m" },
@@ -60,11 +60,27 @@ TEST(VtermInputGuard, RewritesOnlyWhatLibvtermCannotTake)
         { { "a\x1b"
             "c\x1b[5b" },
             "a\x1b"
-            "c\x1b[5/z" },
+            "c\x1b[2 q\x1b[5/z" }, // a reset: and the cursor a steady block
         { { "\x1b[?5b", "\x1b[5 b" }, "\x1b[?5b|\x1b[5 b" }, // a leader or an intermediate: not REP
-        // DECALN becomes a sequence that means nothing.
-        { { "\x1b#8" }, "\x1b#0" },
-        { { "\x1b#", "8" }, "\x1b#|0" },
+        // Restoring the cursor restores the character sets saved with it.
+        { { "\x1b(0\x1b)A\x0e\x1b", "7\x0f\x1b(B\x1b", "8" }, "\x1b(0\x1b)A\x0e\x1b|7\x0f\x1b(B\x1b|8\x1b(0\x1b)A\x0e" },
+        { { "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049l" }, "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049l\x1b(0\x1b)B\x0f" },
+        // DECCOLM while DECSET 40 allows it: margins reset and the screen cleared.
+        { { "\x1b[?3h" }, "\x1b[?3h" },
+        { { "\x1b[?40h\x1b[?3l" }, "\x1b[?40h\x1b[?3l\x1b[r\x1b[s\x1b[2J" },
+        // The cursor-position report in origin mode counts from the region's top.
+        { { "\x1b[6n" }, "\x1b[6n" },
+        { { "\x1b[4;9r\x1b[?6h\x1b[", "6n\x1b[?6n" }, "\x1b[4;9r\x1b[?6h\x1b[|6/z\x1b[>6;4$n\x1b[?6/z\x1b[>6;4;1$n" },
+        // SGR: what libvterm keeps stays, the rest goes into the font attribute.
+        { { "\x1b[1;31m" }, "\x1b[1;31m" },
+        { { "\x1b[38;5;2;48;2;8;2;53m" }, "\x1b[38;5;2;48;2;8;2;53m" },
+        { { "\x1b[1;2;", "53m" }, "\x1b[1;2;|53/z\x1b[1m\x1b[11m" },
+        { { "\x1b[53m\x1b[0m" }, "\x1b[53/z\x1b[11m\x1b[0/z\x1b[0m\x1b[10m" },
+        { { "\x1b[4:4;58;5;9m" }, "\x1b[4:4;58;5;9/z\x1b[4m\x1b[11m" },
+        { { "\x1b[12m" }, "\x1b[12/z\x1b[10m" },
+        // DECALN resets the margins and homes the cursor as well.
+        { { "\x1b#8" }, "\x1b#8\x1b[r\x1b[s" },
+        { { "\x1b#", "8" }, "\x1b#|8\x1b[r\x1b[s" },
         { { "\x1b#3\x1b(8" }, "\x1b#3\x1b(8" },
         // CAN ends any sequence.
         { { "\x1b#\x18"
