@@ -4,6 +4,8 @@
 #include "terminal/terminal_font.h"
 #include "terminal/terminal_session.h"
 #include "terminal/widgets/terminal_search_bar.h"
+#include "terminal/widgets/box_drawing.h"
+#include "terminal/widgets/cell_style.h"
 #include "ui/accessible_control.h"
 
 #include <QApplication>
@@ -68,8 +70,22 @@ TerminalView::TerminalView(TerminalSession* session, QWidget* parent)
 
     _frameTimer.setSingleShot(true);
     connect(&_frameTimer, &QTimer::timeout, this, [this] { _frame(false); });
-    if (TerminalEmulator* t = _terminal())
+    _blinkTimer = new QTimer(this);
+    _blinkTimer->setObjectName(QStringLiteral("terminalBlink"));
+    _blinkTimer->setInterval(blinkInterval);
+    connect(_blinkTimer, &QTimer::timeout, this, &TerminalView::_blink);
+    _bellTimer = new QTimer(this);
+    _bellTimer->setObjectName(QStringLiteral("terminalBell"));
+    _bellTimer->setSingleShot(true);
+    _bellTimer->setInterval(bellFlash);
+    connect(_bellTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    if (TerminalEmulator* t = _terminal()) {
         connect(t, &TerminalEmulator::changed, this, &TerminalView::_onChanged);
+        connect(t, &TerminalEmulator::bell, this, [this] {
+            _bellTimer->start();
+            viewport()->update();
+        });
+    }
     _updateScrollBar();
     _scrollToBottom();
 }
@@ -405,13 +421,30 @@ void TerminalView::paintEvent(QPaintEvent* event)
     const int screenTop = t->scrollbackSize(); // line index of screen row 0
     const bool focused = hasFocus();
 
+    if (int(_blinkRows.size()) != t->rows())
+        _blinkRows.assign(size_t(t->rows()), false);
     for (int r = firstRow; r <= lastRow; ++r) {
         const int lineIndex = top + r;
-        if (lineIndex >= t->lineCount())
+        if (lineIndex >= t->lineCount()) {
+            _blinkRows[size_t(r)] = false;
             break;
+        }
         const TerminalLine line = t->line(lineIndex);
         const int y = padTop + r * _cellHeight;
-        const int count = std::min<int>(int(line.cells.size()), t->columns());
+        int count = std::min<int>(int(line.cells.size()), t->columns());
+        // Double-width and double-height lines: the row drawn scaled, each half of a
+        // double-height line in its own row.
+        const TerminalCell::LineSize size = count > 0 ? line.cells[0].lineSize() : TerminalCell::normalSize;
+        p.save();
+        if (size != TerminalCell::normalSize) {
+            count = std::min(count, (t->columns() + 1) / 2);
+            p.setClipRect(QRect(0, y, viewport()->width(), _cellHeight));
+            const qreal sy = size == TerminalCell::doubleWidth ? 1 : 2;
+            const qreal originY = size == TerminalCell::doubleHeightBottom ? y - _cellHeight : y;
+            p.translate(padLeft, originY);
+            p.scale(2, sy);
+            p.translate(-padLeft, -y);
+        }
         // Backgrounds first, then the text over them.
         for (int c = 0; c < count; ++c) {
             const TerminalCell& cell = line.cells[size_t(c)];
@@ -422,55 +455,66 @@ void TerminalView::paintEvent(QPaintEvent* event)
             const int span = cell.width == 2 ? 2 : 1;
             p.fillRect(QRectF(padLeft + c * _cellWidth, y, span * _cellWidth, _cellHeight), QColor::fromRgb(bg));
         }
+        bool rowBlinks = false;
         int c = 0;
         while (c < count) {
             const TerminalCell& first = line.cells[size_t(c)];
+            rowBlinks = rowBlinks || first.has(TerminalCell::blink);
             if (first.ch == 0 || first.ch == U' ' || first.width == 0) {
-                if (first.has(TerminalCell::underline) || first.has(TerminalCell::strike)) {
+                if (first.has(TerminalCell::underline) || first.has(TerminalCell::strike)
+                    || first.has(TerminalCell::overline)) {
                     // Decorations of blank cells still show.
                 } else {
                     ++c;
                     continue;
                 }
             }
+            const CellLook look = cellLook(first, _blinkOff);
+            const qreal x = padLeft + c * _cellWidth;
+            if (first.width == 1 && isBoxDrawing(first.ch)) {
+                // On whole pixels, so that the lines meet the next cell's.
+                const int x0 = int(std::lround(x)), x1 = int(std::lround(x + _cellWidth));
+                if (look.showText)
+                    drawBoxCharacter(p, QRect(x0, y, x1 - x0, _cellHeight), first.ch, look.foreground);
+                ++c;
+                continue;
+            }
             const bool simple = first.width == 1 && first.ch < 0x2500;
             int end = c + 1;
-            QString run = line.textAt(c);
             if (simple) {
                 while (end < count) {
                     const TerminalCell& next = line.cells[size_t(end)];
                     if (next.width != 1 || next.ch >= 0x2500 || next.fg != first.fg || next.bg != first.bg
-                        || next.flags != first.flags)
+                        || next.flags != first.flags || next.underlineColor != first.underlineColor)
                         break;
-                    run += line.textAt(end);
                     ++end;
                 }
             }
-            const bool reverse = first.has(TerminalCell::reverse);
-            const QColor fg = QColor::fromRgb(reverse ? first.bg : first.fg);
             const bool bold = first.has(TerminalCell::bold);
             const bool italic = first.has(TerminalCell::italic);
             p.setFont(bold ? (italic ? _boldItalic : _bold) : (italic ? _italic : _font));
-            p.setPen(fg);
-            const qreal x = padLeft + c * _cellWidth;
-            if (simple) {
-                // Monospaced glyphs, one per cell: each placed at its own cell keeps columns exact
-                // even when a fallback font's advance differs a little.
-                const QFontMetricsF m(p.font());
-                if (std::abs(m.horizontalAdvance(run) - run.size() * _cellWidth) < 0.5)
-                    p.drawText(QPointF(x, y + _ascent), run);
-                else
-                    for (int k = 0; k < run.size(); ++k)
-                        p.drawText(QPointF(x + k * _cellWidth, y + _ascent), run.at(k));
-            } else {
-                const int span = first.width == 2 ? 2 : 1;
-                p.drawText(QRectF(x, y, span * _cellWidth, _cellHeight), Qt::AlignCenter, run);
+            p.setPen(look.foreground);
+            if (look.showText) {
+                if (simple) {
+                    // Each cell's text (a letter with its combining marks) is one string.
+                    QString run;
+                    for (int k = c; k < end; ++k)
+                        run += line.textAt(k);
+                    // Monospaced glyphs, one per cell: each placed at its own cell keeps
+                    // columns exact when a fallback font's advance differs a little.
+                    const QFontMetricsF m(p.font());
+                    if (std::abs(m.horizontalAdvance(run) - (end - c) * _cellWidth) < 0.5)
+                        p.drawText(QPointF(x, y + _ascent), run);
+                    else
+                        for (int k = c; k < end; ++k)
+                            p.drawText(QPointF(padLeft + k * _cellWidth, y + _ascent), line.textAt(k));
+                } else {
+                    const int span = first.width == 2 ? 2 : 1;
+                    p.drawText(QRectF(x, y, span * _cellWidth, _cellHeight), Qt::AlignCenter, line.textAt(c));
+                }
+                const qreal width = (end - c) * _cellWidth * (first.width == 2 ? 2 : 1);
+                drawCellLines(p, QRectF(x, y, width, _cellHeight), y + _ascent, first, look.foreground, *t);
             }
-            const qreal width = (end - c) * _cellWidth * (first.width == 2 ? 2 : 1);
-            if (first.has(TerminalCell::underline))
-                p.fillRect(QRectF(x, y + _ascent + 2, width, 1), fg);
-            if (first.has(TerminalCell::strike))
-                p.fillRect(QRectF(x, y + _cellHeight / 2.0, width, 1), fg);
             c = end;
         }
         // Search matches, the current one stronger, and the link under the pointer.
@@ -492,6 +536,7 @@ void TerminalView::paintEvent(QPaintEvent* event)
                 p.fillRect(QRectF(padLeft + from * _cellWidth, y + _ascent + 2, (to - from) * _cellWidth, 1),
                     QColor::fromRgba(palette.ansi[12]));
         }
+        _blinkRows[size_t(r)] = rowBlinks;
         // Selection over the cells.
         if (_anchor && _head) {
             for (int col = 0; col < t->columns(); ++col)
@@ -499,20 +544,66 @@ void TerminalView::paintEvent(QPaintEvent* event)
                     p.fillRect(QRectF(padLeft + col * _cellWidth, y, _cellWidth, _cellHeight),
                         QColor::fromRgba(palette.selection));
         }
-        // The cursor, on the screen's cursor row.
-        if (lineIndex - screenTop == t->cursorRow() && t->cursorVisible() && !_session->exited()) {
+        // The cursor, on the screen's cursor row, in the shape the program asked for.
+        const bool cursorHidden = t->cursorBlinks() && focused && _blinkOff;
+        if (lineIndex - screenTop == t->cursorRow() && t->cursorVisible() && !_session->exited() && !cursorHidden) {
             const int col = std::clamp(t->cursorColumn(), 0, t->columns() - 1);
             const int span = col < count && line.cells[size_t(col)].width == 2 ? 2 : 1;
             const QRectF box(padLeft + col * _cellWidth, y, span * _cellWidth, _cellHeight);
             const QColor cursor = QColor::fromRgba(palette.cursor);
-            if (focused)
-                p.fillRect(box, cursor);
-            else {
-                p.setPen(QPen(cursor, 1));
-                p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+            const qreal thin = std::max<qreal>(2, std::round(_cellHeight / 10.0));
+            switch (t->cursorShape()) {
+            case TerminalEmulator::CursorShape::underline:
+                p.fillRect(QRectF(box.left(), box.bottom() - thin, box.width(), thin), cursor);
+                break;
+            case TerminalEmulator::CursorShape::bar:
+                p.fillRect(QRectF(box.left(), box.top(), thin, box.height()), cursor);
+                break;
+            case TerminalEmulator::CursorShape::block:
+                if (focused) {
+                    p.fillRect(box, cursor);
+                } else {
+                    p.setPen(QPen(cursor, 1));
+                    p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+                }
+                break;
             }
         }
+        p.restore();
     }
+    // A bell: a brief flash of the whole view.
+    if (_bellTimer->isActive()) {
+        QColor flash = QColor::fromRgb(palette.foreground);
+        flash.setAlpha(56);
+        p.fillRect(exposed, flash);
+    }
+    // The blink timer runs while something blinks: cells, or the focused cursor.
+    const bool blinking = std::find(_blinkRows.begin(), _blinkRows.end(), true) != _blinkRows.end()
+        || (t->cursorBlinks() && focused && t->cursorVisible());
+    if (blinking && !_blinkTimer->isActive()) {
+        _blinkTimer->start();
+    } else if (!blinking && _blinkTimer->isActive()) {
+        _blinkTimer->stop();
+        _blinkOff = false;
+    }
+}
+
+void TerminalView::_blink()
+{
+    // Only the rows with blinking cells, and the cursor's, are drawn again.
+    TerminalEmulator* t = _terminal();
+    if (!t)
+        return;
+    _blinkOff = !_blinkOff;
+    QRegion rows;
+    for (size_t r = 0; r < _blinkRows.size(); ++r)
+        if (_blinkRows[r])
+            rows += QRect(0, padTop + int(r) * _cellHeight, viewport()->width(), _cellHeight);
+    if (t->cursorBlinks()) {
+        const int cursorRow = t->cursorRow() + t->scrollbackSize() - topLine();
+        rows += QRect(0, padTop + cursorRow * _cellHeight, viewport()->width(), _cellHeight);
+    }
+    viewport()->update(rows);
 }
 
 bool TerminalView::event(QEvent* event)

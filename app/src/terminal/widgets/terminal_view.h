@@ -1,7 +1,8 @@
 #pragma once
-// Draws a session's emulator model: cells with their colours and attributes, the block
-// cursor, the selection and the scrollback, repainting only damaged rows at most once per
-// frame. Turns keys, pastes, the mouse and the wheel into input for the session, and its own
+// Draws a session's emulator model: cells with their colours and attributes (blinking on a
+// slow timer), box-drawing characters as lines, double-size lines, the cursor in the
+// program's shape, a flash for the bell, the selection and the scrollback, repainting only
+// damaged rows at most once per frame. Turns keys, pastes, the mouse and the wheel into input for the session, and its own
 // size into the terminal's columns and rows.
 
 #include "terminal/scrollback_search.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <optional>
+#include <vector>
 
 class QScrollBar;
 
@@ -51,6 +53,8 @@ public:
     static constexpr int padLeft = 10;
     static constexpr int padTop = 4;
     static constexpr int frameInterval = 16; // ms between repaints at most
+    static constexpr int blinkInterval = 600; // ms of each blink phase (a slow blink)
+    static constexpr int bellFlash = 150; // ms the view flashes for a bell
 
 protected:
     bool event(QEvent* event) override;
@@ -95,6 +99,7 @@ private:
     void _hover(QPointF pos, Qt::KeyboardModifiers modifiers);
     bool _openLinkAt(QPointF pos);
     bool _selectLine(QPointF pos);
+    void _blink();
 
     QPointer<TerminalSession> _session;
     // A thin bar over the right padding: the area's own bar would change the terminal's width
@@ -106,6 +111,10 @@ private:
     int _cellHeight = 16;
     int _ascent = 12;
     QTimer _frameTimer;
+    QTimer* _blinkTimer; // children, found by name in tests
+    QTimer* _bellTimer;
+    bool _blinkOff = false; // blinking cells (and a blinking cursor) hidden
+    std::vector<bool> _blinkRows; // screen rows with blinking cells, as last painted
     QElapsedTimer _lastFrame;
     int _dirtyFirst = 0, _dirtyLast = 0; // screen rows waiting for a repaint
     bool _fullRepaint = true;
