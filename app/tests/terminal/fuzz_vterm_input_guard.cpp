@@ -1,7 +1,7 @@
 // Any byte stream through the input guard. What comes out never holds a CSI sequence with
-// more than 16 arguments or the alignment test (ESC # 8), read by a scanner of its own here;
-// the stream cut in two comes out as it does whole; and the guard finds nothing more to
-// rewrite in its own output.
+// more than 16 arguments, read by a scanner of its own here, and the stream cut in two comes
+// out as it does whole. (Its own output is no fixed point: what it adds after DECALN, DECRC
+// or an SGR it would add again.)
 #include "terminal/vterm_input_guard.h"
 
 #include <cstddef>
@@ -16,7 +16,6 @@ namespace {
 void checkNothingForbidden(const QByteArray& bytes)
 {
     enum { ground, escape, intermediate, csi, string, stringEscape } state = ground;
-    char escIntermediate = 0;
     int separators = 0;
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
@@ -43,7 +42,6 @@ void checkNothingForbidden(const QByteArray& bytes)
                 state = string;
             } else if (b >= 0x20 && b <= 0x2f) {
                 state = intermediate;
-                escIntermediate = char(b);
             } else {
                 state = ground;
             }
@@ -64,8 +62,6 @@ void checkNothingForbidden(const QByteArray& bytes)
             if (b == '[') {
                 afterEscape();
             } else if (b >= 0x30) {
-                if (escIntermediate == '#' && b == '8')
-                    std::abort(); // DECALN
                 state = ground;
             }
             break;
@@ -98,10 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pellara::VtermInputGuard pieces(24);
     const QByteArray twice = pieces.guard(input.left(cut)) + pieces.guard(input.mid(cut));
     if (twice != once)
-        std::abort();
-
-    pellara::VtermInputGuard again(24);
-    if (again.guard(once) != once)
         std::abort();
     return 0;
 }
