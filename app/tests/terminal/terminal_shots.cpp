@@ -1,6 +1,7 @@
 // Screenshots of the terminal dock and grid in light and dark (a look by eye, not a test).
-// Usage: terminal_shots OUTPUT_DIR [search]   (search: only the search bar and a hovered link,
-// the window left on screen a while for a capture of the display)
+// Usage: terminal_shots OUTPUT_DIR [search|view]   (search: only the search bar and a hovered
+// link, the window left on screen a while for a capture of the display; view: only the view's
+// attributes, box drawing and line sizes)
 #include "engine_client/engine_launcher.h"
 #include "explorer/widgets/explorer_page.h"
 #include "terminal/terminal_manager.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -81,6 +83,45 @@ void searchShots(const QString& out, int hold)
     }
 }
 
+// What the view draws: attributes, box drawing and blocks, double-size lines, combining
+// marks and a bar cursor, printed by a "shell" that then waits.
+const char showcase[] = R"(#!/bin/bash
+printf 'normal \e[1mnegrito\e[0m \e[2mtênue\e[0m \e[3mitálico\e[0m \e[9mriscado\e[0m \e[7minverso\e[0m \e[5mpiscando\e[0m \e[8moculto\e[0m(oculto)\n'
+printf '\e[4msublinhado\e[0m \e[21mduplo\e[0m \e[4:3mondulado\e[0m \e[4:4mpontilhado\e[0m \e[4:5mtracejado\e[0m \e[4:3;58:5:196mvermelho\e[0m \e[53msobrelinha\e[0m\n'
+printf '┌──┬──┐ ╔══╦══╗ ┏━━┳━━┓ ╭──╮ ┄┄ ┅┅  ▁▂▃▄▅▆▇█ ▏▎▍▌▋▊▉ ░▒▓ ▖▗▘▙▚▛▜▝▞▟\n'
+printf '│  │  │ ║  ║  ║ ┃  ┃  ┃ │  │ ┆  ┇  ▀▀▀▀ ▄▄▄▄ ████ ▐▐▐▐\n'
+printf '├──┼──┤ ╠══╬══╣ ┣━━╋━━┫ ╰──╯ ╱╲╳    ▀▀▀▀ ▄▄▄▄ ████ ▐▐▐▐\n'
+printf '└──┴──┘ ╚══╩══╝ ┗━━┻━━┛\n'
+printf '\e#6Linha de largura dupla\n'
+printf '\e#3Altura dupla\n\e#4Altura dupla\n'
+printf 'e\xcc\x81 a\xcc\x83 c\xcc\xa7 n\xcc\x83 o\xcc\x88 u\xcc\x88 — ação, über, año\n'
+printf '\e[5 qfim $ '
+exec sleep 1000
+)";
+
+void viewShots(const QString& out)
+{
+    for (const bool dark : { false, true }) {
+        Theme::instance().setDark(dark);
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("showcase.sh")));
+        if (!script.open(QIODevice::WriteOnly))
+            return;
+        script.write(showcase);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("SHELL", script.fileName().toLocal8Bit());
+        TerminalSession session(QDir::homePath());
+        TerminalView view(&session);
+        view.resize(1100, 330);
+        view.show();
+        (void)pellara::test::waitUntil(
+            [&] { return session.terminal().text(0, 0, session.terminal().lineCount(), 0).contains("fim"); }, 10000);
+        view.setFocus();
+        shot(view, out + "/view-attributes" + QString::fromLatin1(dark ? "-dark.png" : "-light.png"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +132,9 @@ int main(int argc, char** argv)
         searchShots(out, 4000);
         return 0;
     }
+    viewShots(out);
+    if (argc > 2 && qstrcmp(argv[2], "view") == 0)
+        return 0;
     qputenv("SHELL", "/bin/bash");
     const bool engine = test::await(_ensureEngineAt(test::binDir() + QStringLiteral("/pellara_explorer_engine"))) > 0;
     for (const bool dark : { false, true }) {
