@@ -448,7 +448,7 @@ qsizetype TerminalEmulator::_scrollPlainLines(const QByteArray& bytes)
     }
     for (TerminalLine& l : screen)
         _pushScrollback(std::move(l));
-    const TerminalCell blank { 0, _palette.foreground, _palette.background, 1, TerminalCell::defaultBackground };
+    const TerminalCell blank { 0, _palette.foreground, _palette.background, 1, 0, TerminalCell::defaultBackground };
     qsizetype at = 0;
     for (qsizetype k = 0; k < bypass; ++k) {
         qsizetype end = at;
@@ -769,7 +769,7 @@ TerminalCell TerminalEmulator::cell(int row, int column) const
     VTermScreenCell c;
     if (row < 0 || row >= _rows || column < 0 || column >= _columns
         || !vterm_screen_get_cell(_screen, VTermPos { row, column }, &c))
-        return TerminalCell { 0, _palette.foreground, _palette.background, 1, TerminalCell::defaultBackground };
+        return TerminalCell { 0, _palette.foreground, _palette.background, 1, 0, TerminalCell::defaultBackground };
     TerminalCell out = _convert(&c);
     out.flags = quint16((out.flags & ~(3 << TerminalCell::lineSizeShift)) | _lineSizeBits(row));
     // The cell right of a wide character reports no character and width 1.

@@ -312,13 +312,13 @@ QByteArray VtermInputGuard::_sgr()
     Extras e = _extras;
     QList<QByteArray> kept;
     bool dropped = false;
-    const auto colorFrom = [](const QList<QByteArray>& v, qsizetype at) -> int {
-        // v[at] is the colour space: 5 an index, 2 RGB (with or without a colour-space id).
+    const auto colorFrom = [](const QList<QByteArray>& v, qsizetype at, bool subParameters) -> int {
+        // v[at] is the colour space: 5 an index, 2 RGB; as sub-parameters, RGB may come after
+        // a colour-space id.
         if (v.value(at) == "5")
             return std::clamp(v.value(at + 1).toInt(), 0, 255);
         if (v.value(at) == "2") {
-            const qsizetype n = v.size() - at - 1;
-            const qsizetype from = n >= 4 ? at + 2 : at + 1;
+            const qsizetype from = subParameters && v.size() - at - 1 >= 4 ? at + 2 : at + 1;
             return nearestXtermColor(std::clamp(v.value(from).toInt(), 0, 255),
                 std::clamp(v.value(from + 1).toInt(), 0, 255), std::clamp(v.value(from + 2).toInt(), 0, 255));
         }
@@ -378,9 +378,9 @@ QByteArray VtermInputGuard::_sgr()
             break;
         case 58:
             if (subs.size() > 1) {
-                e.underlineColor = qint16(colorFrom(subs, 1));
+                e.underlineColor = qint16(colorFrom(subs, 1, true));
             } else {
-                e.underlineColor = qint16(colorFrom(groups, i + 1));
+                e.underlineColor = qint16(colorFrom(groups, i + 1, false));
                 i += groups.value(i + 1) == "5" ? 2 : groups.value(i + 1) == "2" ? 4 : 0;
             }
             dropped = true;

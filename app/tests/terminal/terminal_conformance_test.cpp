@@ -220,6 +220,7 @@ TEST_F(Conformance, AttributesLibvtermLacksReachTheCells)
         { "\x1b[4;58;5;33mA", C::underline, C::blink | C::bold, C::single, 34, 0 },
         { "\x1b[4;58:2::255:0:0mA", C::underline, 0, C::single, 197, 0 },
         { "\x1b[4;58;2;255;0;0mA", C::underline, C::faint | C::bold, C::single, 197, 0 },
+        { "\x1b[58;2;255;0;0;4mA", C::underline, C::faint | C::bold, C::single, 197, 0 },
         { "\x1b[4;58:5:196;59mA", C::underline, 0, C::single, 0, 0 },
         // Colours' own arguments are no attributes: 2 and 5 here are not faint or blink.
         { "\x1b[38;5;2mA", 0, C::faint, C::single, 0, 0xFF0DBC79 },
