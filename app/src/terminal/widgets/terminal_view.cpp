@@ -435,8 +435,9 @@ void TerminalView::paintEvent(QPaintEvent* event)
         // Double-width and double-height lines: the row drawn scaled, each half of a
         // double-height line in its own row.
         const TerminalCell::LineSize size = count > 0 ? line.cells[0].lineSize() : TerminalCell::normalSize;
-        p.save();
-        if (size != TerminalCell::normalSize) {
+        const bool scaled = size != TerminalCell::normalSize;
+        if (scaled) {
+            p.save();
             count = std::min(count, (t->columns() + 1) / 2);
             p.setClipRect(QRect(0, y, viewport()->width(), _cellHeight));
             const qreal sy = size == TerminalCell::doubleWidth ? 1 : 2;
@@ -569,7 +570,8 @@ void TerminalView::paintEvent(QPaintEvent* event)
                 break;
             }
         }
-        p.restore();
+        if (scaled)
+            p.restore();
     }
     // A bell: a brief flash of the whole view.
     if (_bellTimer->isActive()) {
