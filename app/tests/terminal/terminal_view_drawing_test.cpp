@@ -95,6 +95,19 @@ TEST_F(Drawing, BoxLinesJoinAcrossCellsAndRowsAndBlocksFillTheirCell)
             columns.insert(x);
     EXPECT_GE(columns.size(), 2u);
     EXPECT_LT(columns.size(), size_t(middle.width()));
+    // A dashed line leaves gaps in each cell.
+    write(QStringLiteral("\r\n┄┄┄").toUtf8());
+    const QImage dashed = grab();
+    const QRect dashes = cells(4, 0, 3);
+    int dashY = -1, most = 0;
+    for (int y = dashes.top(); y <= dashes.bottom(); ++y)
+        if (const int n = inked(dashed, QRect(dashes.left(), y, dashes.width(), 1)); n > most) {
+            most = n;
+            dashY = y;
+        }
+    ASSERT_GE(dashY, 0);
+    EXPECT_LT(most, dashes.width() * 3 / 4);
+    EXPECT_GT(most, dashes.width() / 3);
     // Blocks: the full one covers its cell, the halves their half.
     const QRect full = cells(3, 0), upper = cells(3, 1), right = cells(3, 2);
     EXPECT_EQ(count(image, full, [](QColor c) { return c == foreground; }), full.width() * full.height());

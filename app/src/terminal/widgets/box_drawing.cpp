@@ -102,9 +102,11 @@ void drawLines(QPainter& p, const QRect& r, char32_t ch, const QColor& color)
         const bool horizontal = right != '0';
         const int t = thickness(horizontal ? right : up);
         const int length = horizontal ? w : h;
+        // A gap of a third of each dash's room, at least a pixel, split around the dash.
+        const int gap = std::max(1, length / (3 * n));
         for (int k = 0; k < n; ++k) {
-            const int from = length * k / n + length / (4 * n);
-            const int to = length * (k + 1) / n - length / (4 * n);
+            const int from = length * k / n + gap / 2;
+            const int to = length * (k + 1) / n - (gap - gap / 2);
             if (horizontal)
                 hBar(r.left() + from, r.left() + to, cy - (t - light) / 2, t);
             else
