@@ -1,7 +1,10 @@
 #include "disk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "api.h"
 #include "process.h"
@@ -76,9 +79,9 @@ const std::vector<ClassifyRule>& linuxClassifyRules()
     static const std::vector<ClassifyRule> rules = {
         { W::MountIs, "/", N::Fixed, "Disco do sistema", "main" },
         { W::MountIs, "/home", N::Fixed, "Dados do usuário", "data" },
-        { W::MountUnder, "/media/", N::LastElement, "", "volume" },
-        { W::MountUnder, "/run/media/", N::LastElement, "", "volume" },
-        { W::MountUnder, "/mnt/", N::LastElement, "", "volume" },
+        { W::MountUnder, "/media/", N::MountPoint, "", "volume" },
+        { W::MountUnder, "/run/media/", N::MountPoint, "", "volume" },
+        { W::MountUnder, "/mnt/", N::MountPoint, "", "volume" },
         { W::FsUnder, "/dev/loop", N::Wrapped, "Sistema (", "system" },
         { W::FsIs, "squashfs", N::Wrapped, "Sistema (", "system" },
         { W::FsIs, "tmpfs", N::Wrapped, "Sistema (", "system" },
@@ -86,7 +89,7 @@ const std::vector<ClassifyRule>& linuxClassifyRules()
         { W::FsIs, "overlay", N::Wrapped, "Sistema (", "system" },
         { W::MountIs, "/boot", N::Wrapped, "Sistema (", "system" },
         { W::MountIs, "/boot/efi", N::Wrapped, "Sistema (", "system" },
-        { W::FsUnder, "/dev/", N::LastElement, "", "volume" },
+        { W::FsUnder, "/dev/", N::MountPoint, "", "volume" },
         { W::Always, "", N::MountPoint, "", "other" },
     };
     return rules;
@@ -106,7 +109,9 @@ const std::vector<ClassifyRule>& macosClassifyRules()
     return rules;
 }
 
-NameKind classifyWith(const std::vector<ClassifyRule>& rules, std::string_view fs, std::string_view mount)
+namespace {
+
+NameKind classifyByRule(const std::vector<ClassifyRule>& rules, std::string_view fs, std::string_view mount)
 {
     const size_t slash = mount.rfind('/');
     const std::string last(slash == std::string_view::npos ? mount : mount.substr(slash + 1));
@@ -151,12 +156,23 @@ NameKind classifyWith(const std::vector<ClassifyRule>& rules, std::string_view f
     return { std::string(mount), "other" };
 }
 
-NameKind classify(std::string_view fs, std::string_view mount)
+} // namespace
+
+NameKind classifyWith(
+    const std::vector<ClassifyRule>& rules, std::string_view fs, std::string_view mount, std::string_view label)
+{
+    NameKind nk = classifyByRule(rules, fs, mount);
+    if (!label.empty() && nk.kind == "volume")
+        nk.name = std::string(label);
+    return nk;
+}
+
+NameKind classify(std::string_view fs, std::string_view mount, std::string_view label)
 {
 #ifdef __APPLE__
-    return classifyWith(macosClassifyRules(), fs, mount);
+    return classifyWith(macosClassifyRules(), fs, mount, label);
 #else
-    return classifyWith(linuxClassifyRules(), fs, mount);
+    return classifyWith(linuxClassifyRules(), fs, mount, label);
 #endif
 }
 
@@ -169,8 +185,9 @@ int kindRank(std::string_view kind)
     return 5;
 }
 
-std::vector<Disk> ParseDF(std::string_view output)
+std::vector<Disk> ParseDF(std::string_view output, bool typed, LabelOf labels)
 {
+    const size_t skip = typed ? 1 : 0; // the type column
     std::vector<Disk> disks;
     size_t start = 0;
     while (start <= output.size()) {
@@ -179,13 +196,13 @@ std::vector<Disk> ParseDF(std::string_view output)
             end = output.size();
         const auto f = fields(output.substr(start, end - start));
         start = end + 1;
-        if (f.size() < 6 || lowerEquals(f[0], "filesystem"))
+        if (f.size() < 6 + skip || lowerEquals(f[0], "filesystem"))
             continue;
         int64_t size = 0, used = 0, avail = 0;
-        if (!parseInt(f[1], size) || !parseInt(f[2], used) || !parseInt(f[3], avail))
+        if (!parseInt(f[1 + skip], size) || !parseInt(f[2 + skip], used) || !parseInt(f[3 + skip], avail))
             continue;
-        size_t from = 5;
-        if (f.size() >= 9 && !f[7].empty() && f[7].back() == '%')
+        size_t from = 5 + skip;
+        if (!typed && f.size() >= 9 && !f[7].empty() && f[7].back() == '%')
             from = 8;
         std::string mount;
         for (size_t i = from; i < f.size(); ++i) {
@@ -195,6 +212,8 @@ std::vector<Disk> ParseDF(std::string_view output)
         }
         Disk d;
         d.filesystem = std::string(f[0]);
+        if (typed)
+            d.type = std::string(f[1]);
         // Sizes beyond what 64 bits hold in bytes are clamped rather than wrapped.
         const auto bytes = [](int64_t kib) {
             return kib > INT64_MAX / 1024 ? INT64_MAX : kib < INT64_MIN / 1024 ? INT64_MIN : kib * 1024;
@@ -202,9 +221,11 @@ std::vector<Disk> ParseDF(std::string_view output)
         d.totalBytes = bytes(size);
         d.usedBytes = bytes(used);
         d.freeBytes = bytes(avail);
-        d.usedRatio = d.totalBytes == 0 ? 0.0 : static_cast<double>(d.usedBytes) / static_cast<double>(d.totalBytes);
+        // As df's Capacity: the blocks kept for root count neither as used nor as available.
+        const double inUse = static_cast<double>(d.usedBytes) + static_cast<double>(d.freeBytes);
+        d.usedRatio = inUse <= 0 ? 0.0 : static_cast<double>(d.usedBytes) / inUse;
         d.mountedOn = mount;
-        auto nk = classify(d.filesystem, d.mountedOn);
+        auto nk = classify(d.filesystem, d.mountedOn, labels ? labels(d.filesystem) : std::string());
         d.name = std::move(nk.name);
         d.kind = std::move(nk.kind);
         disks.push_back(std::move(d));
@@ -221,15 +242,88 @@ void sortDisks(std::vector<Disk>& disks)
     }
 }
 
+bool userFileSystem(std::string_view type, std::string_view fs, std::string_view mount, int64_t totalBytes)
+{
+    static const std::set<std::string_view> pseudo = { "tmpfs", "devtmpfs", "ramfs", "squashfs", "proc", "sysfs",
+        "cgroup", "cgroup2", "devpts", "mqueue", "debugfs", "tracefs", "securityfs", "pstore", "bpf", "autofs",
+        "fusectl", "configfs", "hugetlbfs", "efivarfs", "binfmt_misc", "nsfs", "rpc_pipefs", "fuse.gvfsd-fuse",
+        "fuse.portal", "fuse.snapfuse", "erofs" };
+    // Without a type column the device name of these file systems is their type, by custom.
+    if (pseudo.count(type.empty() ? fs : type) != 0)
+        return false;
+    if ((type == "overlay" || (type.empty() && fs == "overlay")) && mount != "/")
+        return false;
+    if (fs.substr(0, 9) == "/dev/loop" || mount == "/boot/efi" || mount == "/efi")
+        return false;
+    return totalBytes >= (int64_t(1) << 30);
+}
+
+void keepUserDisks(std::vector<Disk>& disks)
+{
+    std::vector<Disk> kept;
+    for (auto& d : disks) {
+        if (!userFileSystem(d.type, d.filesystem, d.mountedOn, d.totalBytes))
+            continue;
+        const auto same = std::find_if(
+            kept.begin(), kept.end(), [&](const Disk& k) { return k.filesystem == d.filesystem; });
+        if (same == kept.end())
+            kept.push_back(std::move(d));
+        else if (d.mountedOn.size() < same->mountedOn.size())
+            *same = std::move(d); // a bind mount or subvolume of a device shown at a shorter path
+    }
+    disks = std::move(kept);
+}
+
+std::string deviceLabel(std::string_view device)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (device.substr(0, 5) != "/dev/")
+        return {};
+    const fs::path target = fs::canonical(fs::path(std::string(device)), ec);
+    if (ec)
+        return {};
+    for (const auto& entry : fs::directory_iterator("/dev/disk/by-label", ec)) {
+        std::error_code e;
+        if (fs::canonical(entry.path(), e) != target || e)
+            continue;
+        // udev writes unsafe bytes as \xNN (a space as \x20).
+        const std::string raw = entry.path().filename().string();
+        std::string label;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            unsigned v = 0;
+            if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x'
+                && std::from_chars(raw.data() + i + 2, raw.data() + i + 4, v, 16).ptr == raw.data() + i + 4) {
+                label += static_cast<char>(v);
+                i += 3;
+            } else {
+                label += raw[i];
+            }
+        }
+        return label;
+    }
+    return {};
+}
+
 DiskList ListDisks()
 {
     DiskList list;
-    const ToolResult r = runTool("df", { "-kP" });
+#ifdef __APPLE__
+    const char* args = "-kP";
+    const bool typed = false;
+#else
+    const char* args = "-kPT";
+    const bool typed = true;
+#endif
+    const ToolResult r = runTool("df", { args });
     if (!r.ok) {
-        list.error = "df -kP: " + r.error;
+        list.error = std::string("df ") + args + ": " + r.error;
         return list;
     }
-    list.disks = ParseDF(r.out);
+    list.disks = ParseDF(r.out, typed, deviceLabel);
+#ifndef __APPLE__
+    keepUserDisks(*list.disks);
+#endif
     sortDisks(*list.disks);
     return list;
 }

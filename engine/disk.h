@@ -20,6 +20,7 @@ struct Disk {
     std::string mountedOn;
     std::string name;
     std::string kind;
+    std::string type; // the file-system type when df listed it (df -T), else empty
 };
 
 // The disks route's record, keys in their fixed order (a ratio that is not a number as null).
@@ -41,15 +42,31 @@ struct NameKind {
     std::string name;
     std::string kind;
 };
-NameKind classifyWith(const std::vector<ClassifyRule>& rules, std::string_view filesystem, std::string_view mountedOn);
+// `label` (the file system's label, may be empty) names a "volume" in place of its mount point.
+NameKind classifyWith(const std::vector<ClassifyRule>& rules, std::string_view filesystem, std::string_view mountedOn,
+    std::string_view label = {});
 // With the table of the platform the engine runs on.
-NameKind classify(std::string_view filesystem, std::string_view mountedOn);
+NameKind classify(std::string_view filesystem, std::string_view mountedOn, std::string_view label = {});
 
 int kindRank(std::string_view kind);
 
-std::vector<Disk> ParseDF(std::string_view output);
+// `typed`: the layout of df -kPT, with the file-system type as the second column.
+// `labels` gives a device's label ("/dev/sdb1" → "Fotos"), none when it has none.
+using LabelOf = std::string (*)(std::string_view device);
+std::vector<Disk> ParseDF(std::string_view output, bool typed = false, LabelOf labels = nullptr);
 // Stable sort by kind rank.
 void sortDisks(std::vector<Disk>& disks);
+
+// Whether a file system holds the user's files: no pseudo or in-memory file system, no
+// image (snap's squashfs, loop devices), no container layer but a container's own "/", no
+// EFI partition, nothing under 1 GiB.
+bool userFileSystem(std::string_view type, std::string_view filesystem, std::string_view mountedOn, int64_t totalBytes);
+// The disks that hold the user's files, each device once (under its shortest mount point),
+// in their order.
+void keepUserDisks(std::vector<Disk>& disks);
+
+// The label udev gives `device` (/dev/disk/by-label), empty when none.
+std::string deviceLabel(std::string_view device);
 
 struct DiskList {
     std::optional<std::vector<Disk>> disks; // nullopt with an error, or null JSON when empty
