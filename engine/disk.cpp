@@ -321,6 +321,7 @@ DiskList ListDisks()
         return list;
     }
     list.disks = ParseDF(r.out, typed, deviceLabel);
+    list.anyLine = !list.disks->empty();
 #ifndef __APPLE__
     keepUserDisks(*list.disks);
 #endif

@@ -69,7 +69,8 @@ void keepUserDisks(std::vector<Disk>& disks);
 std::string deviceLabel(std::string_view device);
 
 struct DiskList {
-    std::optional<std::vector<Disk>> disks; // nullopt with an error, or null JSON when empty
+    std::optional<std::vector<Disk>> disks; // nullopt with an error
+    bool anyLine = false; // some line of df's output was read (null JSON when none was)
     std::string error;
 };
 DiskList ListDisks();

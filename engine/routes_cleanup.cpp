@@ -110,7 +110,7 @@ void handleDisks(const httplib::Request&, httplib::Response& res)
     if (!list.disks)
         writeError(res, 500, list.error);
     else
-        writeJSON(res, 200, list.disks->empty() ? Json() : jsonList(*list.disks));
+        writeJSON(res, 200, list.anyLine ? jsonList(*list.disks) : Json());
 }
 
 } // namespace

@@ -229,4 +229,10 @@ TEST(DisksRoute, FailuresAndEmptyOutput)
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, "null\n") << out;
     }
+    // Lines read, none of them a disk of the user's: an empty list, not "nothing read".
+    engine.tools().add("df", "Filesystem Type 1024-blocks Used Available Capacity Mounted on\n"
+                             "tmpfs tmpfs 2097152 0 2097152 0% /run\n");
+    r = engine.get("/api/v1/disks");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "[]\n");
 }

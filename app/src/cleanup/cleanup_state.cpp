@@ -5,6 +5,7 @@
 #include "core/format_bytes.h"
 #include "core/latest_load.h"
 #include "core/named_child.h"
+#include "engine_client/disk_share.h"
 #include "engine_client/engine_client.h"
 
 #include <QHash>
@@ -112,11 +113,6 @@ QString CleanupState::itemSubtitle(const CleanupItem& item)
     return name.isEmpty() ? formatBytes(item.sizeBytes) : formatBytes(item.sizeBytes) + QStringLiteral(" · ") + name;
 }
 
-bool CleanupState::shownKind(const QString& kind)
-{
-    return kind == QLatin1String("main") || kind == QLatin1String("data") || kind == QLatin1String("volume");
-}
-
 QString CleanupState::failureNotice(const QStringList& failedNames, int selectedCount)
 {
     const int failed = int(failedNames.size());
@@ -164,12 +160,7 @@ void CleanupState::_loadDisks()
     Q_EMIT disksChanged();
     detach(loadLatest(
         this, _disksLoad, settled(_client.disks()),
-        [this](const QList<DiskInfo>& all) {
-            _disks.clear();
-            for (const DiskInfo& d : all)
-                if (shownKind(d.kind))
-                    _disks.append(d);
-        },
+        [this](const QList<DiskInfo>& all) { _disks = shownDisks(all); },
         [this] { Q_EMIT disksChanged(); }));
 }
 

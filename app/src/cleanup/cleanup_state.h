@@ -60,8 +60,6 @@ class CleanupState : public QObject {
 public:
     // The row's subtitle: its size, then its category unless it is "others".
     static QString itemSubtitle(const CleanupItem& item);
-    // Disk kinds the page shows.
-    static bool shownKind(const QString& kind);
     // The notice after a pass in which `failedNames` (in order) could not be moved.
     static QString failureNotice(const QStringList& failedNames, int selectedCount);
     static constexpr int failureNoticeMs = 8000;
@@ -76,7 +74,7 @@ public:
 
     LoadState disksState() const { return _disksLoad.state; }
     const QString& disksError() const { return _disksLoad.error; }
-    // The disks of the kinds shown, in the engine's order.
+    // The disks shown (shownDisk), in the engine's order.
     const QList<DiskInfo>& disks() const { return _disks; }
     // Empty while pending or when the request failed.
     const QList<CleanupTarget>& targets() const { return _targets; }

@@ -39,7 +39,8 @@ DiskInfo DiskInfo::fromJson(const QJsonValue& json)
     d.name = text(o, QStringLiteral("name"));
     d.kind = text(o, QStringLiteral("kind"));
     d.totalBytes = integer(o, QStringLiteral("totalBytes"));
-    number(o, QStringLiteral("usedBytes")); // required, not kept
+    d.mountedOn = text(o, QStringLiteral("mountedOn"));
+    d.usedBytes = integer(o, QStringLiteral("usedBytes"));
     d.freeBytes = integer(o, QStringLiteral("freeBytes"));
     d.usedRatio = number(o, QStringLiteral("usedRatio"));
     return d;

@@ -30,7 +30,9 @@ struct CleanupItem {
 struct DiskInfo {
     QString name;
     QString kind;
+    QString mountedOn;
     qint64 totalBytes = 0;
+    qint64 usedBytes = 0;
     qint64 freeBytes = 0;
     double usedRatio = 0;
     static DiskInfo fromJson(const QJsonValue& json);

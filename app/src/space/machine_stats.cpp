@@ -1,17 +1,35 @@
 #include "space/machine_stats.h"
 
 #include "core/format_bytes.h"
+#include "engine_client/disk_share.h"
+#include "engine_client/engine_client.h"
 #include "platform/ssh.h"
 
 #include <cmath>
 
 namespace pellara {
 
-MachineStats::MachineStats(std::optional<Server> server, QString home, QObject* parent)
+MachineStats::MachineStats(std::optional<Server> server, QString home, EngineClient* engine, QObject* parent)
     : QObject(parent)
     , _server(std::move(server))
     , _home(std::move(home))
+    , _engine(_server ? nullptr : engine)
 {
+    _disksLoad.state = LoadState::ready;
+}
+
+QList<DiskFigure> MachineStats::diskFigures() const
+{
+    QList<DiskFigure> out;
+    if (measuring())
+        return out;
+    if (_engine && _disksLoad.state == LoadState::ready) {
+        for (const DiskInfo& d : _disks)
+            out.append({ d.name, { d.totalBytes, d.usedBytes, d.freeBytes } });
+    } else if (_stats && _stats->disk) {
+        out.append({ QStringLiteral("Disco"), *_stats->disk });
+    }
+    return out;
 }
 
 MachineStats::~MachineStats() = default;
@@ -27,6 +45,13 @@ void MachineStats::load()
     _output.clear();
     _stats.reset();
     _error.reset();
+    if (_engine) {
+        _disksLoad.state = LoadState::pending;
+        _disksLoad.error.clear();
+        detach(loadLatest(
+            this, _disksLoad, settled(_engine->disks()),
+            [this](const QList<DiskInfo>& all) { _disks = shownDisks(all); }, [this] { Q_EMIT changed(); }));
+    }
     const QString script = _server ? statsScript() : localStatsScript(_home);
     _stream = Ssh::records(script, _server ? std::optional(_server->target()) : std::nullopt);
     RecordStream* stream = _stream.get();
@@ -45,7 +70,12 @@ void MachineStats::load()
 
 void MachineStats::cancel()
 {
-    if (_stream) {
+    const bool disks = _disksLoad.state == LoadState::pending;
+    if (disks) {
+        _disksLoad.drop();
+        _disksLoad.state = LoadState::failed; // a stopped reading shows no engine figure
+    }
+    if (_stream || disks) {
         _stream.reset();
         Q_EMIT changed();
     }
@@ -53,8 +83,7 @@ void MachineStats::cancel()
 
 double usedFraction(const SpaceFigure& figure)
 {
-    const double sum = double(figure.used) + double(figure.free);
-    return sum <= 0 ? 0.0 : double(figure.used) / sum;
+    return usedShare(figure.used, figure.free);
 }
 
 BarTone barTone(double fraction)

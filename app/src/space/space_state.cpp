@@ -42,9 +42,9 @@ void SpaceState::open()
         servers.clear(); // the cards of this computer still work
     }
     _machines.clear();
-    _machines.push_back(std::make_unique<MachineStats>(std::nullopt, _home));
+    _machines.push_back(std::make_unique<MachineStats>(std::nullopt, _home, &_engine));
     for (const Server& server : std::as_const(servers))
-        _machines.push_back(std::make_unique<MachineStats>(server, _home));
+        _machines.push_back(std::make_unique<MachineStats>(server, _home, nullptr));
     for (const auto& machine : _machines)
         machine->load();
     Q_EMIT changed();

@@ -45,7 +45,7 @@ Chip* chipNamed(CleanupPage& page, const QString& label)
 TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
 {
     test::EngineFixture engine;
-    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 ext4 10485760 4194304 6291456 40% /" }));
     test::writeFile(engine.cacheDir() + "/big.bin", QByteArray(2048, 'b'));
     test::writeFile(engine.cacheDir() + "/small.bin", QByteArray(1024, 's'));
     auto client = engine.client();
@@ -57,7 +57,7 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     EXPECT_EQ(page->shownState(), QStringLiteral("empty"));
     ASSERT_TRUE(pellara::test::waitUntil([&] { return chipNamed(*page, QStringLiteral("Caches do usuário")); }));
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->diskTexts().size() == 1; }));
-    EXPECT_EQ(page->diskTexts(), QStringList { "Disco do sistema|600.0 KB livres de 1000.0 KB" });
+    EXPECT_EQ(page->diskTexts(), QStringList { "Disco do sistema|6.0 GB livres de 10.0 GB" });
 
     QTest::mouseClick(chipNamed(*page, QStringLiteral("Caches do usuário")), Qt::LeftButton);
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("result"); }));
@@ -107,7 +107,7 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
 TEST(CleanupPage, ChipsAreWholeOnASmallScreen)
 {
     test::EngineFixture engine;
-    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 ext4 10485760 4194304 6291456 40% /" }));
     auto client = engine.client();
     QWidget window;
     window.resize(794, 670);
@@ -147,7 +147,7 @@ TEST(CleanupPage, RebuiltPageStartsFromNoTargetAndEngineDownIsSaid)
 TEST(CleanupPage, RemovalGoesOnWhileThePageIsRebuilt)
 {
     test::EngineFixture engine;
-    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /" }));
+    engine.addTool(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 ext4 10485760 4194304 6291456 40% /" }));
     for (const char* name : { "a.log", "b.log", "c.log" })
         test::writeFile(engine.cacheDir() + QLatin1Char('/') + QLatin1String(name), "x");
     auto client = engine.client();

@@ -23,8 +23,9 @@ protected:
     void SetUp() override
     {
         engine.addTool(QStringLiteral("df"),
-            test::EngineFixture::dfOutput({ "/dev/sda1 1000 400 600 40% /", "tmpfs 100 1 99 1% /run",
-                "/dev/sdb1 2000 1000 1000 50% /home", "/dev/sdc1 4096 1024 3072 25% /media/Pendrive" }));
+            test::EngineFixture::dfOutput({ "/dev/sda1 ext4 10485760 4194304 6291456 40% /",
+                "tmpfs tmpfs 2097152 1 2097151 1% /run", "/dev/sdb1 ext4 20971520 10485760 10485760 50% /home",
+                "/dev/sdc1 vfat 4194304 1048576 3145728 25% /media/Pendrive" }));
         client = engine.client();
         state = std::make_unique<CleanupState>(*client);
     }
@@ -73,11 +74,11 @@ TEST_F(Cleanup, DisksOfTheMainKindsOnly)
         rows << d.name + QLatin1Char('=') + formatBytes(d.freeBytes) + QLatin1Char('/') + formatBytes(d.totalBytes);
     EXPECT_EQ(rows,
         (QStringList {
-            "Disco do sistema=600.0 KB/1000.0 KB", "Dados do usuário=1000.0 KB/2.0 MB", "Pendrive=3.0 MB/4.0 MB" }));
+            "Disco do sistema=6.0 GB/10.0 GB", "Dados do usuário=10.0 GB/20.0 GB", "/media/Pendrive=3.0 GB/4.0 GB" }));
     EXPECT_EQ(state->targets().size(), 5);
     EXPECT_FALSE(state->chosen());
 
-    engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "tmpfs 100 1 99 1% /run" }));
+    engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "tmpfs tmpfs 2097152 1 2097151 1% /run" }));
     open();
     EXPECT_EQ(state->disksState(), LoadState::ready);
     EXPECT_TRUE(state->disks().isEmpty());
@@ -160,7 +161,7 @@ TEST_F(Cleanup, RemovalThatFailsPartWayNamesWhatStayed)
     // Five vanish while shown; the disks change too.
     for (const char* gone : { "a7", "a5", "a4", "a2", "a1" })
         ASSERT_TRUE(QFile::remove(engine.cacheDir() + QLatin1Char('/') + QLatin1String(gone)));
-    engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 1000 100 900 10% /" }));
+    engine.setOutput(QStringLiteral("df"), test::EngineFixture::dfOutput({ "/dev/sda1 ext4 10485760 1048576 9437184 10% /" }));
 
     QSignalSpy notices(state.get(), &CleanupState::notice);
     auto trash = state->trash();
@@ -176,7 +177,7 @@ TEST_F(Cleanup, RemovalThatFailsPartWayNamesWhatStayed)
     EXPECT_EQ(state->items().checkedCount(), 0);
     EXPECT_EQ(QDir(engine.trashFiles()).entryList(QDir::Files), (QStringList { "a3", "a6" }));
     ASSERT_EQ(state->disks().size(), 1);
-    EXPECT_EQ(state->disks()[0].freeBytes, 900 * 1024);
+    EXPECT_EQ(state->disks()[0].freeBytes, 9437184LL * 1024);
 }
 
 TEST_F(Cleanup, FailureNoticeNamesAtMostThree)

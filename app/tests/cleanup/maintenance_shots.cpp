@@ -86,9 +86,9 @@ struct Window {
 void cleanupShots(test::EngineFixture& engine, EngineClient& client)
 {
     engine.addTool(QStringLiteral("df"),
-        test::EngineFixture::dfOutput({ "/dev/nvme0n1p2 490691512 402331004 63340748 87% /",
-            "/dev/nvme0n1p3 961302540 512934880 399520732 57% /home", "tmpfs 16318892 4 16318888 1% /run",
-            "/dev/sda1 1953512000 804100000 1149412000 42% /media/Backup" }));
+        test::EngineFixture::dfOutput({ "/dev/nvme0n1p2 ext4 490691512 402331004 63340748 87% /",
+            "/dev/nvme0n1p3 ext4 961302540 512934880 399520732 57% /home", "tmpfs tmpfs 16318892 4 16318888 1% /run",
+            "/dev/sda1 ext4 1953512000 804100000 1149412000 42% /media/Backup" }));
     const QString cache = engine.cacheDir();
     test::writeFile(cache + "/pip/http/wheels.bin", QByteArray(9 * 1024 * 1024, 'p'));
     test::writeFile(cache + "/yarn/v6/pkg.tgz", QByteArray(6 * 1024 * 1024, 'y'));

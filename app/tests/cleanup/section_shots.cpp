@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     Theme::instance().setDark(dark);
     test::EngineFixture engine;
     engine.addTool(QStringLiteral("df"),
-        test::EngineFixture::dfOutput({ "/dev/nvme0n1p2 490691512 402331004 63340748 87% /",
-            "/dev/nvme0n1p3 961302540 512934880 399520732 57% /home" }));
+        test::EngineFixture::dfOutput({ "/dev/nvme0n1p2 ext4 490691512 402331004 63340748 87% /",
+            "/dev/nvme0n1p3 ext4 961302540 512934880 399520732 57% /home" }));
     test::writeFile(engine.cacheDir() + "/pip/wheels.bin", QByteArray(3 * 1024 * 1024, 'p'));
     test::writeFile(engine.cacheDir() + "/thumbnails/a.png", QByteArray(200 * 1024, 't'));
     qputenv("HOME", engine.home().toUtf8());

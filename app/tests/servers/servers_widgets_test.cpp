@@ -339,6 +339,9 @@ TEST_F(ServersWidgets, RowsOpenAndDownloadFromTheMouseAndTheKeyboard)
 TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
 {
     EngineFixture engine;
+    engine.addTool("df",
+        EngineFixture::dfOutput({ "/dev/sda2 ext4 41943040 10485760 31457280 25% /",
+            "/dev/sda3 ext4 83886080 20971520 62914560 25% /home", "tmpfs tmpfs 2097152 0 2097152 0% /run" }));
     const std::unique_ptr<EngineClient> engineClient = engine.client();
     {
         SpaceState alone(store, home(), *engineClient);
@@ -363,7 +366,8 @@ TEST_F(ServersWidgets, SpaceCardsAndTheBrowser)
     QStringList labels;
     for (const auto& [label, text] : here->barTexts())
         labels << label;
-    EXPECT_EQ(labels, QStringList({ "Disco", "RAM" }));
+    // This computer's disks as the engine lists them (the cleanup page's too), then the memory.
+    EXPECT_EQ(labels, QStringList({ "Disco do sistema", "Dados do usuário", "RAM" }));
     EXPECT_TRUE(here->browseButton()->isEnabled());
     EXPECT_FALSE(page->cards()[1]->browseButton()->isEnabled());
     EXPECT_EQ(page->cards()[1]->errorText(), "O servidor não aceitou a chave. Instale a chave nele (botão Instalar chave).");

@@ -128,7 +128,7 @@ std::unique_ptr<EngineClient> EngineFixture::clientOfNothing()
 
 QByteArray EngineFixture::dfOutput(const QStringList& lines)
 {
-    return ("Filesystem     1024-blocks      Used Available Capacity Mounted on\n" + lines.join(QLatin1Char('\n'))
+    return ("Filesystem     Type     1024-blocks      Used Available Capacity Mounted on\n" + lines.join(QLatin1Char('\n'))
         + QLatin1Char('\n'))
         .toUtf8();
 }

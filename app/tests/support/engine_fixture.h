@@ -47,7 +47,8 @@ public:
     // A client of a port where nothing listens.
     static std::unique_ptr<EngineClient> clientOfNothing();
 
-    // A df -kP answer with the given lines after the heading.
+    // A df -kPT answer with the given lines (device, type, KiB sizes, share, mount point)
+    // after the heading.
     static QByteArray dfOutput(const QStringList& lines);
 
 private:

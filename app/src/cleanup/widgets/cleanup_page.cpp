@@ -3,6 +3,7 @@
 #include "cleanup/cleanup_state.h"
 #include "core/async.h"
 #include "core/format_bytes.h"
+#include "engine_client/disk_share.h"
 #include "ui/confirm_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/material_icon.h"
@@ -246,8 +247,10 @@ void CleanupPage::_renderDisks()
             auto* name = new QLabel(disk.name, row);
             name->setTextFormat(Qt::PlainText);
             name->setMinimumWidth(180);
+            if (disk.mountedOn != disk.name)
+                name->setToolTip(disk.mountedOn);
             auto* bar = new UsageBar(row);
-            bar->setRatio(disk.usedRatio);
+            bar->setRatio(usedShare(disk));
             bar->setAccessibleName(disk.name);
             bar->setAccessibleDescription(
                 formatBytes(disk.freeBytes) + QStringLiteral(" livres de ") + formatBytes(disk.totalBytes));

@@ -138,12 +138,10 @@ void MachineCard::_render()
         _barsLayout->addWidget(box);
         restyleLabels(box);
     };
-    if (const auto& s = _stats.stats()) {
-        if (s->disk)
-            addBar(QStringLiteral("Disco"), *s->disk);
-        if (s->ram)
-            addBar(QStringLiteral("RAM"), *s->ram);
-    }
+    for (const DiskFigure& disk : _stats.diskFigures())
+        addBar(disk.label, disk.figure);
+    if (const auto& s = _stats.stats(); s && s->ram && !_stats.measuring())
+        addBar(QStringLiteral("RAM"), *s->ram);
     _barsBox->setVisible(_barsLayout->count() > 0);
 }
 
