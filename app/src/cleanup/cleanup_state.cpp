@@ -113,6 +113,16 @@ QString CleanupState::itemSubtitle(const CleanupItem& item)
     return name.isEmpty() ? formatBytes(item.sizeBytes) : formatBytes(item.sizeBytes) + QStringLiteral(" · ") + name;
 }
 
+QString CleanupState::folderText(const QString& path, const QString& home)
+{
+    const QString base = home.endsWith(QLatin1Char('/')) ? home.chopped(1) : home;
+    if (base.isEmpty() || !path.startsWith(base))
+        return path;
+    if (path.size() == base.size())
+        return QStringLiteral("~");
+    return path.at(base.size()) == QLatin1Char('/') ? QLatin1Char('~') + path.mid(base.size()) : path;
+}
+
 QString CleanupState::failureNotice(const QStringList& failedNames, int selectedCount)
 {
     const int failed = int(failedNames.size());

@@ -60,6 +60,8 @@ class CleanupState : public QObject {
 public:
     // The row's subtitle: its size, then its category unless it is "others".
     static QString itemSubtitle(const CleanupItem& item);
+    // Where a target's folder lives, as the user reads it: under `home` as "~/…".
+    static QString folderText(const QString& path, const QString& home);
     // The notice after a pass in which `failedNames` (in order) could not be moved.
     static QString failureNotice(const QStringList& failedNames, int selectedCount);
     static constexpr int failureNoticeMs = 8000;

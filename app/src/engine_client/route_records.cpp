@@ -15,7 +15,7 @@ CleanupTarget CleanupTarget::fromJson(const QJsonValue& json)
     CleanupTarget t;
     t.id = text(o, QStringLiteral("id"));
     t.label = text(o, QStringLiteral("label"));
-    text(o, QStringLiteral("path")); // required, not kept
+    t.path = text(o, QStringLiteral("path"));
     return t;
 }
 

@@ -13,6 +13,7 @@ namespace pellara {
 struct CleanupTarget {
     QString id;
     QString label;
+    QString path; // the folder it cleans
     static CleanupTarget fromJson(const QJsonValue& json);
 };
 

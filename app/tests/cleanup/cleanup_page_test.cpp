@@ -59,8 +59,13 @@ TEST(CleanupPage, TicksConfirmAndMoveToTheTrash)
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->diskTexts().size() == 1; }));
     EXPECT_EQ(page->diskTexts(), QStringList { "Disco do sistema|6.0 GB livres de 10.0 GB" });
 
+    // Each chip tells where its folder lives; the chosen one's folder is shown under the chips.
+    EXPECT_TRUE(chipNamed(*page, QStringLiteral("Caches do usuário"))->toolTip().endsWith("/.cache"));
+    EXPECT_EQ(page->folderLine(), QString());
     QTest::mouseClick(chipNamed(*page, QStringLiteral("Caches do usuário")), Qt::LeftButton);
     ASSERT_TRUE(pellara::test::waitUntil([&] { return page->shownState() == QLatin1String("result"); }));
+    EXPECT_TRUE(page->folderLine().startsWith("Pasta: ")) << page->folderLine().toStdString();
+    EXPECT_TRUE(page->folderLine().endsWith("/.cache")) << page->folderLine().toStdString();
     EXPECT_TRUE(chipNamed(*page, QStringLiteral("Caches do usuário"))->isChecked());
     EXPECT_FALSE(page->trashButton()->isEnabled());
     // A click on the second row ticks it; "Selecionar tudo" turns indeterminate.

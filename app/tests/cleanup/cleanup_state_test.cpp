@@ -84,6 +84,24 @@ TEST_F(Cleanup, DisksOfTheMainKindsOnly)
     EXPECT_TRUE(state->disks().isEmpty());
 }
 
+TEST(CleanupFolder, UnderTheHomeAsTilde)
+{
+    const struct {
+        const char* path;
+        const char* home;
+        const char* shown;
+    } cases[] = {
+        { "/home/ana/.cache/pip", "/home/ana", "~/.cache/pip" },
+        { "/home/ana/.cache/pip", "/home/ana/", "~/.cache/pip" },
+        { "/home/ana", "/home/ana", "~" },
+        { "/home/anabela/.npm", "/home/ana", "/home/anabela/.npm" },
+        { "/var/cache/apt", "/home/ana", "/var/cache/apt" },
+        { "/home/ana/.m2", "", "/home/ana/.m2" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanupState::folderText(c.path, c.home), QString::fromUtf8(c.shown)) << c.path;
+}
+
 TEST_F(Cleanup, EngineDownFailsTheDisksAndLeavesNoChips)
 {
     auto nothing = test::EngineFixture::clientOfNothing();

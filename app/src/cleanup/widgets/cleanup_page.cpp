@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/format_bytes.h"
 #include "engine_client/disk_share.h"
+#include "platform/system_layer.h"
 #include "ui/confirm_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/material_icon.h"
@@ -129,6 +130,11 @@ CleanupPage::CleanupPage(CleanupState& state, QWidget* parent)
     _chipsBox = new QWidget(this);
     _chips = new FlowLayout(_chipsBox, 8); // wraps on a narrow window
     root->addWidget(_chipsBox);
+    _folder = mutedLabel(QString(), this);
+    _folder->setTextFormat(Qt::PlainText);
+    _folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _folder->setAccessibleName(QStringLiteral("Pasta analisada"));
+    root->addWidget(_folder);
 
     _content = new PageFrame(this);
     _content->setEmpty(QStringLiteral("Escolha uma pasta para analisar."));
@@ -208,6 +214,11 @@ QStringList CleanupPage::diskTexts() const
     return out;
 }
 
+QString CleanupPage::folderLine() const
+{
+    return _folder->isVisible() ? _folder->text() : QString();
+}
+
 QList<QWidget*> CleanupPage::chips() const
 {
     QList<QWidget*> out;
@@ -276,6 +287,9 @@ void CleanupPage::_renderTargets()
     }
     for (const CleanupTarget& target : _state.targets()) {
         auto* chip = new Chip(target.label, _chipsBox);
+        const QString folder = CleanupState::folderText(target.path, systemLayer().home());
+        chip->setToolTip(folder);
+        chip->setAccessibleDescription(folder);
         chip->setChecked(_state.chosen() && _state.chosen()->id == target.id);
         chip->setEnabled(!_state.removing());
         connect(chip, &QPushButton::clicked, this, [this, target] {
@@ -292,6 +306,10 @@ void CleanupPage::_renderScan()
         chip->setChecked(_state.chosen() && chip->text() == _state.chosen()->label);
         chip->setEnabled(!_state.removing());
     }
+    _folder->setVisible(_state.chosen().has_value());
+    _folder->setText(_state.chosen()
+            ? QStringLiteral("Pasta: ") + CleanupState::folderText(_state.chosen()->path, systemLayer().home())
+            : QString());
     if (!_state.chosen()) {
         _content->showEmpty();
         return;

@@ -36,6 +36,8 @@ public:
     // The text shown in place of the disks, or the disks' rows as "name|free text".
     QStringList diskTexts() const;
     QList<QWidget*> chips() const;
+    // The chosen target's folder line under the chips, empty while none is chosen.
+    QString folderLine() const;
 
     // Asks for confirmation, then hands the ticked items to the state.
     void _trash();
@@ -50,6 +52,7 @@ private:
     QWidget* _disksBox;
     FlowLayout* _chips;
     QWidget* _chipsBox;
+    QLabel* _folder;
     PageFrame* _content;
     QWidget* _resultPage;
     QCheckBox* _selectAll;
