@@ -104,6 +104,7 @@ TEST_F(RealPage, DoubleClickEntersAFolderAndBackReturns)
     EXPECT_EQ(page->tabStrip()->count(), 1);
     ToolButton* back = page->toolbar()->button(QStringLiteral("Voltar (Ctrl+[)"));
     ASSERT_TRUE(back);
+    EXPECT_FALSE(page->toolbar()->button(QStringLiteral("AirDrop"))); // it could only fail on Linux
     QTest::mouseClick(back, Qt::LeftButton);
     settle();
     EXPECT_EQ(page->state().currentTab().path, home);
