@@ -1,5 +1,6 @@
 #include "services/thumbnails.h"
 
+#include "common/pdf_forms.h"
 #include "core/path_bytes.h"
 #include "services/exact_file.h"
 
@@ -199,8 +200,16 @@ QImage renderThumbnail(const QString& path, int edge, bool reducedDecode)
     if (!file->isOpen())
         return {};
     const QMimeType mime = mimeTypeOf(path, file.get());
-    if (mime.inherits(QStringLiteral("application/pdf")))
+    if (mime.inherits(QStringLiteral("application/pdf"))) {
+        // A filled-in form is drawn from a copy with its fields in the page.
+        if (const std::optional<std::string> drawn = common::pdfWithFormsDrawn(file->handle())) {
+            QByteArray bytes(drawn->data(), qsizetype(drawn->size()));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            return renderPdf(&buffer, edge);
+        }
         return renderPdf(file.get(), edge);
+    }
     return renderImage(file.get(), edge, reducedDecode);
 }
 

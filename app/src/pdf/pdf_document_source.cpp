@@ -1,5 +1,6 @@
 #include "pdf/pdf_document_source.h"
 
+#include "common/pdf_forms.h"
 #include "core/path_bytes.h"
 
 #include <QBuffer>
@@ -99,6 +100,28 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, QPdfDocument::Error*
     return file;
 }
 
+std::unique_ptr<QIODevice> bufferOf(const QByteArray& bytes)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+// The renderer draws annotations but not form fields: a PDF with a filled-in form is drawn from
+// a copy with the fields in its pages' content, any other from `device` as it is.
+std::unique_ptr<QIODevice> withFormsDrawn(std::unique_ptr<QIODevice> device, const PdfSource& source)
+{
+    std::optional<std::string> drawn;
+    if (source.bytes)
+        drawn = common::pdfWithFormsDrawn(std::string_view(source.bytes->constData(), source.bytes->size()));
+    else if (auto* file = qobject_cast<QFile*>(device.get()))
+        drawn = common::pdfWithFormsDrawn(file->handle());
+    if (!drawn)
+        return device;
+    return bufferOf(QByteArray(drawn->data(), qsizetype(drawn->size())));
+}
+
 // Destroys the document on its home thread.
 void release(PdfOpenedDocument* opened, QThread* home)
 {
@@ -120,14 +143,12 @@ QFuture<PdfDocumentRef> openPdfDocument(const PdfSource& source)
         PdfDocumentRef opened(new PdfOpenedDocument, [home](PdfOpenedDocument* d) { release(d, home); });
         opened->_home = home;
         auto document = std::make_unique<QPdfDocument>();
-        if (source.bytes) {
-            auto buffer = std::make_unique<QBuffer>();
-            buffer->setData(*source.bytes);
-            buffer->open(QIODevice::ReadOnly);
-            opened->_device = std::move(buffer);
-        } else {
+        if (source.bytes)
+            opened->_device = bufferOf(*source.bytes);
+        else
             opened->_device = openRegularFile(source.path, &opened->_error);
-        }
+        if (opened->_device)
+            opened->_device = withFormsDrawn(std::move(opened->_device), source);
         if (opened->_device) {
             document->load(opened->_device.get());
             opened->_error = document->error();
