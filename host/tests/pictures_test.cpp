@@ -164,6 +164,18 @@ TEST_F(HostThumbnails, APdfThumbnailDrawsTheAnnotations)
     EXPECT_EQ(page.pixel(5, 5), 0xffffffffu); // the page around it
 }
 
+TEST_F(HostThumbnails, APdfThumbnailDrawsTheFilledFormFields)
+{
+    writeFile(dir.filePath("formulario.pdf"), pellara::test::filledFormPdf());
+    const QImage page = decode(host::thumbnailPng(dir.filePath("formulario.pdf")));
+    ASSERT_EQ(page.size(), QSize(256, 256));
+    const QImage drawn = pellara::test::pagePart(page, pellara::test::formDrawnField);
+    EXPECT_EQ(drawn.pixel(drawn.rect().center()), pellara::test::formColour);
+    EXPECT_GT(pellara::test::darkPixels(pellara::test::pagePart(page, pellara::test::formTextField)), 50);
+    EXPECT_EQ(page.pixel((pellara::test::formSquare * 256).toPoint()), pellara::test::annotationColour);
+    EXPECT_EQ(page.pixel(5, 128), 0xffffffffu); // beside the fields
+}
+
 TEST_F(HostThumbnails, UnreadableFilesGiveNoThumbnail)
 {
     QByteArray truncatedPng;

@@ -128,6 +128,26 @@ TEST_F(Details, APdfPreviewDrawsItsAnnotations)
     EXPECT_EQ(test::shownPagePixel(canvas, 0, { 0.5, 0.3 }), test::annotationColour);
 }
 
+TEST_F(Details, APdfPreviewDrawsItsFilledFormFields)
+{
+    showWindow();
+    const QString path = dir.filePath(QStringLiteral("formulario.pdf"));
+    test::writeFile(path, test::filledFormPdf());
+    auto* pane = new DetailsPane(&window);
+    pane->resize(260, 780);
+    pane->show();
+    pane->setInput(entryOf(path), { entryOf(path) }, QStringLiteral("f"), 1);
+    ASSERT_TRUE(pane->preview());
+    auto* pages = qobject_cast<PdfPagesView*>(pane->preview()->pdfPages());
+    ASSERT_TRUE(pages);
+    PdfPagesCanvas* canvas = pages->canvas();
+    ASSERT_TRUE(pellara::test::waitUntil([&] { return !canvas->renders().picturesOf(0).isEmpty(); }, 10000));
+    const QImage shown = test::shownPage(canvas, 0);
+    const QImage drawn = test::pagePart(shown, test::formDrawnField);
+    EXPECT_EQ(drawn.pixel(drawn.rect().center()), test::formColour);
+    EXPECT_GT(test::darkPixels(test::pagePart(shown, test::formTextField)), 50); // "APROVADO"
+}
+
 TEST_F(Details, DraggingTheDividerLeftWidensThePanel)
 {
     showWindow();

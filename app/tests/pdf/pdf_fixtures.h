@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -117,6 +119,50 @@ inline QByteArray annotatedPdf()
         "<< /Type /Annot /Subtype /Square /Rect [20 20 180 180] /F 4 /C [1 0 0] /AP << /N 5 0 R >> >>",
         "<< /Type /XObject /Subtype /Form /BBox [20 20 180 180] /Resources << >> /Length "
             + QByteArray::number(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream" });
+}
+
+// One page of 200 × 200 points whose only marks are two filled-in text fields, both "APROVADO",
+// and a square annotation: the upper field's widget has an appearance filling it with
+// formColour, the lower one has none, only its default appearance (black Helvetica), so a
+// viewer must make it; the square in the top right corner has no appearance stream either and is
+// drawn by the renderer in annotationColour. The page is blank wherever form fields are not drawn.
+constexpr QRgb formColour = 0xff0000ffu;
+constexpr QRectF formDrawnField { 0.1, 0.1, 0.8, 0.35 }; // the upper field, in shares of the page
+constexpr QRectF formTextField { 0.1, 0.55, 0.8, 0.35 }; // the lower one
+constexpr QPointF formSquare { 0.95, 0.05 }; // inside the square
+inline QByteArray filledFormPdf()
+{
+    const QByteArray appearance = "0 0 1 rg 0 0 160 70 re f";
+    return rawPdf({ "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /DR << /Font << /Helv 7 0 R "
+                    ">> >> /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots [4 0 R 6 0 R 8 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (estado) /V (APROVADO) /Rect [20 110 180 180] /F 4 /P 3 0 R "
+        "/AP << /N 5 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 160 70] /Resources << >> /Length "
+            + QByteArray::number(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (parecer) /V (APROVADO) /DA (/Helv 20 Tf 0 g) "
+        "/Rect [20 20 180 90] /F 4 /P 3 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Annot /Subtype /Square /Rect [182 182 198 198] /F 4 /C [1 0 0] /IC [1 0 0] >>" });
+}
+
+// How many pixels of `image` are dark (text drawn in black on white).
+inline int darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+}
+
+// The part of `image` (a whole page) that a rectangle in shares of the page covers.
+inline QImage pagePart(const QImage& image, const QRectF& share)
+{
+    return image.copy(QRectF(share.x() * image.width(), share.y() * image.height(), share.width() * image.width(),
+        share.height() * image.height())
+                          .toRect());
 }
 
 } // namespace pellara::test

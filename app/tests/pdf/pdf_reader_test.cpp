@@ -178,6 +178,34 @@ TEST_F(PdfReader, AnnotationsAreDrawnOnThePageAndItsThumbnail)
     EXPECT_EQ(thumb.pixel(thumb.rect().center()), test::annotationColour);
 }
 
+// Filled-in form fields: one drawn by its own appearance, one that has only its value and
+// default appearance; from a file and from bytes. The annotation beside them stays drawn.
+TEST_F(PdfReader, FilledFormFieldsAreDrawnOnThePageAndItsThumbnail)
+{
+    const QString path = dir.filePath(QStringLiteral("formulario.pdf"));
+    test::writeFile(path, test::filledFormPdf());
+    for (const PdfSource& source : { PdfSource { QStringLiteral("formulario.pdf"), std::nullopt, path },
+             PdfSource { QStringLiteral("formulario.pdf"), test::filledFormPdf(), {} } }) {
+        SCOPED_TRACE(source.fromBytes() ? "bytes" : "file");
+        PdfReaderPage* page = open(source);
+        PdfPagesCanvas* canvas = page->pages()->canvas();
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !canvas->renders().picturesOf(0).isEmpty(); }, 10000));
+        const QImage shown = test::shownPage(canvas, 0);
+        const QImage drawn = test::pagePart(shown, test::formDrawnField);
+        EXPECT_EQ(drawn.pixel(drawn.rect().center()), test::formColour);
+        EXPECT_GT(test::darkPixels(test::pagePart(shown, test::formTextField)), 50); // "APROVADO"
+        EXPECT_EQ(test::shownPagePixel(canvas, 0, test::formSquare), test::annotationColour);
+        EXPECT_EQ(test::shownPagePixel(canvas, 0, { 0.05, 0.5 }), 0xffffffffu); // beside the fields
+
+        PdfThumbnailModel& thumbs = page->thumbnails()->model();
+        ASSERT_TRUE(pellara::test::waitUntil([&] { return !thumbs.picture(0, QSize(100, 100)).isNull(); }, 10000));
+        const QImage thumb = thumbs.picture(0, QSize(100, 100));
+        const QImage thumbField = test::pagePart(thumb, test::formDrawnField);
+        EXPECT_EQ(thumbField.pixel(thumbField.rect().center()), test::formColour);
+        delete ViewerDialog::of(page);
+    }
+}
+
 TEST_F(PdfReader, PagesMeasuredAfterTheFirstPaintGetTheirOwnSize)
 {
     // The first pages are measured as the document opens, the others once a page is drawn.

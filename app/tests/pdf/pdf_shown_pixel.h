@@ -20,4 +20,15 @@ inline QRgb shownPagePixel(PdfPagesCanvas* canvas, int page, QPointF share)
     return shot.pixel((at * dpr).toPoint());
 }
 
+// What the view shows of a page (the part of it on screen), in device pixels.
+inline QImage shownPage(PdfPagesCanvas* canvas, int page)
+{
+    const PdfPageRect r = canvas->layout().pageRect(page);
+    const QImage shot = canvas->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QRectF at(r.x - canvas->horizontalScrollBar()->value(), r.y - canvas->verticalScrollBar()->value(), r.width,
+        r.height);
+    return shot.copy(QRectF(at.topLeft() * dpr, at.size() * dpr).toRect());
+}
+
 } // namespace pellara::test
