@@ -8,8 +8,12 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -120,6 +124,36 @@ std::string flattened(QPDF& pdf)
     return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
 }
 
+// Whether the bytes may belong to a PDF with a form: they name one, or keep objects in object
+// streams, where the catalog may be compressed out of sight. Far cheaper than opening the
+// document, which reads its whole cross-reference table.
+bool mayHaveForm(std::string_view bytes)
+{
+    return bytes.find("/AcroForm") != std::string_view::npos || bytes.find("/ObjStm") != std::string_view::npos;
+}
+
+bool fileMayHaveForm(int fd)
+{
+    constexpr size_t chunk = size_t(256) << 10;
+    constexpr size_t overlap = 8; // a name cut between two reads
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(chunk + overlap);
+    size_t kept = 0;
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.get() + kept, chunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        const size_t filled = kept + size_t(n);
+        if (mayHaveForm(std::string_view(buffer.get(), filled)))
+            return true;
+        kept = std::min(overlap, filled);
+        std::memmove(buffer.get(), buffer.get() + filled - kept, kept);
+    }
+}
+
 std::optional<std::string> drawForms(const std::function<void(QPDF&)>& open)
 {
     try {
@@ -136,7 +170,7 @@ std::optional<std::string> drawForms(const std::function<void(QPDF&)>& open)
 
 std::optional<std::string> pdfWithFormsDrawn(std::string_view bytes)
 {
-    if (std::int64_t(bytes.size()) > pdfFormsSizeLimit)
+    if (std::int64_t(bytes.size()) > pdfFormsSizeLimit || !mayHaveForm(bytes))
         return std::nullopt;
     return drawForms([bytes](QPDF& pdf) { pdf.processMemoryFile("PDF", bytes.data(), bytes.size()); });
 }
@@ -144,7 +178,7 @@ std::optional<std::string> pdfWithFormsDrawn(std::string_view bytes)
 std::optional<std::string> pdfWithFormsDrawn(int fd)
 {
     struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > pdfFormsSizeLimit)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > pdfFormsSizeLimit || !fileMayHaveForm(fd))
         return std::nullopt;
     return drawForms([fd](QPDF& pdf) {
         // A description of its own, so that reading here leaves the caller's offset alone.
