@@ -16,18 +16,23 @@ using namespace pellara;
 
 namespace {
 
-QByteArray encrypted(const QTemporaryDir& dir, const QByteArray& pdf, const QString& userPassword)
+// `pdf` rewritten by the qpdf tool with `options`.
+QByteArray rewritten(const QTemporaryDir& dir, const QByteArray& pdf, const QStringList& options)
 {
-    const QString plain = dir.filePath(QStringLiteral("aberto.pdf"));
-    const QString locked = dir.filePath(QStringLiteral("trancado.pdf"));
-    test::writeFile(plain, pdf);
+    const QString in = dir.filePath(QStringLiteral("entrada.pdf"));
+    const QString out = dir.filePath(QStringLiteral("saida.pdf"));
+    test::writeFile(in, pdf);
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     EXPECT_FALSE(qpdf.isEmpty()) << "qpdf is needed (scripts/deps)";
-    EXPECT_EQ(QProcess::execute(qpdf,
-                  { QStringLiteral("--encrypt"), userPassword, QStringLiteral("dono"), QStringLiteral("256"),
-                      QStringLiteral("--"), plain, locked }),
-        0);
-    return test::readFile(locked);
+    EXPECT_EQ(QProcess::execute(qpdf, options + QStringList { in, out }), 0);
+    return test::readFile(out);
+}
+
+QByteArray encrypted(const QTemporaryDir& dir, const QByteArray& pdf, const QString& userPassword)
+{
+    return rewritten(dir, pdf,
+        { QStringLiteral("--encrypt"), userPassword, QStringLiteral("dono"), QStringLiteral("256"),
+            QStringLiteral("--") });
 }
 
 } // namespace
@@ -44,6 +49,8 @@ TEST(PdfForms, ACopyOnlyForAFormWithFieldsThatOpens)
         bool drawn;
     } cases[] = {
         { "a filled form", form, true },
+        { "a form whose catalog is compressed in an object stream",
+            rewritten(dir, form, { QStringLiteral("--object-streams=generate") }), true },
         { "a form locked for editing only (no password to open)", encrypted(dir, form, QString()), true },
         { "a form locked by a password", encrypted(dir, form, QStringLiteral("segredo")), false },
         { "a PDF without a form", test::annotatedPdf(), false },
