@@ -132,7 +132,31 @@ QCoro::Task<> EnvPageState::remove(EnvVar var)
 
 QCoro::Task<> EnvPageState::update(EnvVar var, QString name, QString raw)
 {
-    return _do(_store->update(var, name, raw), savedText);
+    QPointer self(this);
+    const QString file = _appsFile;
+    EnvVar next = var;
+    next.name = name;
+    next.value = raw;
+    QString said = savedText;
+    try {
+        co_await settled(_store->update(var, name, raw));
+        // A variable handed to the applications follows its edit there, or leaves when it
+        // can no longer go (no plain value).
+        QFuture<bool> removal = QtConcurrent::run(removeAppsVariable, file, var.name);
+        const bool wasForApps = co_await settled(std::move(removal));
+        if (wasForApps && canGoToApps(next)) {
+            const QString literal = *next.literal();
+            co_await settled(systemLayer().setEnvForApps(name, literal));
+            QFuture<void> kept = QtConcurrent::run(setAppsVariable, file, name, literal);
+            co_await settled(std::move(kept));
+        }
+    } catch (...) {
+        said = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    Q_EMIT notice(said);
+    co_await load();
 }
 
 QCoro::Task<> EnvPageState::add(QString file, QString name, QString raw)

@@ -240,10 +240,18 @@ TEST(EnvPageState, VariablesForTheAppsLastAcrossLogins)
     EXPECT_EQ(generated("ODD"), QStringLiteral("x$HOME \"q\" \\ `y` #z"));
     EXPECT_EQ(generated("GOPATH"), QStringLiteral("/opt/go"));
 
+    // An edit follows the variable there; one never handed over stays out.
+    QCoro::waitFor(env.state->update(varNamed(env.state->variables(), "GOPATH"), "GOPATH", "/srv/go"));
+    EXPECT_EQ(generated("GOPATH"), QStringLiteral("/srv/go"));
+    test::writeFile(env.file(".zprofile"), test::readFile(env.file(".zprofile")) + "export LOCAL=1\n");
+    QCoro::waitFor(env.state->load());
+    QCoro::waitFor(env.state->update(varNamed(env.state->variables(), "LOCAL"), "LOCAL", "2"));
+    EXPECT_EQ(generated("LOCAL"), QStringLiteral("<unset>"));
+
     QCoro::waitFor(env.state->toggle(varNamed(env.state->variables(), "ODD"), false));
     EXPECT_EQ(env.notices->last().at(0).toString(), QStringLiteral("ODD desligada."));
     EXPECT_EQ(generated("ODD"), QStringLiteral("<unset>"));
-    EXPECT_EQ(generated("GOPATH"), QStringLiteral("/opt/go"));
+    EXPECT_EQ(generated("GOPATH"), QStringLiteral("/srv/go"));
     QCoro::waitFor(env.state->remove(varNamed(env.state->variables(), "GOPATH")));
     EXPECT_FALSE(QFile::exists(conf));
     EXPECT_EQ(generated("GOPATH"), QStringLiteral("<unset>"));
