@@ -100,15 +100,30 @@ QCoro::Task<> EnvPageState::load()
     }
 }
 
-QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text, QString forget)
+namespace {
+
+// For the running session and, through our environment.d file, for later logins.
+QCoro::Task<> handToApps(QString file, QString name, QString literal)
+{
+    co_await settled(systemLayer().setEnvForApps(name, literal));
+    QFuture<void> kept = QtConcurrent::run(setAppsVariable, file, name, literal);
+    co_await settled(std::move(kept));
+}
+
+} // namespace
+
+QCoro::Task<> EnvPageState::_do(QFuture<void> action, QString text, QString forget, std::optional<AppsVariable> carry)
 {
     QPointer self(this);
     QString said = text;
     try {
         co_await settled(action);
         if (!forget.isEmpty()) {
-            QFuture<bool> removal = QtConcurrent::run(removeAppsVariable, _appsFile, forget);
-            co_await settled(std::move(removal));
+            const QString file = _appsFile;
+            QFuture<bool> removal = QtConcurrent::run(removeAppsVariable, file, forget);
+            const bool wasForApps = co_await settled(std::move(removal));
+            if (wasForApps && carry)
+                co_await handToApps(file, carry->name, carry->value);
         }
     } catch (...) {
         said = describe(std::current_exception());
@@ -132,31 +147,15 @@ QCoro::Task<> EnvPageState::remove(EnvVar var)
 
 QCoro::Task<> EnvPageState::update(EnvVar var, QString name, QString raw)
 {
-    QPointer self(this);
-    const QString file = _appsFile;
+    // A variable handed to the applications follows its edit there, or leaves when it can
+    // no longer go (no plain value).
     EnvVar next = var;
     next.name = name;
     next.value = raw;
-    QString said = savedText;
-    try {
-        co_await settled(_store->update(var, name, raw));
-        // A variable handed to the applications follows its edit there, or leaves when it
-        // can no longer go (no plain value).
-        QFuture<bool> removal = QtConcurrent::run(removeAppsVariable, file, var.name);
-        const bool wasForApps = co_await settled(std::move(removal));
-        if (wasForApps && canGoToApps(next)) {
-            const QString literal = *next.literal();
-            co_await settled(systemLayer().setEnvForApps(name, literal));
-            QFuture<void> kept = QtConcurrent::run(setAppsVariable, file, name, literal);
-            co_await settled(std::move(kept));
-        }
-    } catch (...) {
-        said = describe(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    Q_EMIT notice(said);
-    co_await load();
+    std::optional<AppsVariable> carry;
+    if (canGoToApps(next))
+        carry = AppsVariable { name, *next.literal() };
+    return _do(_store->update(var, name, raw), savedText, var.name, carry);
 }
 
 QCoro::Task<> EnvPageState::add(QString file, QString name, QString raw)
@@ -173,12 +172,7 @@ QCoro::Task<> EnvPageState::toApps(EnvVar var)
     QString said = var.name
         + QStringLiteral(" vale para os apps que você abrir a partir de agora, também depois de entrar de novo.");
     try {
-        co_await settled(systemLayer().setEnvForApps(var.name, *literal));
-        if (!self)
-            co_return;
-        // Kept for later logins too: the service manager reads environment.d at each one.
-        QFuture<void> kept = QtConcurrent::run(setAppsVariable, _appsFile, var.name, *literal);
-        co_await settled(std::move(kept));
+        co_await handToApps(_appsFile, var.name, *literal);
     } catch (...) {
         said = describe(std::current_exception());
     }

@@ -10,8 +10,10 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace pellara {
 
@@ -54,7 +56,15 @@ public:
     QCoro::Task<> load();
     // Runs `action`, says `text` or the failure, then reads the files again. After a success,
     // a variable named `forget` no longer goes to the applications of later sessions.
-    QCoro::Task<> _do(QFuture<void> action, QString text, QString forget = QString());
+    // A variable for the applications, by its plain value.
+    struct AppsVariable {
+        QString name;
+        QString value;
+    };
+    // Runs `action`, then takes `forget` out of the applications' file; `carry` goes there in
+    // its place when `forget` was there.
+    QCoro::Task<> _do(QFuture<void> action, QString text, QString forget = QString(),
+        std::optional<AppsVariable> carry = std::nullopt);
     QCoro::Task<> toggle(EnvVar var, bool on);
     QCoro::Task<> remove(EnvVar var);
     QCoro::Task<> update(EnvVar var, QString name, QString raw);
