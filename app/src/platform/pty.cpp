@@ -1,22 +1,27 @@
 #include "platform/pty.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pellara {
@@ -99,6 +104,121 @@ std::vector<char*> cStrings(std::vector<std::string>& strings)
 
 } // namespace
 
+// Reads the master on its own thread into a buffer the UI thread takes. It waits (reading
+// nothing, so the program writing blocks) while the buffer is full or reading is paused, and
+// ends at the hang-up or when stopped. `notify` runs on the reader's thread when the buffer
+// gets its first bytes or the hang-up comes.
+class PtyReader {
+public:
+    PtyReader(int fd, std::function<void()> notify)
+        : _fd(fd)
+        , _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , _notify(std::move(notify))
+    {
+        _thread = std::thread([this] { _run(); });
+    }
+    ~PtyReader()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _poke();
+        _thread.join();
+        if (_wake >= 0)
+            ::close(_wake);
+    }
+
+    void setReading(bool on)
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            if (_reading == on)
+                return;
+            _reading = on;
+        }
+        _poke();
+    }
+    // Everything read so far.
+    QByteArray take()
+    {
+        QByteArray out;
+        bool wasFull;
+        {
+            const std::lock_guard lock(_mutex);
+            wasFull = !_room();
+            out.swap(_data);
+        }
+        if (wasFull)
+            _poke();
+        return out;
+    }
+    // Every slave end is closed; set after the last bytes were added.
+    bool hungUp() const { return _hungUp.load(); }
+
+private:
+    static constexpr size_t chunk = 64 * 1024;
+    bool _room() const { return _data.size() + qsizetype(chunk) <= Pty::readBudget; }
+    void _poke()
+    {
+        const uint64_t one = 1;
+        (void)!::write(_wake, &one, sizeof one);
+    }
+    void _run()
+    {
+        std::vector<char> buffer(chunk);
+        for (;;) {
+            bool canRead;
+            {
+                const std::lock_guard lock(_mutex);
+                if (_stop)
+                    return;
+                canRead = _reading && _room();
+            }
+            pollfd fds[2] = { { _wake, POLLIN, 0 }, { _fd, POLLIN, 0 } };
+            if (::poll(fds, canRead ? 2 : 1, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents) {
+                uint64_t v;
+                (void)!::read(_wake, &v, sizeof v);
+                continue;
+            }
+            if (!canRead || !fds[1].revents)
+                continue;
+            const ssize_t n = ::read(_fd, buffer.data(), buffer.size());
+            if (n > 0) {
+                bool first;
+                {
+                    const std::lock_guard lock(_mutex);
+                    first = _data.isEmpty();
+                    _data.append(buffer.data(), qsizetype(n));
+                }
+                if (first)
+                    _notify();
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            _hungUp = true; // 0 or EIO: nothing more will come
+            _notify();
+            return;
+        }
+    }
+
+    int _fd;
+    int _wake;
+    std::function<void()> _notify;
+    std::mutex _mutex;
+    QByteArray _data;
+    bool _reading = true;
+    bool _stop = false;
+    std::atomic<bool> _hungUp { false };
+    std::thread _thread;
+};
+
 Pty::Pty(QObject* parent)
     : QObject(parent)
 {
@@ -175,9 +295,10 @@ std::optional<QString> Pty::start(const PtyStart& s)
     ::fcntl(_master, F_SETFL, ::fcntl(_master, F_GETFL) | O_NONBLOCK);
     ::fcntl(_master, F_SETFD, FD_CLOEXEC);
 
-    _readNotifier = new QSocketNotifier(_master, QSocketNotifier::Read, this);
-    _readNotifier->setEnabled(_reading);
-    connect(_readNotifier, &QSocketNotifier::activated, this, &Pty::_read);
+    _reader = std::make_unique<PtyReader>(_master, [this] {
+        QMetaObject::invokeMethod(this, &Pty::_drain, Qt::QueuedConnection);
+    });
+    _reader->setReading(_reading);
     _writeNotifier = new QSocketNotifier(_master, QSocketNotifier::Write, this);
     _writeNotifier->setEnabled(false);
     connect(_writeNotifier, &QSocketNotifier::activated, this, &Pty::_flushWrites);
@@ -196,38 +317,15 @@ std::optional<QString> Pty::start(const PtyStart& s)
     return std::nullopt;
 }
 
-void Pty::_read()
+void Pty::_drain()
 {
-    if (_master < 0)
+    if (!_reader)
         return;
-    QByteArray chunk;
-    char buffer[64 * 1024];
-    QElapsedTimer spent;
-    spent.start();
-    while (chunk.size() < readBudget) {
-        const ssize_t n = ::read(_master, buffer, sizeof buffer);
-        if (n > 0) {
-            chunk.append(buffer, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A program pouring output refills the terminal within a moment: waiting a little for
-        // it (a few milliseconds a turn at most) makes one large write to the model instead of
-        // many small ones, each with its own wake-up. Small reads (an echoed key) never wait.
-        if (n < 0 && errno == EAGAIN && chunk.size() >= floodChunk && spent.elapsed() < readWaitMs) {
-            pollfd p { _master, POLLIN, 0 };
-            if (::poll(&p, 1, 1) > 0)
-                continue;
-        }
-        if (n == 0 || errno == EIO) {
-            // Every slave end is closed: nothing more will come.
-            _hungUp = true;
-            if (_readNotifier)
-                _readNotifier->setEnabled(false);
-        }
-        break; // EAGAIN: drained for now
-    }
+    // The hang-up is looked at first: it is set after the last bytes, which take() then has.
+    const bool hungUp = _reader->hungUp();
+    const QByteArray chunk = _reader->take();
+    if (hungUp)
+        _hungUp = true;
     if (!chunk.isEmpty())
         Q_EMIT output(chunk);
     if (_hungUp && _reaped)
@@ -247,20 +345,30 @@ void Pty::_onChildExit()
         _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (_exitNotifier)
         _exitNotifier->setEnabled(false);
-    // What the child wrote before it ended is in the terminal's buffer: read it to the end (or
-    // until only descendants that outlive it could still be writing) before reporting.
-    while (!_hungUp && _master >= 0) {
-        QByteArray chunk;
+    // What the child wrote before it ended is in the reader's and the terminal's buffers: read
+    // it to the end (or until only descendants that outlive it could still be writing) before
+    // reporting.
+    QByteArray chunk;
+    if (_reader) {
+        const bool hungUp = _reader->hungUp();
+        chunk = _reader->take();
+        _reader.reset(); // its thread ended: the master is read here from now on
+        _hungUp = _hungUp || hungUp;
+    }
+    if (!_hungUp && _master >= 0) {
         char buffer[64 * 1024];
         ssize_t n;
         while ((n = ::read(_master, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
             if (n > 0)
                 chunk.append(buffer, n);
-        if (!chunk.isEmpty())
-            Q_EMIT output(chunk);
         if (n == 0 || errno == EIO)
             _hungUp = true;
-        break;
+    }
+    if (!chunk.isEmpty()) {
+        const QPointer<Pty> alive(this);
+        Q_EMIT output(chunk);
+        if (!alive)
+            return;
     }
     _finish();
 }
@@ -276,8 +384,7 @@ void Pty::_finish()
 
 void Pty::_close()
 {
-    delete _readNotifier;
-    _readNotifier = nullptr;
+    _reader.reset(); // before the master closes under it
     delete _writeNotifier;
     _writeNotifier = nullptr;
     delete _exitNotifier;
@@ -320,8 +427,8 @@ void Pty::_flushWrites()
 void Pty::setReading(bool on)
 {
     _reading = on;
-    if (_readNotifier && !_hungUp)
-        _readNotifier->setEnabled(on);
+    if (_reader)
+        _reader->setReading(on);
 }
 
 void Pty::resize(int columns, int rows)

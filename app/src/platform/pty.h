@@ -1,19 +1,23 @@
 #pragma once
 // A process on a new pseudo-terminal. The child is a session leader with the terminal as its
-// controlling terminal, default signal handlers and its window size set before exec. The
-// parent reads the master without blocking, a bounded amount per turn of the event loop, and
-// reports the exit only after the child is reaped and its output drained.
+// controlling terminal, default signal handlers and its window size set before exec. A reader
+// thread drains the master as fast as the program writes (a flood never waits for the event
+// loop) and hands what it read to the UI thread in bounded pieces; the exit is reported only
+// after the child is reaped and its output drained.
 
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QSocketNotifier;
 
 namespace pellara {
+
+class PtyReader;
 
 struct PtyStart {
     QString executable;
@@ -48,12 +52,9 @@ public:
     // terminal and leaves the reaping to a process-wide reaper; no exited() follows.
     void kill(int signal = 15);
 
-    // Most bytes handed to output() per turn of the event loop.
+    // Most bytes read ahead and handed to one output(); the reader waits while that much is
+    // not yet taken.
     static constexpr qsizetype readBudget = 1024 * 1024;
-    // Longest a turn waits for more output while a program floods the terminal.
-    static constexpr int readWaitMs = 6;
-    // A read at least this large means a flood: the turn may wait for more.
-    static constexpr qsizetype floodChunk = 4096;
 
 Q_SIGNALS:
     void output(const QByteArray& bytes);
@@ -61,7 +62,7 @@ Q_SIGNALS:
     void exited(int code);
 
 private:
-    void _read();
+    void _drain();
     void _onChildExit();
     void _flushWrites();
     void _finish();
@@ -76,7 +77,7 @@ private:
     bool _reading = true;
     int _exitCode = -1;
     QByteArray _pending; // input the terminal could not take yet
-    QSocketNotifier* _readNotifier = nullptr;
+    std::unique_ptr<PtyReader> _reader;
     QSocketNotifier* _writeNotifier = nullptr;
     QSocketNotifier* _exitNotifier = nullptr;
 };
