@@ -309,7 +309,8 @@ void TerminalView::_frame(bool now)
         viewport()->update();
     } else if (_dirtyFirst < _dirtyLast) {
         const int y = padTop + _dirtyFirst * _cellHeight;
-        const QRect rows(0, y, viewport()->width(), (_dirtyLast - _dirtyFirst) * _cellHeight);
+        // The cells only: the overlay bar over the right padding is not drawn again with them.
+        const QRect rows(0, y, _cellsRight(), (_dirtyLast - _dirtyFirst) * _cellHeight);
         // A few rows after a quiet spell (an echoed key) are painted right away.
         if (now && isVisible())
             viewport()->repaint(rows);
@@ -318,6 +319,13 @@ void TerminalView::_frame(bool now)
     }
     _fullRepaint = false;
     _dirtyFirst = _dirtyLast = 0;
+}
+
+int TerminalView::_cellsRight() const
+{
+    TerminalEmulator* t = _terminal();
+    const int cells = t ? int(std::ceil(padLeft + t->columns() * _cellWidth)) + 1 : viewport()->width();
+    return std::min(cells, viewport()->width() - padLeft);
 }
 
 void TerminalView::_updateScrollBar()

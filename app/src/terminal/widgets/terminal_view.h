@@ -85,6 +85,7 @@ private:
     void _onChanged(const TerminalEmulator::Damage& damage);
     void _frame(bool now);
     void _fitSize();
+    int _cellsRight() const; // x just right of the last column, left of the overlay bar
     void _updateScrollBar();
     void _scrollToBottom();
     Point _pointAt(QPointF pos) const;
