@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -106,14 +105,15 @@ std::vector<char*> cStrings(std::vector<std::string>& strings)
 
 // Reads the master on its own thread into a buffer the UI thread takes. It waits (reading
 // nothing, so the program writing blocks) while the buffer is full or reading is paused, and
-// ends at the hang-up or when stopped. `notify` runs on the reader's thread when the buffer
-// gets its first bytes or the hang-up comes.
+// ends at the hang-up or when stopped. readyFd() becomes readable when the buffer gets its
+// first bytes or the hang-up comes: the UI thread watches it as it would the terminal itself,
+// so output keeps its place among the other events.
 class PtyReader {
 public:
-    PtyReader(int fd, std::function<void()> notify)
+    explicit PtyReader(int fd)
         : _fd(fd)
         , _wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , _notify(std::move(notify))
+        , _ready(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         _thread = std::thread([this] { _run(); });
     }
@@ -125,9 +125,12 @@ public:
         }
         _poke();
         _thread.join();
-        if (_wake >= 0)
-            ::close(_wake);
+        for (const int fd : { _wake, _ready })
+            if (fd >= 0)
+                ::close(fd);
     }
+
+    int readyFd() const { return _ready; }
 
     void setReading(bool on)
     {
@@ -139,9 +142,11 @@ public:
         }
         _poke();
     }
-    // Everything read so far.
+    // Everything read so far; readyFd() is cleared first.
     QByteArray take()
     {
+        uint64_t v;
+        (void)!::read(_ready, &v, sizeof v);
         QByteArray out;
         bool wasFull;
         {
@@ -159,11 +164,13 @@ public:
 private:
     static constexpr size_t chunk = 64 * 1024;
     bool _room() const { return _data.size() + qsizetype(chunk) <= Pty::readBudget; }
-    void _poke()
+    static void _signal(int fd)
     {
         const uint64_t one = 1;
-        (void)!::write(_wake, &one, sizeof one);
+        (void)!::write(fd, &one, sizeof one);
     }
+    void _poke() { _signal(_wake); }
+    void _notify() { _signal(_ready); }
     void _run()
     {
         std::vector<char> buffer(chunk);
@@ -209,8 +216,8 @@ private:
     }
 
     int _fd;
-    int _wake;
-    std::function<void()> _notify;
+    int _wake; // tells the thread to look again (stop, room, reading)
+    int _ready; // tells the UI thread there is something to take
     std::mutex _mutex;
     QByteArray _data;
     bool _reading = true;
@@ -295,10 +302,10 @@ std::optional<QString> Pty::start(const PtyStart& s)
     ::fcntl(_master, F_SETFL, ::fcntl(_master, F_GETFL) | O_NONBLOCK);
     ::fcntl(_master, F_SETFD, FD_CLOEXEC);
 
-    _reader = std::make_unique<PtyReader>(_master, [this] {
-        QMetaObject::invokeMethod(this, &Pty::_drain, Qt::QueuedConnection);
-    });
+    _reader = std::make_unique<PtyReader>(_master);
     _reader->setReading(_reading);
+    _readyNotifier = new QSocketNotifier(_reader->readyFd(), QSocketNotifier::Read, this);
+    connect(_readyNotifier, &QSocketNotifier::activated, this, &Pty::_drain);
     _writeNotifier = new QSocketNotifier(_master, QSocketNotifier::Write, this);
     _writeNotifier->setEnabled(false);
     connect(_writeNotifier, &QSocketNotifier::activated, this, &Pty::_flushWrites);
@@ -352,6 +359,8 @@ void Pty::_onChildExit()
     if (_reader) {
         const bool hungUp = _reader->hungUp();
         chunk = _reader->take();
+        delete _readyNotifier;
+        _readyNotifier = nullptr;
         _reader.reset(); // its thread ended: the master is read here from now on
         _hungUp = _hungUp || hungUp;
     }
@@ -384,6 +393,8 @@ void Pty::_finish()
 
 void Pty::_close()
 {
+    delete _readyNotifier;
+    _readyNotifier = nullptr;
     _reader.reset(); // before the master closes under it
     delete _writeNotifier;
     _writeNotifier = nullptr;

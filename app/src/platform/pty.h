@@ -78,6 +78,7 @@ private:
     int _exitCode = -1;
     QByteArray _pending; // input the terminal could not take yet
     std::unique_ptr<PtyReader> _reader;
+    QSocketNotifier* _readyNotifier = nullptr;
     QSocketNotifier* _writeNotifier = nullptr;
     QSocketNotifier* _exitNotifier = nullptr;
 };
