@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     dialog.grab().save(out + QStringLiteral("/update-installing") + suffix);
 
     UpdateDialogState failing(Release { release.version, release.url, QString(64, QLatin1Char('0')), {} }, service,
-        { [&](const QString&, const QString&) { return never.future(); }, [] {} });
+        { [] {} });
     UpdateDialog failed(failing);
     failed.show();
     failing._update();
