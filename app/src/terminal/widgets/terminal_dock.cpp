@@ -412,7 +412,7 @@ void TerminalDock::_renderBody()
     // Boxes move to the new body before the old one goes; unused ones end with it.
     _boxes.dropUntaken();
     auto* column = static_cast<QVBoxLayout*>(_panel->layout());
-    column->replaceWidget(_body, body);
+    delete column->replaceWidget(_body, body); // the old item, not the widget
     delete _body;
     _body = body;
     column->setStretchFactor(_body, 1);

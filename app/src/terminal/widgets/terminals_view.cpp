@@ -159,7 +159,7 @@ void TerminalsView::_render()
         rows->addLayout(row, 1);
     }
     _boxes.dropUntaken();
-    layout()->replaceWidget(_grid, grid);
+    delete layout()->replaceWidget(_grid, grid); // the old item, not the widget
     delete _grid;
     _grid = grid;
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(_grid, 1);
