@@ -119,15 +119,23 @@ public:
     }
     ~PtyReader()
     {
+        stop();
+        for (const int fd : { _wake, _ready })
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    // Ends the thread and waits for it: nothing is added to the buffer afterwards.
+    void stop()
+    {
+        if (!_thread.joinable())
+            return;
         {
             const std::lock_guard lock(_mutex);
             _stop = true;
         }
         _poke();
         _thread.join();
-        for (const int fd : { _wake, _ready })
-            if (fd >= 0)
-                ::close(fd);
     }
 
     int readyFd() const { return _ready; }
@@ -357,11 +365,13 @@ void Pty::_onChildExit()
     // reporting.
     QByteArray chunk;
     if (_reader) {
+        // Stopped before its buffer is taken, so no byte it reads meanwhile is left behind.
+        _reader->stop();
         const bool hungUp = _reader->hungUp();
         chunk = _reader->take();
         delete _readyNotifier;
         _readyNotifier = nullptr;
-        _reader.reset(); // its thread ended: the master is read here from now on
+        _reader.reset(); // the master is read here from now on
         _hungUp = _hungUp || hungUp;
     }
     if (!_hungUp && _master >= 0) {
