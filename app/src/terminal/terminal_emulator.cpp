@@ -481,7 +481,7 @@ void TerminalEmulator::write(const QByteArray& input)
     if (input.isEmpty())
         return;
     QByteArray bytes = _guard.guard(input);
-    if (fastScroll && bytes.size() > 4096) {
+    if (fastScroll && bytes.size() > fastScrollMinBytes) {
         // Reads end anywhere in a line: finish that line first, the rest may skip the screen.
         const qsizetype firstEnd = bytes.indexOf('\n') + 1;
         if (firstEnd > 0 && firstEnd < bytes.size()) {

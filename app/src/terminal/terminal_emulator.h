@@ -89,6 +89,8 @@ public:
     // Plain lines that only pass through the screen go straight to the scrollback (on by
     // default; off to compare with libvterm doing all of it).
     bool fastScroll = true;
+    // Writes longer than this may take that path; shorter ones always go through libvterm.
+    static constexpr qsizetype fastScrollMinBytes = 4096;
 
     // Bytes from the program: escape sequences and UTF-8 (split characters are joined across
     // writes, malformed ones become U+FFFD).

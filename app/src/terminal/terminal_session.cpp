@@ -72,12 +72,13 @@ void TerminalSession::_parse()
         _terminal.write(QByteArray::fromRawData(_backlog.constData() + _parsed, n));
         _parsed += n;
         // Slices that take a small part of the budget grow (plain lines go fast in large
-        // pieces), slow ones shrink.
+        // pieces), slow ones shrink, but never below what the emulator's fast scrolling
+        // needs: on a slow machine smaller slices would only make every line slower.
         const qint64 took = spent.nsecsElapsed() - before;
         if (took < budget / 8 && n == _slice)
             _slice = std::min<qsizetype>(_slice * 2, 1024 * 1024);
         else if (took > budget / 2)
-            _slice = std::max<qsizetype>(_slice / 2, 2048);
+            _slice = std::max<qsizetype>(_slice / 2, smallestSlice);
     }
     if (_parsed == _backlog.size()) {
         _backlog.clear();

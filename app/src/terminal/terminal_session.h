@@ -80,7 +80,10 @@ private:
     QTimer _resizeTimer;
     QByteArray _backlog;
     qsizetype _parsed = 0; // bytes of _backlog already parsed
-    qsizetype _slice = 16 * 1024; // bytes parsed at a time, fitted to the parsing's speed
+    // Bytes parsed at a time, fitted to the parsing's speed; never fewer than four times what
+    // the emulator's fast scrolling of plain lines takes.
+    static constexpr qsizetype smallestSlice = 4 * TerminalEmulator::fastScrollMinBytes;
+    qsizetype _slice = smallestSlice;
     QTimer _parseTimer;
     bool _ending = false; // the shell ended; the backlog is parsed first
     bool _exited = false;
