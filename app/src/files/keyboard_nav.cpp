@@ -38,6 +38,24 @@ void KeyboardNav::move(const QList<FileEntry>& list, ViewMode mode, int delta, b
     _reveal(b, mode);
 }
 
+void KeyboardNav::moveToEdge(const QList<FileEntry>& list, ViewMode mode, bool end, bool extend)
+{
+    if (list.isEmpty())
+        return;
+    const qsizetype b = end ? list.size() - 1 : 0;
+    _selection.click(list, list.at(b), extend && !_selection.isEmpty());
+    _cursor = list.at(b).path;
+    _reveal(b, mode);
+}
+
+int KeyboardNav::pageStep(ViewMode mode) const
+{
+    const bool grid = mode == ViewMode::icons;
+    const int extent = grid ? _cellHeight : rowHeight;
+    const int rows = _scroll && extent > 0 ? std::max(1, _scroll->viewportHeight() / extent) : 10;
+    return grid ? rows * _columns : rows;
+}
+
 void KeyboardNav::_reveal(qsizetype index, ViewMode mode)
 {
     if (!_scroll || !_scroll->onScreen())
@@ -81,7 +99,24 @@ QList<KeyBinding> KeyboardNav::bindings(std::function<QList<FileEntry>()> visibl
                 move(visible(), m, right ? 1 : -1, true);
         };
     };
+    auto edge = [this, visible, mode](bool end, bool extend) {
+        return [this, visible, mode, end, extend] { moveToEdge(visible(), mode(), end, extend); };
+    };
+    auto page = [this, visible, mode](int sign, bool extend) {
+        return [this, visible, mode, sign, extend] {
+            const ViewMode m = mode();
+            move(visible(), m, sign * pageStep(m), extend);
+        };
+    };
     return {
+        { Qt::Key_Home, Qt::NoModifier, edge(false, false) },
+        { Qt::Key_End, Qt::NoModifier, edge(true, false) },
+        { Qt::Key_Home, Qt::ShiftModifier, edge(false, true) },
+        { Qt::Key_End, Qt::ShiftModifier, edge(true, true) },
+        { Qt::Key_PageUp, Qt::NoModifier, page(-1, false) },
+        { Qt::Key_PageDown, Qt::NoModifier, page(1, false) },
+        { Qt::Key_PageUp, Qt::ShiftModifier, page(-1, true) },
+        { Qt::Key_PageDown, Qt::ShiftModifier, page(1, true) },
         { Qt::Key_Down, Qt::NoModifier, vertical(1, false) },
         { Qt::Key_Up, Qt::NoModifier, vertical(-1, false) },
         { Qt::Key_Right, Qt::NoModifier, horizontal(true) },

@@ -1,6 +1,6 @@
 #pragma once
-// Arrow-key movement of the selection in one files pane, and scrolling the moved-to entry
-// into sight.
+// Arrow, Home, End and page key movement of the selection in one files pane, and scrolling
+// the moved-to entry into sight.
 
 #include "core/file_entry.h"
 #include "files/view_mode.h"
@@ -61,6 +61,10 @@ public:
 
     QList<KeyBinding> bindings(std::function<QList<FileEntry>()> visible, std::function<ViewMode()> mode);
     void move(const QList<FileEntry>& list, ViewMode mode, int delta, bool extend);
+    // Home and End: to the first or the last entry, extending the selection when asked.
+    void moveToEdge(const QList<FileEntry>& list, ViewMode mode, bool end, bool extend);
+    // Entries one Page Up or Page Down moves by: the rows that fit in the view.
+    int pageStep(ViewMode mode) const;
     void _reveal(qsizetype index, ViewMode mode);
     // A fresh start for another folder or tab: no cursor.
     void reset() { _cursor.reset(); }

@@ -131,6 +131,34 @@ TEST(KeyboardNav, MovesClampAndExtend)
     EXPECT_EQ(names(s.paths()), QStringList { "a" });
 }
 
+TEST(KeyboardNav, HomeEndAndPages)
+{
+    FileSelection s;
+    KeyboardNav nav(s, {});
+    FakeScroll scroll;
+    nav.setScrollController(&scroll);
+    const auto list = letters(20);
+    // With nothing selected, End goes to the last entry and Home to the first.
+    nav.moveToEdge(list, ViewMode::list, true, false);
+    EXPECT_EQ(names(s.paths()), QStringList { "t" });
+    nav.moveToEdge(list, ViewMode::list, false, false);
+    EXPECT_EQ(names(s.paths()), QStringList { "a" });
+    // Shift+End selects from the anchor to the end.
+    s.set({});
+    nav.move(list, ViewMode::list, 1, false);
+    nav.move(list, ViewMode::list, 16, false);
+    nav.moveToEdge(list, ViewMode::list, true, true);
+    EXPECT_EQ(names(s.paths()), (QStringList { "q", "r", "s", "t" }));
+    // A page is the rows that fit in the view.
+    scroll.height = 95;
+    EXPECT_EQ(nav.pageStep(ViewMode::list), 3);
+    nav.setGrid(4, 100, 120);
+    scroll.height = 250;
+    EXPECT_EQ(nav.pageStep(ViewMode::icons), 8);
+    nav.move(list, ViewMode::list, -nav.pageStep(ViewMode::list), false);
+    EXPECT_EQ(names(s.paths()), QStringList { "l" });
+}
+
 TEST(KeyboardNav, GridRowsAndReveal)
 {
     FileSelection s;
