@@ -237,7 +237,7 @@ bool TerminalView::_openLinkAt(QPointF pos)
     if (row < 0 || row >= t->rows() || col < 0 || col >= t->columns())
         return false;
     const std::optional<TerminalLink> link = linkAt(*t, { topLine() + row, col });
-    if (!link || !openableLink(link->url))
+    if (!link)
         return false;
     QDesktopServices::openUrl(link->url);
     return true;
