@@ -679,14 +679,24 @@ void TerminalEmulator::focus(bool in)
     _flushOutput();
 }
 
+namespace {
+
+// A line's size (libvterm's DECDWL / DECDHL marks: 1 the top half, 2 the bottom) as flag bits.
+quint16 lineSizeBits(bool doubleWidth, int doubleHeight)
+{
+    const TerminalCell::LineSize size = !doubleWidth ? TerminalCell::normalSize
+        : doubleHeight == 1                          ? TerminalCell::doubleHeightTop
+        : doubleHeight == 2                          ? TerminalCell::doubleHeightBottom
+                                                     : TerminalCell::doubleWidth;
+    return quint16(size << TerminalCell::lineSizeShift);
+}
+
+} // namespace
+
 quint16 TerminalEmulator::_lineSizeBits(int row) const
 {
     const VTermLineInfo* info = vterm_state_get_lineinfo(_state, row);
-    const TerminalCell::LineSize size = !info || !info->doublewidth ? TerminalCell::normalSize
-        : info->doubleheight == 1                                   ? TerminalCell::doubleHeightTop
-        : info->doubleheight == 2                                   ? TerminalCell::doubleHeightBottom
-                                                                    : TerminalCell::doubleWidth;
-    return quint16(size << TerminalCell::lineSizeShift);
+    return info ? lineSizeBits(info->doublewidth, info->doubleheight) : lineSizeBits(false, 0);
 }
 
 QRgb TerminalEmulator::xtermColor(int index) const
@@ -749,11 +759,7 @@ TerminalCell TerminalEmulator::_convert(const void* screenCell) const
         flags |= TerminalCell::conceal;
     if (extras.overline)
         flags |= TerminalCell::overline;
-    const TerminalCell::LineSize size = !in.attrs.dwl ? TerminalCell::normalSize
-        : in.attrs.dhl == 1                           ? TerminalCell::doubleHeightTop
-        : in.attrs.dhl == 2                           ? TerminalCell::doubleHeightBottom
-                                                      : TerminalCell::doubleWidth;
-    flags |= quint16(size << TerminalCell::lineSizeShift);
+    flags |= lineSizeBits(in.attrs.dwl, in.attrs.dhl);
     if (in.attrs.reverse)
         flags |= TerminalCell::reverse;
     if (in.attrs.strike)
