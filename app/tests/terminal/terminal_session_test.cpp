@@ -154,12 +154,8 @@ TEST_F(Session, ExitShowsTheClosingLineAndIgnoresInput)
 
 TEST_F(Session, AShellThatEndsAtOnceOrCannotStartShowsWhy)
 {
-    const QString quick = env.home.filePath("quick.sh");
-    QFile f(quick);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\necho goodbye\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString quick = env.script("quick.sh", "#!/bin/sh\necho goodbye\n");
+    ASSERT_FALSE(quick.isEmpty());
     for (const QString& shell : { quick, QStringLiteral("/no/such/shell") }) {
         qputenv("SHELL", shell.toUtf8());
         TerminalSession session(env.home.path());

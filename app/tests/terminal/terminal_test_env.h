@@ -5,6 +5,7 @@
 #include "terminal/terminal_session.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ struct ShellEnv {
     {
         qputenv("HOME", oldHome);
         qputenv("SHELL", oldShell);
+    }
+    // An executable script `name` in the temporary home (a stand-in shell): its path, empty
+    // when it could not be written.
+    QString script(const QString& name, const QByteArray& body) const
+    {
+        const QString path = home.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
+            return {};
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
     }
 };
 

@@ -6,7 +6,6 @@
 #include "terminal/terminal_emulator.h"
 #include "terminal/widgets/terminal_view.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -27,12 +26,8 @@ struct Drawing : ::testing::Test {
     void SetUp() override
     {
         // A "shell" that prints nothing: the screen holds only what the test writes.
-        const QString script = env.home.filePath("quiet.sh");
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexec sleep 100\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString script = env.script("quiet.sh", "#!/bin/sh\nexec sleep 100\n");
+        ASSERT_FALSE(script.isEmpty());
         qputenv("SHELL", script.toUtf8());
         session = std::make_unique<TerminalSession>(env.home.path());
         view = std::make_unique<TerminalView>(session.get());

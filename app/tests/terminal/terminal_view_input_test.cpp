@@ -39,12 +39,8 @@ struct Shown {
 
     explicit Shown(const QByteArray& output, QSize size = { 600, 300 })
     {
-        const QString script = env.home.filePath("show.sh");
-        QFile f(script);
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\nprintf '" + output + "'\nprintf 'ready'\nexec sleep 100\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString script
+            = env.script("show.sh", "#!/bin/sh\nprintf '" + output + "'\nprintf 'ready'\nexec sleep 100\n");
         qputenv("SHELL", script.toUtf8());
         session = std::make_unique<TerminalSession>(env.home.path());
         view = std::make_unique<TerminalView>(session.get());

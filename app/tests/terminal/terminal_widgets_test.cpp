@@ -58,14 +58,9 @@ bool settle(const std::function<bool()>& done)
 TEST(TerminalViewTest, DrawsCellsWithTheirColours)
 {
     ShellEnv env;
-    const QString script = env.home.filePath("paint.sh");
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf '\\033[41m  \\033[0m\\033[1;32mGGGG\\033[0m ready'\nexec sleep 100\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    const QString script = env.script(
+        "paint.sh", "#!/bin/sh\nprintf '\\033[41m  \\033[0m\\033[1;32mGGGG\\033[0m ready'\nexec sleep 100\n");
+    ASSERT_FALSE(script.isEmpty());
     qputenv("SHELL", script.toUtf8());
     TerminalSession session(env.home.path());
     TerminalView view(&session);
