@@ -41,7 +41,7 @@ struct LogicalLine {
 // reaches the last column counts as wrapped (so does one that ends exactly there).
 bool runsOn(const TerminalLine& line, int columns);
 
-// The logical line that starts at `line` (at most maxRows rows).
+// The logical line that starts at `line` (at most maxLogicalRows rows).
 LogicalLine logicalLineFrom(const TerminalEmulator& terminal, int line);
 // The logical line that holds `line`.
 LogicalLine logicalLineAt(const TerminalEmulator& terminal, int line);

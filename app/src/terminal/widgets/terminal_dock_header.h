@@ -2,7 +2,7 @@
 // The terminal dock's header: the strip of terminal tabs, then the dock's buttons (a new
 // terminal, follow the explorer, the view modes, the pair's arrows, where the panel sits,
 // terminals only, hide). It draws what it is given and hands every intent to its actions;
-// the dock owns the terminals and the mode. A button whose action is missing is disabled.
+// the dock owns the terminals and the mode, and gives every action.
 
 #include "terminal/terminal_layout.h"
 
