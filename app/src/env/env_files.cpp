@@ -186,21 +186,6 @@ QString EnvFiles::newFileForBash() const
     return QStringLiteral(".bashrc");
 }
 
-QString EnvFiles::newVariableFile() const
-{
-    return _shell == EnvShell::bash ? newFileForBash() : fallbackTargets(_shell).newVariableFile;
-}
-
-QString EnvFiles::pathFile() const
-{
-    return _shell == EnvShell::bash ? newFileForBash() : fallbackTargets(_shell).pathFile;
-}
-
-QList<std::pair<QString, QString>> EnvFiles::dialogFiles() const
-{
-    return _shell == EnvShell::bash ? bashTargets(newFileForBash()).dialogFiles : fallbackTargets(_shell).dialogFiles;
-}
-
 EnvTargets EnvFiles::bashTargets(const QString& chosen)
 {
     if (chosen == QLatin1String(".bashrc"))

@@ -15,9 +15,12 @@ namespace pellara {
 
 // Where the page writes for the login shell, read from the files as they now are.
 struct EnvTargets {
+    // Where a new variable goes: zsh ".zprofile", bash newFileForBash(), fish config.fish.
     QString newVariableFile;
+    // Where a folder put at the front of PATH goes: zsh ".zshrc", else as newVariableFile.
     QString pathFile;
-    QList<std::pair<QString, QString>> dialogFiles; // file and label, the recommended first
+    // The file choices of the variable dialog, the recommended one first, with their labels.
+    QList<std::pair<QString, QString>> dialogFiles;
 };
 
 class EnvFiles {
@@ -42,10 +45,6 @@ public:
     static bool isKnownFile(const QString& file);
     static EnvSyntax syntaxOf(const QString& file);
 
-    // Where a new variable goes: zsh ".zprofile", bash newFileForBash(), fish config.fish.
-    QString newVariableFile() const;
-    // Where a folder put at the front of PATH goes: zsh ".zshrc", else as newVariableFile().
-    QString pathFile() const;
     // The file both a login and an interactive bash read. bash reads one login file, the first
     // of .bash_profile, .bash_login and .profile that exists, and an interactive shell that
     // is not a login shell (the usual terminal) reads .bashrc. Debian's and Ubuntu's .profile
@@ -53,8 +52,7 @@ public:
     // sources it or there is none (terminals then read it at once), else that login file,
     // which the user made the place their login shells read.
     QString newFileForBash() const;
-    // The file choices of the variable dialog, the recommended one first, with their labels.
-    QList<std::pair<QString, QString>> dialogFiles() const;
+    // Where the login shell's new variables and PATH folders go, as the files now stand.
     EnvTargets targets() const;
     // The targets read from no file: bash as when .profile sources .bashrc.
     static EnvTargets fallbackTargets(EnvShell shell);

@@ -54,15 +54,14 @@ public:
     static QString describe(const std::exception_ptr& error);
 
     QCoro::Task<> load();
-    // Runs `action`, says `text` or the failure, then reads the files again. After a success,
-    // a variable named `forget` no longer goes to the applications of later sessions.
     // A variable for the applications, by its plain value.
     struct AppsVariable {
         QString name;
         QString value;
     };
-    // Runs `action`, then takes `forget` out of the applications' file; `carry` goes there in
-    // its place when `forget` was there.
+    // Runs `action`, says `text` or the failure, then reads the files again. After a success,
+    // a variable named `forget` no longer goes to the applications of later sessions; `carry`
+    // goes there in its place when `forget` was there.
     QCoro::Task<> _do(QFuture<void> action, QString text, QString forget = QString(),
         std::optional<AppsVariable> carry = std::nullopt);
     QCoro::Task<> toggle(EnvVar var, bool on);

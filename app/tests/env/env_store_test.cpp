@@ -582,14 +582,14 @@ TEST_F(EnvStoreTest, EachShellsSyntaxComesBackByteForByte)
 TEST_F(EnvStoreTest, NewBashVariablesGoWhereLoginAndInteractiveShellsReadThem)
 {
     const EnvFiles bash(home(), backups(), EnvShell::bash);
-    EXPECT_EQ(bash.newVariableFile(), ".bashrc"); // no login file: terminals read .bashrc
+    EXPECT_EQ(bash.targets().newVariableFile, ".bashrc"); // no login file: terminals read .bashrc
     put(".profile", "# ~/.profile\nif [ -f \"$HOME/.bashrc\" ]; then\n\t. \"$HOME/.bashrc\"\nfi\n");
-    EXPECT_EQ(bash.newVariableFile(), ".bashrc");
+    EXPECT_EQ(bash.targets().newVariableFile, ".bashrc");
     put(".bash_profile", "export A=1\n# . ~/.bashrc\n"); // read instead of .profile, and sources nothing
-    EXPECT_EQ(bash.newVariableFile(), ".bash_profile");
-    EXPECT_EQ(bash.dialogFiles().front().first, ".bash_profile");
+    EXPECT_EQ(bash.targets().newVariableFile, ".bash_profile");
+    EXPECT_EQ(bash.targets().dialogFiles.front().first, ".bash_profile");
     put(".bash_profile", "source ~/.bashrc\n");
-    EXPECT_EQ(bash.pathFile(), ".bashrc");
+    EXPECT_EQ(bash.targets().pathFile, ".bashrc");
 
     bash.addToPath(".config/fish/config.fish", "/opt/it's");
     EXPECT_EQ(contentsOf(".config/fish/config.fish"), "set -gx PATH '/opt/it\\'s' $PATH\n");
