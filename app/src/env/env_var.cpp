@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace pellara {
 
 namespace {
@@ -239,12 +241,9 @@ std::optional<EnvVar> parseFishLine(const QString& file, int index, const QStrin
 
 bool validName(const QString& name)
 {
-    if (name.isEmpty() || !(isAsciiLetter(name[0].unicode()) || name[0] == QLatin1Char('_')))
+    if (name.isEmpty() || !isNameStart(name[0]))
         return false;
-    for (QChar c : name)
-        if (!(isAsciiLetter(c.unicode()) || isDigit(c.unicode()) || c == QLatin1Char('_')))
-            return false;
-    return true;
+    return std::all_of(name.cbegin(), name.cend(), isNameChar);
 }
 
 std::optional<EnvVar> parseEnvLine(const QString& file, int index, const QString& text)
@@ -261,16 +260,15 @@ std::optional<EnvVar> parseEnvLine(const QString& file, int index, const QString
     if (nameStart == i)
         return std::nullopt;
     i = nameStart;
-    if (i >= s.size() || !(isAsciiLetter(s[i].unicode()) || s[i] == QLatin1Char('_')))
+    if (i >= s.size() || !isNameStart(s[i]))
         return std::nullopt;
-    while (i < s.size() && (isAsciiLetter(s[i].unicode()) || isDigit(s[i].unicode()) || s[i] == QLatin1Char('_')))
+    while (i < s.size() && isNameChar(s[i]))
         ++i;
     if (i >= s.size() || s[i] != QLatin1Char('='))
         return std::nullopt;
     const qsizetype valueStart = i + 1;
-    for (qsizetype k = valueStart; k < s.size(); ++k)
-        if (isLineTerminator(s[k]))
-            return std::nullopt;
+    if (hasLineTerminator(s.mid(valueStart)))
+        return std::nullopt;
 
     EnvVar var;
     var.file = file;
