@@ -5,7 +5,6 @@
 #include "engine_client/engine_client.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>

@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/format_bytes.h"
-#include "core/json_fields.h"
 #include "core/latest_load.h"
 #include "core/named_child.h"
 #include "engine_client/engine_client.h"

@@ -10,15 +10,11 @@ class QCheckBox;
 class QLabel;
 class QListView;
 class QVBoxLayout;
-class QHBoxLayout;
-
-namespace pellara {
-class FlowLayout;
-}
 
 namespace pellara {
 
 class CleanupState;
+class FlowLayout;
 class PageButton;
 class PageFrame;
 
