@@ -1,7 +1,6 @@
 #include "docker.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,23 +36,6 @@ std::string parentOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool inSearchPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "";
-    while (true) {
-        const size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty())
-            dir = ".";
-        if (::access((dir + "/" + program).c_str(), X_OK) == 0 && !isFolder(dir + "/" + program))
-            return true;
-        if (colon == std::string_view::npos)
-            return false;
-        rest.remove_prefix(colon + 1);
-    }
 }
 
 std::string_view trimSpace(std::string_view s)
@@ -210,7 +192,7 @@ bool dockerInstalled(const std::string& home, const DockerLayout& layout)
     for (const auto& rel : layout.homeMarkers)
         if (existsFollowing(home + "/" + rel))
             return true;
-    return inSearchPath("docker");
+    return onSearchPath("docker");
 }
 
 bool dockerAppRunning()
@@ -420,7 +402,7 @@ std::string dockerStartCommand(const std::string& home, const DockerLayout& layo
         const char* xdg = std::getenv("XDG_CONFIG_HOME");
         return xdg && xdg[0] == '/' ? std::string(xdg) : home + "/.config";
     }();
-    if (existsFollowing(config + "/systemd/user/docker.service") || inSearchPath("dockerd-rootless.sh"))
+    if (existsFollowing(config + "/systemd/user/docker.service") || onSearchPath("dockerd-rootless.sh"))
         return "systemctl --user start docker";
     for (const auto& marker : layout.appMarkers)
         if (existsFollowing(marker))
