@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/errno_text.h"
+#include "common/lexical_path.h"
 #include "common/trash.h"
 #include "common/unique_fd.h"
 #include "walk.h"
@@ -82,12 +83,6 @@ bool endsWith(const std::string& s, std::string_view tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string parentFolder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string withoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -136,7 +131,7 @@ std::string deviceFolder(const std::string& avdHome, const std::string& name,
     if (const std::string path = iniValue(ini, "path"); !path.empty() && path[0] == '/')
         return withoutTrailingSlash(path);
     if (const std::string rel = iniValue(ini, "path.rel"); !rel.empty() && rel[0] != '/')
-        return withoutTrailingSlash(parentFolder(avdHome) + "/" + rel);
+        return withoutTrailingSlash(common::parentOf(avdHome) + "/" + rel);
     return avdHome + "/" + name + ".avd";
 }
 
