@@ -272,7 +272,7 @@ const std::vector<TargetRow>& macosTargetRows()
     return rows;
 }
 
-TargetEnv TargetEnv::fromProcess()
+TargetEnv TargetEnv::fromEnvironment()
 {
     TargetEnv e;
     e.cacheHome = env("XDG_CACHE_HOME");
@@ -283,6 +283,12 @@ TargetEnv TargetEnv::fromProcess()
     e.ccacheDir = env("CCACHE_DIR");
     e.goCache = env("GOCACHE");
     e.goModCache = env("GOMODCACHE");
+    return e;
+}
+
+TargetEnv TargetEnv::fromProcess()
+{
+    TargetEnv e = fromEnvironment();
     // go knows its own settings (its env file, GOPATH); it runs in "/" so no go.mod there
     // asks for another toolchain.
     if (onSearchPath("go")) {

@@ -64,7 +64,9 @@ struct TargetEnv {
     std::string goCache; // `go env GOCACHE` when go is found, else $GOCACHE
     std::string goModCache; // `go env GOMODCACHE` when go is found, else $GOMODCACHE
     bool flatpak = false; // the flatpak tool is found
-    // Reads the process's environment; runs `go env` (time-limited) when go is on the PATH.
+    // The process's environment variables alone (no tool is run, `flatpak` stays false).
+    static TargetEnv fromEnvironment();
+    // Those, then `go env` (time-limited) when go is on the PATH, and whether flatpak is.
     static TargetEnv fromProcess();
 };
 std::vector<CleanupTarget> targetsFrom(

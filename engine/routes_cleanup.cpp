@@ -22,7 +22,7 @@ template <class T> Json jsonList(const std::vector<T>& list)
 // The Flatpak apps installed now; nullopt when flatpak cannot tell (then no data is offered).
 std::optional<std::set<std::string>> installedApps(const std::string& home)
 {
-    return installedFlatpakApps(home, TargetEnv::fromProcess());
+    return installedFlatpakApps(home, TargetEnv::fromEnvironment());
 }
 
 void handleTargets(const httplib::Request&, httplib::Response& res)
