@@ -54,6 +54,17 @@ const Json* field(const Json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
+// The JSON document in the file at `path`; none when it cannot be read or decoded.
+std::optional<Json> readJSONFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return decodeJSON(ss.str());
+}
+
 template <class T, class F> Json listOf(const std::vector<T>& list, F each)
 {
     Json out = Json::array();
@@ -208,12 +219,7 @@ bool dockerAppRunning()
 std::string dockerDataFolder(const std::string& home, const DockerLayout& layout)
 {
     for (const auto& rel : layout.settingsFiles) {
-        std::ifstream in(home + "/" + rel, std::ios::binary);
-        if (!in)
-            continue;
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const auto settings = decodeJSON(ss.str());
+        const auto settings = readJSONFile(home + "/" + rel);
         if (!settings || !settings->is_object())
             continue;
         for (const auto& key : layout.settingsKeys) {
@@ -361,12 +367,8 @@ std::string dockerHost(const std::string& home, const std::string& systemSocket)
 {
     if (std::getenv("DOCKER_HOST"))
         return "";
-    std::ifstream in(home + "/.docker/config.json", std::ios::binary);
-    if (in) {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const auto config = decodeJSON(ss.str());
-        const std::string context = config ? str(field(*config, "currentContext")) : "";
+    if (const auto config = readJSONFile(home + "/.docker/config.json")) {
+        const std::string context = str(field(*config, "currentContext"));
         if (!context.empty() && context != "default")
             return "";
     }
