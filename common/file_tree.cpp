@@ -215,6 +215,20 @@ std::vector<std::string> namesInFolder(int fd, int* failure)
     return names;
 }
 
+int makeFolders(const std::string& path, mode_t mode)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            if (::mkdir(path.substr(0, i).c_str(), mode) != 0 && errno != EEXIST)
+                return errno;
+        }
+    }
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 int copyTree(const std::string& from, const std::string& to, bool* created)
 {
     bool made = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Whole trees on the local file system, never through a link: a copy that makes links as
 // links and never replaces anything, a removal through directory descriptors, and the disk
-// space a tree uses.
+// space a tree uses. Also a folder made with its missing parents.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,10 @@ namespace common {
 // The names in the folder open as `fd` ("." and ".." left out; the descriptor stays open
 // and is not moved). `error`, when given, gets 0 or the errno value of a failed read.
 std::vector<std::string> namesInFolder(int fd, int* error = nullptr);
+
+// Creates `path` and its missing parents with `mode` (less the umask); an existing folder
+// is kept. Returns 0, or the errno value of the failure (ENOTDIR when `path` is no folder).
+int makeFolders(const std::string& path, mode_t mode);
 
 // Copies the file, link (as a link), pipe or whole folder at `from` to `to`, creating every
 // item exclusively (an existing `to` fails with EEXIST) and keeping modes and times. Returns

@@ -1,5 +1,6 @@
 #include "trash.h"
 
+#include "file_tree.h"
 #include "lexical_path.h"
 #include "unique_fd.h"
 
@@ -16,21 +17,6 @@
 namespace common {
 
 namespace {
-
-// Creates `path` and its missing parents with mode 0700. Returns 0 or an errno value.
-int makeFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            if (::mkdir(path.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST)
-                return errno;
-        }
-    }
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
 
 std::string now()
 {
@@ -123,7 +109,7 @@ TrashOutcome moveToTrash(int dirFd, const std::string& name, const TrashPlace& p
 {
     const std::string& trash = place.folder;
     for (const char* sub : { "/files", "/info" }) {
-        if (const int err = makeFolders(trash + sub))
+        if (const int err = makeFolders(trash + sub, 0700))
             return failed(err, "mkdir", trash + sub);
     }
     UniqueFd files(::open((trash + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -172,21 +172,6 @@ void forgetSizes(int trashFd, const std::string& trashPath, const std::vector<st
         writeSizes(trashFd, trashPath, cache);
 }
 
-// Creates `path` and its missing parents as ordinary folders (the umask decides their mode).
-int makeOrdinaryFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            if (::mkdir(path.substr(0, i).c_str(), 0777) != 0 && errno != EEXIST)
-                return errno;
-        }
-    }
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 struct OpenTrash {
     UniqueFd trash;
     UniqueFd files;
@@ -402,7 +387,7 @@ TrashResult restoreTrashed(const TrashFolder& trash, const std::string& name)
     const bool isFolder = S_ISDIR(st.st_mode);
     const std::string parent = parentOf(original);
     const std::string base = original.substr(original.rfind('/') + 1);
-    if (const int err = makeOrdinaryFolders(parent))
+    if (const int err = makeFolders(parent, 0777))
         return failure(err, "mkdir", parent);
     const UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd)
