@@ -170,6 +170,11 @@ QString PageFrame::emptyText() const
     return _emptyText ? _emptyText->text() : QString();
 }
 
+QString PageFrame::statement() const
+{
+    return face() == Face::empty ? emptyText() : message();
+}
+
 } // namespace pellara
 
 #include "moc_page_frame.cpp"

@@ -44,6 +44,8 @@ public:
     QString faceName(const char* loading, const char* empty, const char* message, const char* content) const;
     QString message() const;
     QString emptyText() const;
+    // The statement shown in place of a list: the empty face's heading, else the message.
+    QString statement() const;
     QScrollArea* scrollArea();
     // What the scroll area holds, or null.
     QWidget* scrolled() const;

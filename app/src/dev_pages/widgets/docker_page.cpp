@@ -46,7 +46,7 @@ QString DockerPage::shownState() const
 
 QString DockerPage::message() const
 {
-    return _frame->face() == PageFrame::Face::empty ? _frame->emptyText() : _frame->message();
+    return _frame->statement();
 }
 
 bool DockerPage::slowHintShown() const

@@ -48,7 +48,7 @@ QString SimulatorsPage::shownState() const
 
 QString SimulatorsPage::message() const
 {
-    return _frame->face() == PageFrame::Face::empty ? _frame->emptyText() : _frame->message();
+    return _frame->statement();
 }
 
 QList<InfoRow*> SimulatorsPage::rows() const
