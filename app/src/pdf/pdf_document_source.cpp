@@ -141,7 +141,6 @@ QFuture<PdfDocumentRef> openPdfDocument(const PdfSource& source)
     QThread* home = QThread::currentThread();
     return QtConcurrent::run([source, home](QPromise<PdfDocumentRef>& promise) {
         PdfDocumentRef opened(new PdfOpenedDocument, [home](PdfOpenedDocument* d) { release(d, home); });
-        opened->_home = home;
         auto document = std::make_unique<QPdfDocument>();
         if (source.bytes)
             opened->_device = bufferOf(*source.bytes);

@@ -16,7 +16,6 @@
 #include <optional>
 
 class QIODevice;
-class QThread;
 class QThreadPool;
 
 namespace pellara {
@@ -65,7 +64,6 @@ private:
     QPdfDocument::Error _error = QPdfDocument::Error::None;
     QList<QSizeF> _pageSizes;
     int _measured = 0;
-    QThread* _home = nullptr;
 };
 
 using PdfDocumentRef = std::shared_ptr<PdfOpenedDocument>;
