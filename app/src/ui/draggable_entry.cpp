@@ -47,7 +47,6 @@ protected:
 
 DraggableEntry::DraggableEntry(QAbstractItemView* view, DragHooks hooks)
     : QObject(view)
-    , _view(view)
     , _viewport(view->viewport())
     , _hooks(std::move(hooks))
     , _outline(new DropOutline(view->viewport()))

@@ -57,7 +57,6 @@ private:
     void _hover(const std::optional<QRect>& rect);
     void _startDrag(const FileEntry& entry);
 
-    QAbstractItemView* _view;
     // Compared without calling into the view: events still arrive while it is being destroyed.
     QObject* _viewport;
     DragHooks _hooks;
