@@ -72,11 +72,13 @@ QCoro::Task<> TrashPageState::_each(QList<TrashedItem> items, Step step, Done do
     ++_running;
     Q_EMIT changed();
     int count = 0;
+    const TrashedItem* last = nullptr; // the latest item done: the one named when it is the only one
     QString failure;
     for (const TrashedItem& item : items) {
         try {
             co_await step(item);
             ++count;
+            last = &item;
         } catch (...) {
             if (failure.isEmpty())
                 failure = errorText(std::current_exception());
@@ -84,7 +86,7 @@ QCoro::Task<> TrashPageState::_each(QList<TrashedItem> items, Step step, Done do
         if (!self)
             co_return;
     }
-    QString text = count > 0 ? done(count, items.constFirst()) : QString();
+    QString text = last ? done(count, *last) : QString();
     if (!failure.isEmpty())
         text = text.isEmpty() ? failure : text + QStringLiteral(" ") + failure;
     --_running;
@@ -102,8 +104,8 @@ QCoro::Task<> TrashPageState::restore(QList<TrashedItem> items)
 {
     return _each(
         std::move(items), [](const TrashedItem& item) { return settled(systemLayer().restore(item)); },
-        [](int count, const TrashedItem& first) {
-            return count == 1 ? quoted(first.name()) + QStringLiteral(" restaurado em ") + quoted(first.originalFolder())
+        [](int count, const TrashedItem& item) {
+            return count == 1 ? quoted(item.name()) + QStringLiteral(" restaurado em ") + quoted(item.originalFolder())
                                     + QStringLiteral(".")
                               : QStringLiteral("%1 itens restaurados.").arg(count);
         });
@@ -113,8 +115,8 @@ QCoro::Task<> TrashPageState::erase(QList<TrashedItem> items)
 {
     return _each(
         std::move(items), [](const TrashedItem& item) { return settled(systemLayer().erase(item)); },
-        [](int count, const TrashedItem& first) {
-            return count == 1 ? quoted(first.name()) + QStringLiteral(" excluído permanentemente.")
+        [](int count, const TrashedItem& item) {
+            return count == 1 ? quoted(item.name()) + QStringLiteral(" excluído permanentemente.")
                               : QStringLiteral("%1 itens excluídos permanentemente.").arg(count);
         });
 }

@@ -44,7 +44,8 @@ Q_SIGNALS:
     void said(const QString& text);
 
 private:
-    // Runs `step` for each item, then says `done(count)` (and the first failure) and reloads.
+    // Runs `step` for each item, then says `done(count, an item done)` (and the first failure)
+    // and reloads.
     template <typename Step, typename Done> QCoro::Task<> _each(QList<TrashedItem> items, Step step, Done done);
     void _finish(const QString& text);
 

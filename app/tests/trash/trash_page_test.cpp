@@ -3,6 +3,7 @@
 // leaves items there.
 #include "accessibility.h"
 #include "common/trash.h"
+#include "core/async.h"
 #include "core/path_bytes.h"
 #include "explorer/widgets/explorer_page.h"
 #include "explorer/widgets/sidebar.h"
@@ -158,6 +159,23 @@ TEST_F(Trash, RestoresUnderAFreeNameAndMakesTheFolderAgain)
     EXPECT_TRUE(state.items().isEmpty());
     EXPECT_EQ(str(page.shownState()), "empty");
     EXPECT_TRUE(QDir(homeTrash + QStringLiteral("/info")).isEmpty());
+}
+
+TEST_F(Trash, TheOneItemDoneIsTheOneNamed)
+{
+    leave(homeTrash, QStringLiteral("novo.txt"), encodePath(home) + "/Notas/novo.txt", "2024-01-01T00:00:00");
+    leave(homeTrash, QStringLiteral("velho.txt"), encodePath(home) + "/Notas/velho.txt", "2020-01-01T00:00:00");
+    loaded(state);
+    ASSERT_EQ(names(state), (QStringList { "novo.txt", "velho.txt" }));
+    // The newest one's record goes before it is restored: only the second one comes back.
+    ASSERT_TRUE(QFile::remove(homeTrash + QStringLiteral("/info/novo.txt.trashinfo")));
+    QSignalSpy said(&state, &TrashPageState::said);
+    detach(state.restore(state.items()));
+    idle(state);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(str(said.at(0).at(0).toString()),
+        str(QStringLiteral("“velho.txt” restaurado em “%1/Notas”. “novo.txt” não está mais na Lixeira.").arg(home)));
+    EXPECT_EQ(readFile(home + QStringLiteral("/Notas/velho.txt")), "x");
 }
 
 TEST_F(Trash, RemovalAndEmptyingAskFirstAndNeverFollowALink)
