@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <stdexcept>
 
@@ -15,18 +14,6 @@
 #include <unistd.h>
 
 namespace pellara::test {
-
-namespace {
-
-int freePort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port");
-    return server.serverPort();
-}
-
-} // namespace
 
 EngineFixture::EngineFixture()
 {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -38,14 +37,6 @@ int run(const QString& program, const QStringList& args, QByteArray* out)
     if (out)
         *out = process.readAll();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // folder too.
 
 #include "remote/server.h"
+#include "test_support.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -49,7 +50,5 @@ private:
 
 // Runs a program to its end and gives its exit code (-1 when it could not run).
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr);
-// A loopback TCP port with nothing listening on it at the time of the call.
-int freePort();
 
 } // namespace pellara::test

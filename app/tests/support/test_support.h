@@ -43,5 +43,7 @@ QString binDir();
 // Writes `contents` to `path` (creating folders), then applies `mode` when one is given (0 too).
 void writeFile(const QString& path, const QByteArray& contents, std::optional<int> mode = std::nullopt);
 QByteArray readFile(const QString& path);
+// A loopback TCP port with nothing listening on it at the time of the call.
+int freePort();
 
 } // namespace pellara::test
