@@ -8,7 +8,6 @@
 set -euo pipefail
 
 source "$(dirname "$0")/engine_common.sh"
-source "$(dirname "$0")/bench_result.sh"
 tool="$BUILD/bin/space_sizes_tool"
 script_tool="$BUILD/bin/servers_listing_tool"
 for t in "$tool" "$script_tool"; do [ -x "$t" ] || { echo "falta $t" >&2; exit 1; }; done
