@@ -2,8 +2,8 @@
 # A first download of FILES files of 1 MiB (default 1,000 in 10 folders) from the drive service
 # stand-in into an empty drive folder, against curl fetching the same files from the same
 # stand-in with `--parallel --parallel-max P`, in the same run: curl at the download run's
-# parallelism (PARALLEL, the files it fetches at once: 8) and at 8. Each round starts
-# from empty folders; the best round of each counts. Prints the ratios (target ≤ 1.20 against
+# parallelism (PARALLEL, the files it fetches at once: 8), and at 8 too when PARALLEL is
+# another. Each round starts from empty folders; the best round of each counts. Prints the ratios (target ≤ 1.20 against
 # curl at the same parallelism).
 #   bench/drive_sync_download.sh [FILES]     (or DRIVE_SYNC_FILES; DRIVE_SYNC_MIB=1,
 #                                            DRIVE_SYNC_PARALLEL=8, DRIVE_SYNC_RUNS=3)
